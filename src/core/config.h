@@ -1,0 +1,46 @@
+#pragma once
+// The settings file beside the executable and the resolved configuration.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* SETTINGS_FILE_NAME = "orvandel-launcher.toml";
+
+struct LauncherSettings {
+  std::optional<std::string> install_dir;
+  std::optional<std::string> manifest_url;
+  std::optional<std::string> server_url;
+  std::optional<bool> close_on_launch;
+};
+
+struct LauncherConfig {
+  fs::path install_dir;
+  fs::path launcher_dir;
+  std::string manifest_url;
+  std::string server_url;
+  bool close_on_launch = true;
+};
+
+std::string default_server_url();
+std::string default_manifest_url();
+
+// `Orvandel` under LOCALAPPDATA; none when LOCALAPPDATA is not set.
+std::optional<fs::path> launcher_data_dir();
+fs::path default_install_dir(const fs::path& local_app_data);
+fs::path debug_settings_path(const fs::path& install_dir);
+fs::path connection_log_path(const fs::path& install_dir);
+
+// Reads orvandel-launcher.toml in the launcher folder; every problem gives all keys absent.
+LauncherSettings read_settings(const fs::path& launcher_dir);
+// Steps 7 to 10 of start-up: the install-folder rule, the URLs and close on launch.
+LauncherConfig resolve_config(const fs::path& launcher_dir, const LauncherSettings& settings);
+
+MaybeError save_install_location(const fs::path& launcher_dir, const fs::path& new_install_dir);
+
+}  // namespace orv

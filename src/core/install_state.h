@@ -1,0 +1,45 @@
+#pragma once
+// The install's record of what is installed and of the player's choices (.orvandel/state.json).
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+struct InstalledComponent {
+  std::string version;
+  std::map<std::string, std::string> files;  // relative path -> lower-case SHA-256 hex
+  bool operator==(const InstalledComponent&) const = default;
+};
+
+struct InstallState {
+  std::optional<std::string> release;
+  std::optional<std::string> profile;
+  std::map<std::string, InstalledComponent> components;
+  std::optional<bool> close_on_launch;
+  std::optional<bool> crash_upload;
+  bool crash_include_dump = false;
+  std::optional<bool> logs_upload;
+  bool move_prompted = false;
+  std::optional<std::string> save_override;
+  bool skip_save_checks = false;
+  bool me3_keep_own = false;
+  std::vector<std::uint8_t> seeds_off;
+  bool operator==(const InstallState&) const = default;
+};
+
+fs::path state_path(const fs::path& install_dir);
+InstallState load_install_state(const fs::path& install_dir);
+// Never fails: anything wrong gives the default state.
+InstallState parse_install_state(std::string_view bytes);
+std::string serialize_install_state(const InstallState& state);
+MaybeError save_install_state(const InstallState& state, const fs::path& install_dir);
+
+}  // namespace orv

@@ -1,0 +1,42 @@
+#pragma once
+// Errors travel up as finished English text. Result<T> holds a value or that text;
+// MaybeError is "nothing, or an error".
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace orv {
+
+struct Err {
+  std::string text;
+};
+
+inline Err err(std::string text) { return Err{std::move(text)}; }
+
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(Err e) : v_(std::in_place_index<1>, std::move(e.text)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T* operator->() { return &std::get<0>(v_); }
+  const T* operator->() const { return &std::get<0>(v_); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+
+  const std::string& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<T, std::string> v_;
+};
+
+using MaybeError = std::optional<std::string>;
+
+}  // namespace orv

@@ -1,0 +1,45 @@
+#pragma once
+// SHA-256, MD5 and AES-128-CBC (OpenSSL libcrypto on Linux, BCrypt on Windows).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace orv::platform {
+
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void update(const void* data, std::size_t size);
+  std::array<std::uint8_t, 32> finish();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+std::array<std::uint8_t, 16> md5(std::span<const std::uint8_t> data);
+
+// Raw CBC without padding; the data length must be a multiple of 16.
+Result<std::vector<std::uint8_t>> aes128_cbc_decrypt(std::span<const std::uint8_t> key,
+                                                     std::span<const std::uint8_t> iv,
+                                                     std::span<const std::uint8_t> data);
+Result<std::vector<std::uint8_t>> aes128_cbc_encrypt(std::span<const std::uint8_t> key,
+                                                     std::span<const std::uint8_t> iv,
+                                                     std::span<const std::uint8_t> data);
+
+}  // namespace orv::platform
+
+namespace orv {
+// Lower-case hex of bytes.
+std::string to_hex(std::span<const std::uint8_t> bytes);
+}  // namespace orv

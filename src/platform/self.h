@@ -1,0 +1,23 @@
+#pragma once
+// The running program itself.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace orv::platform {
+
+std::optional<std::filesystem::path> current_exe_path();
+std::uint32_t current_pid();
+
+}  // namespace orv::platform
+
+#include <string>
+#include <vector>
+
+namespace orv::platform {
+
+// The command line as UTF-8 texts, the executable's path first (Windows reads the
+// wide command line; elsewhere argv is already UTF-8).
+std::vector<std::string> command_line_args(int argc, char** argv);
+
+}  // namespace orv::platform

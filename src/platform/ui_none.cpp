@@ -1,0 +1,1 @@
+// Intentionally empty: keeps the window library non-empty before the window exists.

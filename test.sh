@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets up when needed, builds both targets and runs every test (Linux natively, Windows under Wine).
+set -uo pipefail
+cd "$(dirname "$0")"
+./tools/setup.sh || exit 1
+jobs="${JOBS:-$(nproc)}"
+build() {
+  if [ ! -f "build/$1/build.ninja" ]; then cmake --preset "$1" >/dev/null || return 1; fi
+  cmake --build "build/$1" -j "$jobs" || return 1
+}
+build linux || { echo "linux build failed"; exit 1; }
+build windows || { echo "windows build failed"; exit 1; }
+
+status=0
+echo "== Linux suite"
+timeout 1800 ctest --test-dir build/linux -j "$jobs" --timeout 300 --output-on-failure | tail -n 30
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+
+echo "== Windows suite (Wine)"
+./tools/wine-session start
+timeout 1800 ctest --test-dir build/windows --timeout 1500 --output-on-failure | tail -n 40
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+./tools/wine-session stop
+exit $status
