@@ -1,0 +1,310 @@
+#include "install/installer.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "core/fetch.h"
+#include "core/http_client.h"
+#include "core/files.h"
+#include "core/locks.h"
+#include "core/paths.h"
+#include "core/utf8.h"
+#include "install/download.h"
+#include "install/plan.h"
+#include "install/zip_reader.h"
+#include "platform/crypto.h"
+#include "platform/fs_ops.h"
+
+namespace orv {
+
+namespace {
+
+// Every name that comes from the server is joined through here; a NUL can never be part
+// of a real file name, so it is refused with the rest.
+std::optional<fs::path> safe_join(const fs::path& base, std::string_view rel) {
+  if (rel.find('\0') != std::string_view::npos) return std::nullopt;
+  return join_inside(base, rel);
+}
+
+std::string shown_name(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string join_texts(const std::vector<std::string>& items, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); i++) {
+    if (i) out += sep;
+    out += items[i];
+  }
+  return out;
+}
+
+// Unpacks the needed entries of one downloaded archive into the staging folder.
+MaybeError unpack_archive(const fs::path& archive, const fs::path& staging,
+                          const std::map<std::string, std::string>& needed, const JobProgressRef& progress) {
+  Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(archive);
+  if (!opened) return opened.error();
+  ZipReader& zip = *opened.value();
+  relabel_progress(progress, "Unpacking");
+  Result<bool> more = zip.first();
+  while (true) {
+    if (!more) return more.error();
+    if (!more.value()) break;
+    Result<ZipEntryInfo> info = zip.current();
+    if (!info) return info.error();
+    const std::string& raw = info->raw_name;
+    bool folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
+    if (!folder) {
+      if (!is_valid_utf8(raw)) return std::string("zip: an entry name is not valid UTF-8");
+      std::string name = shown_name(raw);
+      // Every file entry must stay inside the staging folder, needed or not: an archive
+      // that tries to climb out is not one this release can trust.
+      if (info->name_has_nul) return std::string("bad path in archive");
+      std::optional<fs::path> target = safe_join(staging, name);
+      if (!target) return std::string("bad path in archive");
+      auto want = needed.find(name);
+      if (want != needed.end()) {
+        std::error_code ec;
+        fs::create_directories(target->parent_path(), ec);
+        if (ec) return platform::os_error_text(ec);
+        set_progress_detail(progress, name);
+        platform::Sha256 hasher;
+        if (MaybeError e = zip.extract_current(*target, &hasher)) return path_text(*target) + ": " + *e;
+        auto digest = hasher.finish();
+        if (!equal_ignoring_ascii_case(to_hex(digest), want->second)) return name + ": checksum mismatch in archive";
+      }
+    }
+    more = zip.next();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+fs::path orvandel_dir(const fs::path& install_dir) { return install_dir / ".orvandel"; }
+fs::path staging_root(const fs::path& install_dir) { return orvandel_dir(install_dir) / "staging"; }
+fs::path downloads_dir(const fs::path& install_dir) { return orvandel_dir(install_dir) / "downloads"; }
+
+Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
+                                         const Component& component, InstallState& state, bool verify,
+                                         const JobProgressRef& progress) {
+  // 1. Staging.
+  std::optional<fs::path> staging = safe_join(staging_root(install_dir), component.id);
+  if (!staging) return err("bad path");
+  // A release that names a file outside the install is refused whole rather than
+  // installed with a hole in it.
+  for (const FileEntry& e : component.files) {
+    if (!safe_join(install_dir, e.path) || !safe_join(*staging, e.path)) return err("bad path");
+  }
+  std::error_code ec;
+  fs::remove_all(*staging, ec);
+  ec.clear();
+  fs::create_directories(*staging, ec);
+  if (ec) return err(platform::os_error_text(ec));
+
+  // 2. The old record.
+  std::optional<InstalledComponent> old_record;
+  if (auto it = state.components.find(component.id); it != state.components.end()) old_record = it->second;
+  const InstalledComponent* old = old_record ? &*old_record : nullptr;
+
+  // 3. Checking.
+  std::uint64_t all_bytes = 0;
+  for (const FileEntry& e : component.files) all_bytes += e.size;
+  progress->start_phase("Checking " + component.name, "", all_bytes);
+  std::vector<const FileEntry*> needs = files_needing_work(install_dir, component.files, old, verify, progress);
+  std::uint64_t to_download = component_download_size(needs, component);
+
+  // 4. Downloading.
+  progress->start_phase("Downloading " + component.name, std::to_string(needs.size()) + " files", to_download);
+
+  // 5. Fetching into staging.
+  if (!needs.empty()) {
+    if (component.files_url) {
+      std::string base = resolve_url(manifest_url, *component.files_url);
+      while (!base.empty() && base.back() == '/') base.pop_back();
+      for (const FileEntry* e : needs) {
+        std::string url = with_cache_buster(base + "/" + e->path, e->sha256);
+        std::optional<fs::path> target = safe_join(*staging, e->path);
+        if (!target) return err("bad path");
+        set_progress_detail(progress, e->path);
+        if (MaybeError fail = download_file(url, *target, e->sha256, progress)) return err(*fail);
+      }
+    } else {
+      std::map<std::string, std::string> needed;
+      for (const FileEntry* e : needs) needed.emplace(e->path, e->sha256);
+      const size_t count = component.archives.size();
+      for (size_t k = 0; k < count; k++) {
+        const Archive& a = component.archives[k];
+        std::string url = resolve_url(manifest_url, a.url);
+        std::optional<fs::path> target =
+            safe_join(downloads_dir(install_dir), component.id + "-" + std::to_string(k) + ".zip");
+        if (!target) return err("bad path");
+        set_progress_detail(progress, "part " + std::to_string(k + 1) + " of " + std::to_string(count));
+        if (MaybeError fail = download_file(url, *target, a.sha256, progress)) return err(*fail);
+        if (MaybeError fail = unpack_archive(*target, *staging, needed, progress)) return err(*fail);
+        std::error_code rm;
+        fs::remove(*target, rm);
+      }
+    }
+  }
+
+  // 6. Installing.
+  relabel_progress(progress, "Installing " + component.name);
+  InstallOutcome outcome;
+  std::set<std::string> replaced;
+  for (const FileEntry* e : needs) {
+    std::optional<fs::path> src = safe_join(*staging, e->path);
+    std::optional<fs::path> dst = safe_join(install_dir, e->path);
+    if (!src || !dst) return err("bad path");
+    std::error_code st;
+    if (!fs::exists(*src, st)) return err(e->path + " is missing from the release");
+    if (e->config && fs::exists(*dst, st)) {
+      const std::string* recorded = nullptr;
+      if (old) {
+        auto it = old->files.find(e->path);
+        if (it != old->files.end()) recorded = &it->second;
+      }
+      bool edited;
+      Result<std::string> digest = sha256_file(*dst);
+      if (digest) {
+        edited = (!recorded || digest.value() != *recorded) && digest.value() != e->sha256;
+      } else {
+        edited = recorded != nullptr;
+      }
+      if (edited) {
+        fs::path beside = *dst;
+        beside += ".new";
+        if (MaybeError fail = replace_with_retry(*src, beside, shown_name(e->path) + ".new")) return err(*fail);
+        outcome.kept_edits.push_back(e->path);
+        continue;
+      }
+    }
+    if (MaybeError fail = replace_with_retry(*src, *dst, shown_name(e->path))) return err(*fail);
+    outcome.files_placed++;
+    replaced.insert(e->path);
+  }
+
+  // 7. The new record.
+  InstalledComponent record;
+  record.version = component.version;
+  for (const FileEntry& e : component.files) record.files[e.path] = e.sha256;
+
+  // 8. Files the component no longer lists. A path that another component now records
+  // belongs to that component and stays.
+  if (old) {
+    for (const auto& [path, digest] : old->files) {
+      if (record.files.count(path)) continue;
+      if (ends_with(path, ".toml") || ends_with(path, ".ini")) continue;
+      bool claimed = false;
+      for (const auto& [id, other] : state.components) {
+        if (id != component.id && other.files.count(path)) claimed = true;
+      }
+      if (claimed) continue;
+      std::optional<fs::path> target = safe_join(install_dir, path);
+      if (!target) continue;
+      std::error_code rm;
+      fs::remove(*target, rm);
+    }
+  }
+
+  // 9. Aliases of replaced files are linked again to the new file.
+  for (const Alias& a : component.aliases) {
+    if (!replaced.count(a.from)) continue;
+    std::optional<fs::path> to = safe_join(install_dir, a.to);
+    if (!to) continue;
+    std::error_code rm;
+    fs::remove(*to, rm);
+  }
+  apply_aliases(install_dir, component.aliases);
+
+  // 10. Staging is emptied.
+  fs::remove_all(*staging, ec);
+
+  // 11. The state, written at once.
+  state.components[component.id] = record;
+  if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
+  return outcome;
+}
+
+ReplaceOps real_replace_ops() {
+  ReplaceOps ops;
+  ops.rename = [](const fs::path& a, const fs::path& b) { return platform::rename_replace(a, b); };
+  ops.copy = [](const fs::path& a, const fs::path& b) { return platform::copy_file_over(a, b); };
+  ops.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+  ops.holders = [](const fs::path& file) {
+    std::vector<std::string> out;
+    for (const Locker& l : restart_manager_lockers({file})) out.push_back(describe_process(l));
+    return out;
+  };
+  return ops;
+}
+
+MaybeError replace_with_retry(const fs::path& source, const fs::path& destination, const std::string& shown) {
+  static const ReplaceOps ops = real_replace_ops();
+  return replace_with_retry(source, destination, shown, ops);
+}
+
+MaybeError replace_with_retry(const fs::path& source, const fs::path& destination, const std::string& shown,
+                              const ReplaceOps& ops) {
+  std::error_code ec;
+  if (destination.has_parent_path()) {
+    fs::create_directories(destination.parent_path(), ec);
+    if (ec) return platform::os_error_text(ec);
+  }
+  static constexpr std::chrono::milliseconds waits[] = {std::chrono::milliseconds(250), std::chrono::milliseconds(500),
+                                                        std::chrono::milliseconds(1000),
+                                                        std::chrono::milliseconds(1500)};
+  constexpr int attempts = 5;
+  for (int attempt = 1;; attempt++) {
+    if (!ops.rename(source, destination)) return std::nullopt;
+    std::error_code copy_err = ops.copy(source, destination);
+    if (!copy_err) return std::nullopt;
+    std::string text = platform::os_error_text(copy_err);
+    if (!platform::is_in_use_error(copy_err)) return path_text(destination) + ": " + text;
+    if (attempt < attempts) {
+      ops.sleep(waits[attempt - 1]);
+      continue;
+    }
+    std::vector<std::string> holders = ops.holders(destination);
+    if (!holders.empty()) {
+      return "Couldn't replace " + shown + " because " + join_texts(holders, " and ") +
+             " still has it open. Close it (or restart your PC), then press Update again.";
+    }
+    return "Couldn't replace " + shown + ": another program has it open (" + text +
+           "). Close Nightreign (check Task Manager's Details tab for nightreign.exe) or restart your PC, then "
+           "press Update again.";
+  }
+}
+
+void apply_aliases(const fs::path& install_dir, const std::vector<Alias>& aliases) {
+  for (const Alias& a : aliases) {
+    std::optional<fs::path> from = safe_join(install_dir, a.from);
+    std::optional<fs::path> to = safe_join(install_dir, a.to);
+    if (!from || !to) continue;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(*to, ec))) continue;
+    if (!fs::is_regular_file(*from, ec)) continue;
+    if (!platform::create_hard_link(*from, *to)) continue;
+    fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
+  }
+}
+
+}  // namespace orv

@@ -1,0 +1,159 @@
+#include "install/job.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "core/fetch.h"
+#include "install/installer.h"
+#include "install/me3.h"
+#include "install/self_update.h"
+
+namespace orv {
+
+namespace {
+
+StatusNote red(std::string text) { return StatusNote{std::move(text), note_colour::error}; }
+
+std::string join_texts(const std::vector<std::string>& items, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); i++) {
+    if (i) out += sep;
+    out += items[i];
+  }
+  return out;
+}
+
+bool any(const FilesInUse& f) { return !f.processes.empty() || !f.others.empty(); }
+
+JobResult check_for_updates(JobInputs& in) {
+  JobResult r;
+  in.progress->start_phase("Looking for updates", "", 0);
+  Result<Manifest> fetched = fetch_manifest(in.config.manifest_url);
+  if (fetched) {
+    r.pending = verify_components(in.progress, in.config.install_dir, fetched->components, in.state.components);
+  }
+  r.manifest = std::move(fetched);
+  return r;
+}
+
+JobResult update(JobInputs& in, bool verify) {
+  JobResult r;
+  if (!in.manifest) return r;
+  const Manifest& m = *in.manifest;
+  std::vector<std::string> kept;
+  for (const Component& c : sort_components_core_first(m.components)) {
+    Result<InstallOutcome> done =
+        install_component(in.config.install_dir, in.config.manifest_url, c, in.state, verify, in.progress);
+    if (!done) {
+      r.status = red(done.error());
+      r.state = in.state;
+      FilesInUse holders = who_has_files_open(in.config.install_dir);
+      if (any(holders)) r.lockers = LockersFound{std::move(holders), verify};
+      return r;
+    }
+    for (std::string& k : done->kept_edits) kept.push_back(std::move(k));
+  }
+  in.state.release = m.version;
+  in.state.profile = m.profile;
+  (void)save_install_state(in.state, in.config.install_dir);
+  if (!kept.empty()) {
+    r.status = StatusNote{"Updated. Kept your edits to " + join_texts(kept, ", ") +
+                              "; the new defaults are next to them as .new",
+                          note_colour::caveat};
+  } else {
+    r.status = StatusNote{"Orvandel " + m.version + " is ready.", note_colour::success};
+  }
+  r.pending = verify_components(in.progress, in.config.install_dir, m.components, in.state.components);
+  r.state = in.state;
+  return r;
+}
+
+JobResult update_launcher_job(JobInputs& in) {
+  JobResult r;
+  if (!in.manifest || !in.manifest->launcher) return r;
+  Result<fs::path> done = update_launcher(*in.manifest->launcher, in.config.manifest_url, in.progress);
+  if (done) {
+    r.relaunch = done.value();
+  } else {
+    r.status = red(done.error());
+    r.launcher_error = done.error();
+  }
+  return r;
+}
+
+JobResult install_me3_job(JobInputs& in) {
+  JobResult r;
+  r.me3 = install_me3(me3_pinned_url(), in.progress);
+  return r;
+}
+
+}  // namespace
+
+std::vector<Component> sort_components_core_first(std::vector<Component> components) {
+  std::stable_sort(components.begin(), components.end(),
+                   [](const Component& a, const Component& b) { return (a.id != "core") < (b.id != "core"); });
+  return components;
+}
+
+std::vector<std::string> sort_component_names_core_first(std::vector<std::string> ids) {
+  std::stable_sort(ids.begin(), ids.end(),
+                   [](const std::string& a, const std::string& b) { return (a != "core") < (b != "core"); });
+  return ids;
+}
+
+JobResult run_job(const Job& job, JobInputs inputs) {
+  JobResult result = std::visit(
+      [&](const auto& j) -> JobResult {
+        using J = std::decay_t<decltype(j)>;
+        if constexpr (std::is_same_v<J, job::CheckForUpdates>) return check_for_updates(inputs);
+        else if constexpr (std::is_same_v<J, job::Update>) return update(inputs, j.verify);
+        else if constexpr (std::is_same_v<J, job::UpdateLauncher>) return update_launcher_job(inputs);
+        else return install_me3_job(inputs);
+      },
+      job);
+  inputs.progress->clear();
+  if (inputs.request_repaint) inputs.request_repaint();
+  return result;
+}
+
+struct JobRunner::Worker {
+  std::thread thread;
+  std::atomic<bool> done{false};
+  JobResult result;
+};
+
+JobRunner::~JobRunner() {
+  if (worker_ && (*worker_)->thread.joinable()) (*worker_)->thread.join();
+}
+
+bool JobRunner::start(Job job, JobInputs inputs) {
+  if (worker_) return false;
+  auto w = std::make_shared<Worker>();
+  Worker* raw = w.get();
+  w->thread = std::thread([raw, job = std::move(job), inputs = std::move(inputs)]() mutable {
+    // The repaint comes after the result is marked ready, so the frame it wakes finds it.
+    std::function<void()> repaint = std::move(inputs.request_repaint);
+    inputs.request_repaint = nullptr;
+    raw->result = run_job(job, std::move(inputs));
+    raw->done.store(true, std::memory_order_release);
+    if (repaint) repaint();
+  });
+  worker_ = std::move(w);
+  return true;
+}
+
+std::optional<JobResult> JobRunner::take_finished() {
+  if (!worker_ || !(*worker_)->done.load(std::memory_order_acquire)) return std::nullopt;
+  return wait();
+}
+
+std::optional<JobResult> JobRunner::wait() {
+  if (!worker_) return std::nullopt;
+  std::shared_ptr<Worker> w = std::move(*worker_);
+  worker_.reset();
+  if (w->thread.joinable()) w->thread.join();
+  return std::move(w->result);
+}
+
+}  // namespace orv

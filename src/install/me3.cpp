@@ -1,0 +1,191 @@
+#include "install/me3.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "build_config.h"
+#include "core/cli.h"
+#include "core/utf8.h"
+#include "install/download.h"
+#include "install/zip_reader.h"
+#include "platform/child_process.h"
+#include "platform/env.h"
+#include "platform/fs_ops.h"
+
+namespace orv {
+
+namespace {
+
+const char* const kRequired[] = {"bin/me3.exe", "bin/me3-launcher.exe", "bin/me3_mod_host.dll"};
+
+std::string version_dir_name() { return std::string("me3-") + ME3_PINNED_VERSION; }
+
+bool starts_with(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
+
+}  // namespace
+
+std::string me3_pinned_url() { return ORVANDEL_ME3_URL; }
+std::string me3_pinned_sha256() { return ORVANDEL_ME3_SHA256; }
+
+std::optional<fs::path> managed_me3_dir() {
+  std::optional<fs::path> data = launcher_data_dir();
+  if (!data) return std::nullopt;
+  return *data / version_dir_name();
+}
+
+bool me3_files_present(const fs::path& folder) {
+  std::error_code ec;
+  for (const char* f : kRequired) {
+    if (!fs::is_regular_file(folder / u8path(f), ec)) return false;
+  }
+  return true;
+}
+
+std::optional<fs::path> managed_me3_exe() {
+  std::optional<fs::path> dir = managed_me3_dir();
+  if (!dir || !me3_files_present(*dir)) return std::nullopt;
+  return *dir / "bin" / "me3.exe";
+}
+
+std::optional<fs::path> find_me3() {
+  if (std::optional<fs::path> own = managed_me3_exe()) return own;
+  std::error_code ec;
+  if (std::optional<std::string> path = platform::get_env("PATH")) {
+    for (const fs::path& folder : platform::split_search_path(*path)) {
+      fs::path candidate = folder / "me3.exe";
+      if (fs::is_regular_file(candidate, ec)) return candidate;
+    }
+  }
+  if (std::optional<std::string> local = platform::get_env("LOCALAPPDATA")) {
+    fs::path candidate = u8path(*local) / "Programs" / "quellbrook" / "me3" / "bin" / "me3.exe";
+    if (fs::is_regular_file(candidate, ec)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> parse_me3_version(std::string_view output) {
+  size_t i = 0;
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (i < output.size()) {
+    while (i < output.size() && blank(output[i])) i++;
+    size_t j = i;
+    while (j < output.size() && !blank(output[j])) j++;
+    std::string_view token = output.substr(i, j - i);
+    while (!token.empty() && token.front() == 'v') token.remove_prefix(1);
+    if (!token.empty() && token.front() >= '0' && token.front() <= '9') return std::string(token);
+    i = j;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> me3_version(const fs::path& exe) {
+  Result<platform::Captured> run = platform::run_capture(exe, {"--version"}, std::chrono::seconds(15), true);
+  if (!run) return std::nullopt;
+  return parse_me3_version(run->out);
+}
+
+std::optional<Me3Info> detect_me3() {
+  std::optional<fs::path> exe = find_me3();
+  if (!exe) return std::nullopt;
+  return Me3Info{*exe, me3_version(*exe)};
+}
+
+std::optional<std::string> simplify_archive_path(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return std::nullopt;
+  // Read as a Windows path: a drive ("C:"), a UNC or device prefix, or a root is refused.
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return std::nullopt;
+  if (name.size() >= 2 && name[1] == ':') return std::nullopt;
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= name.size()) {
+    size_t j = name.find_first_of("/\\", i);
+    if (j == std::string_view::npos) j = name.size();
+    std::string_view part = name.substr(i, j - i);
+    // A colon anywhere would name a drive or an alternate data stream on Windows.
+    if (part.find(':') != std::string_view::npos) return std::nullopt;
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (size_t k = 0; k < parts.size(); k++) {
+    if (k) out += '/';
+    out += parts[k];
+  }
+  return out;
+}
+
+Result<fs::path> install_me3(const std::string& url, const JobProgressRef& progress) {
+  return install_me3(url, me3_pinned_sha256(), progress);
+}
+
+Result<fs::path> install_me3(const std::string& url, const std::string& sha256, const JobProgressRef& progress) {
+  std::optional<fs::path> data = launcher_data_dir();
+  if (!data) return err("LOCALAPPDATA is not set");
+  progress->start_phase("Downloading Mod Engine 3", ME3_PINNED_VERSION, ME3_PINNED_SIZE);
+  const fs::path download = *data / (version_dir_name() + ".zip.download");
+  const fs::path staging = *data / (version_dir_name() + ".staging");
+  const fs::path target = *data / version_dir_name();
+  if (MaybeError fail = download_file(url, download, sha256, progress)) return err(*fail);
+
+  std::error_code ec;
+  auto fail = [&](std::string text) -> Result<fs::path> {
+    std::error_code rm;
+    fs::remove_all(staging, rm);
+    fs::remove(download, rm);
+    return err(std::move(text));
+  };
+  fs::remove_all(staging, ec);
+
+  std::string unreadable;
+  {
+    Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(download);
+    if (!opened) {
+      const std::string& e = opened.error();
+      return fail(starts_with(e, "zip:") ? "the download isn't a readable zip: " + e : e);
+    }
+    ZipReader& zip = *opened.value();
+    Result<bool> more = zip.first();
+    while (true) {
+      if (!more) return fail("the download isn't a readable zip: " + more.error());
+      if (!more.value()) break;
+      Result<ZipEntryInfo> info = zip.current();
+      if (!info) return fail("the download isn't a readable zip: " + info.error());
+      if (info->name_has_nul || !is_valid_utf8(info->raw_name)) return fail("the zip has an unsafe path in it");
+      std::optional<std::string> safe = simplify_archive_path(info->raw_name);
+      if (!safe) return fail("the zip has an unsafe path in it");
+      const std::string& raw = info->raw_name;
+      bool folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
+      if (!folder && !safe->empty() && (starts_with(*safe, "bin/") || starts_with(*safe, "LICENSE"))) {
+        fs::path out = staging / u8path(*safe);
+        fs::create_directories(out.parent_path(), ec);
+        if (ec) return fail(platform::os_error_text(ec));
+        if (MaybeError e = zip.extract_current(out)) return fail(path_text(out) + ": " + *e);
+      }
+      more = zip.next();
+    }
+  }
+  if (!me3_files_present(staging)) return fail("the zip is missing me3's files");
+  fs::remove_all(target, ec);
+  ec = platform::rename_replace(staging, target);
+  if (ec) return fail(path_text(target) + ": " + platform::os_error_text(ec));
+  std::error_code rm;
+  fs::remove(download, rm);
+  return target / "bin" / "me3.exe";
+}
+
+int run_install_me3(const std::vector<std::string>& args, const LauncherConfig& config) {
+  std::optional<std::string> value = flag_value(args, "--install-me3");
+  std::string url = value ? *value : me3_pinned_url();
+  Result<fs::path> r = install_me3(url, new_job_progress());
+  std::string out = (r ? path_text(r.value()) : r.error()) + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  return r ? 0 : 1;
+}
+
+}  // namespace orv

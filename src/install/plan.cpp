@@ -1,0 +1,96 @@
+#include "install/plan.h"
+
+#include <system_error>
+
+#include "core/paths.h"
+#include "install/download.h"
+
+namespace orv {
+
+namespace {
+
+bool needs_work(const fs::path& install_dir, const FileEntry& e, const InstalledComponent* record, bool verify,
+                const JobProgressRef& progress) {
+  std::optional<fs::path> target = join_inside(install_dir, e.path);
+  if (!target) return false;  // never fetched nor counted; the installer refuses it on its own
+
+  const std::string* recorded = nullptr;
+  if (record) {
+    auto it = record->files.find(e.path);
+    if (it != record->files.end()) recorded = &it->second;
+  }
+
+  std::error_code ec;
+  if (e.config) {
+    if (!recorded || *recorded != e.sha256) return true;
+    fs::file_status st = fs::status(*target, ec);
+    return ec || !fs::exists(st);
+  }
+
+  std::uintmax_t size = fs::file_size(*target, ec);
+  if (ec) return true;
+  if (size != e.size) return true;
+  if (recorded && *recorded == e.sha256 && !verify) return false;
+
+  set_progress_detail(progress, e.path);
+  Result<std::string> digest = sha256_file(*target);
+  progress->add_done(e.size);
+  return !digest.ok() || digest.value() != e.sha256;
+}
+
+}  // namespace
+
+std::optional<std::size_t> find_file_needing_repair(const fs::path& install_dir, const std::vector<FileEntry>& files,
+                                                    const InstalledComponent* record, bool verify,
+                                                    const JobProgressRef& progress, std::size_t start) {
+  for (std::size_t i = start; i < files.size(); i++) {
+    if (needs_work(install_dir, files[i], record, verify, progress)) return i;
+  }
+  return std::nullopt;
+}
+
+std::vector<const FileEntry*> files_needing_work(const fs::path& install_dir, const std::vector<FileEntry>& files,
+                                                 const InstalledComponent* record, bool verify,
+                                                 const JobProgressRef& progress) {
+  std::vector<const FileEntry*> out;
+  std::size_t i = 0;
+  while (auto hit = find_file_needing_repair(install_dir, files, record, verify, progress, i)) {
+    out.push_back(&files[*hit]);
+    i = *hit + 1;
+  }
+  return out;
+}
+
+std::uint64_t component_download_size(const std::vector<const FileEntry*>& needs, const Component& component) {
+  if (needs.empty()) return 0;
+  std::uint64_t sum = 0;
+  if (component.files_url) {
+    for (const FileEntry* e : needs) sum += e->size;
+  } else {
+    for (const Archive& a : component.archives) sum += a.size;
+  }
+  return sum;
+}
+
+Pending verify_components(const JobProgressRef& progress, const fs::path& install_dir,
+                          const std::vector<Component>& components,
+                          const std::map<std::string, InstalledComponent>& installed) {
+  Pending total{0, 0};
+  for (const Component& c : components) {
+    std::uint64_t bytes = 0;
+    for (const FileEntry& e : c.files) bytes += e.size;
+    progress->start_phase("Checking " + c.name, "", bytes);
+    auto it = installed.find(c.id);
+    const InstalledComponent* record = it == installed.end() ? nullptr : &it->second;
+    std::vector<const FileEntry*> needs = files_needing_work(install_dir, c.files, record, false, progress);
+    total.first += needs.size();
+    total.second += component_download_size(needs, c);
+  }
+  return total;
+}
+
+bool has_core_component(const std::map<std::string, InstalledComponent>& installed) {
+  return installed.count("core") > 0;
+}
+
+}  // namespace orv

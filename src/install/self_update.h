@@ -1,0 +1,62 @@
+#pragma once
+// Replacing the launcher's own executable with a newer release. A running executable
+// can be renamed but not overwritten on Windows, so the new file is downloaded beside
+// it, the running one moves to a free ".old" name and the download takes its place;
+// every step that fails puts the old executable back.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/manifest.h"
+#include "core/result.h"
+#include "install/job_progress.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+// Returns the executable to start (the same path, now holding the new launcher).
+Result<fs::path> update_launcher(const LauncherRelease& release, const std::string& manifest_url,
+                                 const JobProgressRef& progress);
+
+fs::path launcher_download_name(const fs::path& exe);
+std::vector<fs::path> old_exe_names(const fs::path& exe);
+bool folder_write_test(const fs::path& folder);
+
+struct LauncherReplaceFailure {
+  fs::path path;                   // the file that could not be moved or removed
+  std::error_code error;
+  std::optional<fs::path> left_as;  // where the old launcher stayed when it could not be put back
+};
+std::string launcher_replace_error(const fs::path& exe, const LauncherReplaceFailure& failure,
+                                   const std::vector<std::string>& holders, bool folder_writable);
+
+// Deletes what an earlier update left beside the launcher; true when nothing is left.
+bool cleanup_old_launchers(const fs::path& exe);
+// Retries the clean-up after 2, 5 and 15 s (the waits can be given for tests).
+void cleanup_old_exe_thread(const fs::path& exe,
+                            std::vector<std::chrono::milliseconds> waits = {std::chrono::seconds(2),
+                                                                            std::chrono::seconds(5),
+                                                                            std::chrono::seconds(15)});
+// Starts cleanup_old_exe_thread on a detached thread.
+void start_cleanup_old_exe_thread(const fs::path& exe);
+
+// The operating-system seams of the replacement, so tests can stand in for files that
+// another process keeps busy.
+struct SelfUpdateOps {
+  std::function<std::error_code(const fs::path&, const fs::path&)> rename;
+  std::function<std::error_code(const fs::path&)> remove;
+  std::function<std::error_code(const fs::path&, const fs::path&)> copy;
+  std::function<void(std::chrono::milliseconds)> sleep;
+  std::function<std::vector<std::string>(const fs::path&)> holders;  // other programs holding a file
+};
+SelfUpdateOps real_self_update_ops();
+Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& release,
+                                    const std::string& manifest_url, const JobProgressRef& progress,
+                                    const SelfUpdateOps& ops);
+
+}  // namespace orv

@@ -1,0 +1,103 @@
+#include "install/update_command.h"
+
+#include <cstdio>
+
+#include "build_config.h"
+#include "core/cli.h"
+#include "core/fetch.h"
+#include "core/install_state.h"
+#include "core/locks.h"
+#include "core/utf8.h"
+#include "core/version.h"
+#include "install/installer.h"
+#include "install/job.h"
+#include "install/self_update.h"
+
+namespace orv {
+
+namespace {
+
+void print_stdout(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::string quoted_list(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); i++) {
+    if (i) out += ", ";
+    out += '"';
+    for (char c : items[i]) {
+      if (c == '\\' || c == '"') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "]";
+}
+
+int run_update_command(const LauncherConfig& config, bool verify,
+                       const std::function<void(const std::string&)>& print_fn) {
+  auto print = [&](const std::string& text) {
+    if (print_fn) print_fn(text + "\n");
+    else print_stdout(text + "\n");
+  };
+
+  Result<Manifest> fetched = fetch_manifest(config.manifest_url);
+  if (!fetched) {
+    print("error: " + fetched.error());
+    return 1;
+  }
+  const Manifest& m = fetched.value();
+
+  FilesInUse holders = who_has_files_open(config.install_dir);
+  if (!holders.processes.empty() || !holders.others.empty()) {
+    print("error: close these first, they have Orvandel files open: " + lockers_text(holders));
+    return 1;
+  }
+
+  InstallState state = load_install_state(config.install_dir);
+  JobProgressRef progress = new_job_progress();
+
+  std::vector<std::string> ids;
+  for (const Component& c : m.components) ids.push_back(c.id);
+  for (const std::string& id : sort_component_names_core_first(ids)) {
+    const Component* c = nullptr;
+    for (const Component& x : m.components) {
+      if (x.id == id) {
+        c = &x;
+        break;
+      }
+    }
+    Result<InstallOutcome> done = install_component(config.install_dir, config.manifest_url, *c, state, verify, progress);
+    if (!done) {
+      print("error: " + id + ": " + done.error());
+      return 1;
+    }
+    print(id + ": " + std::to_string(done->files_placed) + " files updated, kept edits: " + quoted_list(done->kept_edits));
+  }
+
+  state.release = m.version;
+  state.profile = m.profile;
+
+  if (m.launcher && is_newer_version(m.launcher->version, ORVANDEL_VERSION)) {
+    Result<fs::path> replaced = update_launcher(*m.launcher, config.manifest_url, progress);
+    if (!replaced) {
+      print("error: launcher update: " + replaced.error());
+      return 1;
+    }
+    print("launcher updated to " + m.launcher->version + " (takes effect next start)");
+  }
+
+  (void)save_install_state(state, config.install_dir);
+  print(m.name + " " + m.version + " installed in " + path_text(config.install_dir));
+  return 0;
+}
+
+int run_update(const std::vector<std::string>& args, const LauncherConfig& config) {
+  return run_update_command(config, args_have_verify(args));
+}
+
+}  // namespace orv

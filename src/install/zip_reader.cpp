@@ -1,0 +1,136 @@
+#include "install/zip_reader.h"
+
+#include <fstream>
+#include <vector>
+
+#include "core/files.h"
+#include "core/utf8.h"
+#include "platform/crypto.h"
+#include "platform/zip_io.h"
+
+namespace orv {
+
+std::string zip_error_text(int code) {
+  switch (code) {
+    case UNZ_ERRNO: return "zip: read error";
+    case UNZ_EOF: return "zip: unexpected end of data";
+    case UNZ_PARAMERROR: return "zip: bad parameter";
+    case UNZ_BADZIPFILE: return "zip: damaged archive";
+    case UNZ_INTERNALERROR: return "zip: internal error";
+    case UNZ_CRCERROR: return "zip: CRC-32 mismatch, the entry is damaged";
+    default:
+      if (code < 0) return "zip: invalid compressed data (" + std::to_string(code) + ")";
+      return "zip: error " + std::to_string(code);
+  }
+}
+
+bool is_valid_utf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int extra;
+    std::uint32_t cp;
+    if (c < 0x80) { i++; continue; }
+    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
+    else return false;
+    if (i + static_cast<size_t>(extra) >= s.size()) return false;
+    for (int k = 1; k <= extra; k++) {
+      unsigned char d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000)) return false;
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
+Result<std::unique_ptr<ZipReader>> ZipReader::open(const fs::path& archive) {
+  {
+    std::ifstream probe(archive, std::ios::binary);
+    if (!probe) {
+      std::error_code ec;
+      if (!fs::exists(archive, ec)) {
+        return err(path_text(archive) + ": " + error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
+      }
+      return err(path_text(archive) + ": cannot be opened for reading");
+    }
+  }
+  unzFile h = platform::unzip_open(archive);
+  if (!h) return err("zip: not a zip archive (no central directory found)");
+  return std::unique_ptr<ZipReader>(new ZipReader(h));
+}
+
+ZipReader::~ZipReader() {
+  if (handle_) unzClose(static_cast<unzFile>(handle_));
+}
+
+Result<bool> ZipReader::first() {
+  int rc = unzGoToFirstFile(static_cast<unzFile>(handle_));
+  if (rc == UNZ_END_OF_LIST_OF_FILE) return false;
+  if (rc != UNZ_OK) return err(zip_error_text(rc));
+  return true;
+}
+
+Result<bool> ZipReader::next() {
+  int rc = unzGoToNextFile(static_cast<unzFile>(handle_));
+  if (rc == UNZ_END_OF_LIST_OF_FILE) return false;
+  if (rc != UNZ_OK) return err(zip_error_text(rc));
+  return true;
+}
+
+Result<ZipEntryInfo> ZipReader::current() {
+  unz_file_info64 info{};
+  int rc = unzGetCurrentFileInfo64(static_cast<unzFile>(handle_), &info, nullptr, 0, nullptr, 0, nullptr, 0);
+  if (rc != UNZ_OK) return err(zip_error_text(rc));
+  std::vector<char> name(info.size_filename + 1, '\0');
+  rc = unzGetCurrentFileInfo64(static_cast<unzFile>(handle_), &info, name.data(), static_cast<uLong>(name.size()),
+                               nullptr, 0, nullptr, 0);
+  if (rc != UNZ_OK) return err(zip_error_text(rc));
+  ZipEntryInfo out;
+  std::string full(name.data(), info.size_filename);
+  size_t nul = full.find('\0');
+  out.name_has_nul = nul != std::string::npos;
+  out.raw_name = out.name_has_nul ? full.substr(0, nul) : full;
+  out.size = info.uncompressed_size;
+  return out;
+}
+
+MaybeError ZipReader::extract_current(const fs::path& target, platform::Sha256* hasher) {
+  unzFile h = static_cast<unzFile>(handle_);
+  int rc = unzOpenCurrentFile(h);
+  if (rc != UNZ_OK) return zip_error_text(rc);
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    unzCloseCurrentFile(h);
+    return "cannot be created for writing";
+  }
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    int n = unzReadCurrentFile(h, buf.data(), static_cast<unsigned>(buf.size()));
+    if (n < 0) {
+      unzCloseCurrentFile(h);
+      return zip_error_text(n);
+    }
+    if (n == 0) break;
+    if (hasher) hasher->update(buf.data(), static_cast<size_t>(n));
+    out.write(buf.data(), n);
+    if (!out) {
+      unzCloseCurrentFile(h);
+      return "write failed";
+    }
+  }
+  out.close();
+  if (!out) {
+    unzCloseCurrentFile(h);
+    return "write failed";
+  }
+  rc = unzCloseCurrentFile(h);  // the CRC-32 is compared here
+  if (rc != UNZ_OK) return zip_error_text(rc);
+  return std::nullopt;
+}
+
+}  // namespace orv

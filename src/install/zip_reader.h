@@ -1,0 +1,51 @@
+#pragma once
+// Reading ZIP archives entry by entry (minizip; every entry's CRC-32 is checked while
+// its data is read).
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/result.h"
+
+namespace orv::platform {
+class Sha256;
+}
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+struct ZipEntryInfo {
+  std::string raw_name;      // the stored name's bytes, up to the first NUL
+  bool name_has_nul = false;  // the stored name held a NUL before its end
+  std::uint64_t size = 0;     // uncompressed size
+};
+
+class ZipReader {
+ public:
+  // The error is the system's text when the file cannot be read, else the reader's.
+  static Result<std::unique_ptr<ZipReader>> open(const fs::path& archive);
+  ~ZipReader();
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+
+  // Moves to the first (or next) entry in stored order; false past the last one.
+  Result<bool> first();
+  Result<bool> next();
+  Result<ZipEntryInfo> current();
+  // Writes the current entry's data into `target` (created or truncated), feeding it to
+  // `hasher` when given. A CRC-32 mismatch or damaged data is an error.
+  MaybeError extract_current(const fs::path& target, platform::Sha256* hasher = nullptr);
+
+ private:
+  explicit ZipReader(void* handle) : handle_(handle) {}
+  void* handle_;
+};
+
+// The reader's text for one of minizip's result codes.
+std::string zip_error_text(int code);
+// True when the bytes are well-formed UTF-8.
+bool is_valid_utf8(std::string_view s);
+
+}  // namespace orv

@@ -1,0 +1,46 @@
+#pragma once
+// File operations the installer needs beyond std::filesystem: replacing renames, copies
+// over a file that may be in use, hard links, file times, and telling "in use" errors
+// apart from the rest. Every error is the operating system's own code.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace orv::platform {
+
+namespace fs = std::filesystem;
+
+// Renames `from` onto `to`, replacing a file already there.
+std::error_code rename_replace(const fs::path& from, const fs::path& to);
+// Copies the bytes of `from` over `to` (created or truncated) and flushes them to disk.
+std::error_code copy_file_over(const fs::path& from, const fs::path& to);
+// Creates `link` as a hard link to the existing file `target`.
+std::error_code create_hard_link(const fs::path& target, const fs::path& link);
+// Deletes one file.
+std::error_code remove_file(const fs::path& file);
+
+// True for errors that mean another program holds the file: access denied, sharing and
+// lock violations on Windows; EACCES, EPERM, EBUSY and ETXTBSY elsewhere.
+bool is_in_use_error(const std::error_code& ec);
+// True when the code comes from the operating system (not a library of ours).
+bool is_os_error(const std::error_code& ec);
+// The operating system's text for an error.
+std::string os_error_text(const std::error_code& ec);
+// The error codes is_in_use_error accepts, for callers that have to fabricate one.
+std::error_code access_denied_error();
+
+// Last-write time and the current time, in 100-nanosecond steps since 1601-01-01 UTC.
+std::optional<std::uint64_t> file_write_time(const fs::path& file);
+std::uint64_t system_time_now();
+// Sets a file's last-write time (same units).
+std::error_code set_file_write_time(const fs::path& file, std::uint64_t time);
+
+// Splits a PATH-style list the way the system does (';' on Windows, ':' elsewhere);
+// empty entries are dropped.
+std::vector<fs::path> split_search_path(std::string_view list);
+
+}  // namespace orv::platform

@@ -1,0 +1,149 @@
+#include "platform/fs_ops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace orv::platform {
+
+namespace {
+
+std::error_code last_error() { return std::error_code(errno, std::system_category()); }
+
+constexpr std::uint64_t kUnixEpochIn1601 = 116444736000000000ULL;  // 100-ns steps
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::error_code rename_replace(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  return {};
+}
+
+std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return last_error();
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return last_error();
+  // Opening a running program for writing fails with ETXTBSY, Linux's nearest
+  // counterpart of Windows' sharing violation.
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
+  if (out.get() < 0) return last_error();
+  static thread_local char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) break;
+    char* p = buf;
+    while (n > 0) {
+      ssize_t w = ::write(out.get(), p, static_cast<size_t>(n));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return last_error();
+      }
+      p += w;
+      n -= w;
+    }
+  }
+  if (::fsync(out.get()) != 0) return last_error();
+  if (::close(out.release()) != 0) return last_error();
+  return {};
+}
+
+std::error_code create_hard_link(const fs::path& target, const fs::path& link) {
+  if (::link(target.c_str(), link.c_str()) != 0) return last_error();
+  return {};
+}
+
+std::error_code remove_file(const fs::path& file) {
+  if (::unlink(file.c_str()) != 0) return last_error();
+  return {};
+}
+
+bool is_os_error(const std::error_code& ec) {
+  return ec && (ec.category() == std::system_category() || ec.category() == std::generic_category());
+}
+
+bool is_in_use_error(const std::error_code& ec) {
+  if (!is_os_error(ec)) return false;
+  switch (ec.value()) {
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case ETXTBSY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string os_error_text(const std::error_code& ec) { return ec.message(); }
+
+std::error_code access_denied_error() { return std::error_code(EACCES, std::system_category()); }
+
+std::optional<std::uint64_t> file_write_time(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  std::int64_t steps = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100;
+  return static_cast<std::uint64_t>(steps + static_cast<std::int64_t>(kUnixEpochIn1601));
+}
+
+std::uint64_t system_time_now() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  auto steps = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
+  return static_cast<std::uint64_t>(steps) + kUnixEpochIn1601;
+}
+
+std::error_code set_file_write_time(const fs::path& file, std::uint64_t time) {
+  std::int64_t unix_steps = static_cast<std::int64_t>(time) - static_cast<std::int64_t>(kUnixEpochIn1601);
+  struct timespec ts[2];
+  ts[0].tv_sec = 0;
+  ts[0].tv_nsec = UTIME_OMIT;
+  ts[1].tv_sec = unix_steps / 10000000;
+  ts[1].tv_nsec = (unix_steps % 10000000) * 100;
+  if (ts[1].tv_nsec < 0) {
+    ts[1].tv_nsec += 1000000000;
+    ts[1].tv_sec -= 1;
+  }
+  if (::utimensat(AT_FDCWD, file.c_str(), ts, 0) != 0) return last_error();
+  return {};
+}
+
+std::vector<fs::path> split_search_path(std::string_view list) {
+  std::vector<fs::path> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string_view::npos) end = list.size();
+    if (end > start) out.emplace_back(std::string(list.substr(start, end - start)));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,17 @@
+#include "platform/zip_io.h"
+
+namespace orv::platform {
+
+unzFile unzip_open(const std::filesystem::path& archive) {
+  zlib_filefunc64_def ff;
+  fill_fopen64_filefunc(&ff);
+  return unzOpen2_64(archive.c_str(), &ff);
+}
+
+zipFile zip_create(const std::filesystem::path& archive) {
+  zlib_filefunc64_def ff;
+  fill_fopen64_filefunc(&ff);
+  return zipOpen2_64(archive.c_str(), APPEND_STATUS_CREATE, nullptr, &ff);
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,110 @@
+#include "platform/fs_ops.h"
+
+#include <windows.h>
+
+#include "core/utf8.h"
+#include "platform/win32/wide.h"
+
+namespace orv::platform {
+
+namespace {
+
+std::error_code last_error() { return std::error_code(static_cast<int>(::GetLastError()), std::system_category()); }
+
+std::uint64_t from_filetime(const FILETIME& ft) {
+  return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+}  // namespace
+
+std::error_code rename_replace(const fs::path& from, const fs::path& to) {
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return last_error();
+  return {};
+}
+
+std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
+  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return last_error();
+  // CopyFileW leaves the data in the cache; push it to the disk before it counts as placed.
+  HANDLE h = ::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    ::FlushFileBuffers(h);
+    ::CloseHandle(h);
+  }
+  return {};
+}
+
+std::error_code create_hard_link(const fs::path& target, const fs::path& link) {
+  if (!::CreateHardLinkW(link.c_str(), target.c_str(), nullptr)) return last_error();
+  return {};
+}
+
+std::error_code remove_file(const fs::path& file) {
+  if (!::DeleteFileW(file.c_str())) return last_error();
+  return {};
+}
+
+bool is_os_error(const std::error_code& ec) { return ec && ec.category() == std::system_category(); }
+
+bool is_in_use_error(const std::error_code& ec) {
+  if (!is_os_error(ec)) return false;
+  switch (ec.value()) {
+    case ERROR_ACCESS_DENIED:     // 5
+    case ERROR_SHARING_VIOLATION: // 32
+    case ERROR_LOCK_VIOLATION:    // 33
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string os_error_text(const std::error_code& ec) {
+  if (ec.category() != std::system_category()) return ec.message();
+  std::string text = win::win_error_text(static_cast<unsigned long>(ec.value()));
+  if (text.empty()) text = "error " + std::to_string(ec.value());
+  return text + " (os error " + std::to_string(ec.value()) + ")";
+}
+
+std::error_code access_denied_error() { return std::error_code(ERROR_ACCESS_DENIED, std::system_category()); }
+
+std::optional<std::uint64_t> file_write_time(const fs::path& file) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return from_filetime(data.ftLastWriteTime);
+}
+
+std::uint64_t system_time_now() {
+  FILETIME ft{};
+  ::GetSystemTimeAsFileTime(&ft);
+  return from_filetime(ft);
+}
+
+std::error_code set_file_write_time(const fs::path& file, std::uint64_t time) {
+  HANDLE h = ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(time & 0xffffffffu);
+  ft.dwHighDateTime = static_cast<DWORD>(time >> 32);
+  BOOL ok = ::SetFileTime(h, nullptr, nullptr, &ft);
+  std::error_code ec = ok ? std::error_code{} : last_error();
+  ::CloseHandle(h);
+  return ec;
+}
+
+std::vector<fs::path> split_search_path(std::string_view list) {
+  std::vector<fs::path> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string_view item = list.substr(start, end - start);
+    // The system drops the quotes that may surround one PATH entry.
+    if (item.size() >= 2 && item.front() == '"' && item.back() == '"') item = item.substr(1, item.size() - 2);
+    if (!item.empty()) out.push_back(orv::u8path(item));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,380 @@
+#include "install/installer.h"
+
+#include <gtest/gtest.h>
+
+#include "core/install_state.h"
+#include "core/paths.h"
+#include "install/plan.h"
+#include "install_helpers.h"
+#include "platform/fs_ops.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+
+namespace orv {
+namespace {
+
+using test::read_bytes;
+using test::Release;
+using test::sha256_hex;
+using test::write_bytes;
+using test::ZipItem;
+
+class InstallerTest : public ::testing::Test {
+ protected:
+  test::TempDir work;
+  fs::path site = work / "site";
+  fs::path install = work / "install";
+  Release release{site};
+  std::unique_ptr<test::TestServer> server;
+  InstallState state;
+
+  void SetUp() override {
+    fs::create_directories(site);
+    fs::create_directories(install);
+    server = std::make_unique<test::TestServer>(site);
+  }
+  std::string manifest_url() const { return server->url("/manifest.json"); }
+
+  Result<InstallOutcome> install_one(const std::string& id, bool verify = false) {
+    release.publish();
+    return install_component(install, manifest_url(), release.parsed_component(id), state, verify, new_job_progress());
+  }
+};
+
+TEST_F(InstallerTest, SingleFileModeInstallsRecordsAndThenFindsNothingToDo) {
+  release.add_file("core", "mod/a.dll", "AAAA");
+  release.add_file("core", "orvandel.me3", "profile = 1\n");
+  auto first = install_one("core");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->files_placed, 2u);
+  EXPECT_TRUE(first->kept_edits.empty());
+  EXPECT_EQ(read_bytes(install / "mod/a.dll"), "AAAA");
+  EXPECT_FALSE(fs::exists(install / ".orvandel/staging/core"));
+
+  InstallState on_disk = load_install_state(install);
+  ASSERT_EQ(on_disk.components.count("core"), 1u);
+  EXPECT_EQ(on_disk.components["core"].files["mod/a.dll"], sha256_hex("AAAA"));
+
+  auto second = install_one("core");
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->files_placed, 0u);
+}
+
+TEST_F(InstallerTest, ArchiveModeUnpacksOnlyNeededEntriesAndMatchesBackslashNames) {
+  release.add_archive("core", {{"mod\\b.bin", "BBBB"}, {"mod/c.bin", "CCCC"}, {"unlisted.txt", "zzz"},
+                               {"folder/", ""}});
+  release.list_file("core", "mod/b.bin", "BBBB");
+  release.list_file("core", "mod/c.bin", "CCCC");
+  write_bytes(install / "mod/c.bin", "CCCC");  // already right, hashed and left alone
+  auto r = install_one("core");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->files_placed, 1u);
+  EXPECT_EQ(read_bytes(install / "mod/b.bin"), "BBBB");
+  EXPECT_FALSE(fs::exists(install / "unlisted.txt"));
+  EXPECT_FALSE(fs::exists(install / ".orvandel/downloads/core-0.zip"));
+}
+
+TEST_F(InstallerTest, ANeededFileNoArchiveHoldsIsMissingFromTheRelease) {
+  release.add_archive("core", {{"a.bin", "A"}});
+  release.add_archive("core", {{"b.bin", "B"}});
+  release.list_file("core", "a.bin", "A");
+  release.list_file("core", "c.bin", "C");
+  auto r = install_one("core");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "c.bin is missing from the release");
+}
+
+TEST_F(InstallerTest, ADamagedEntryOrAWrongDigestStopsBeforeAnythingIsPlaced) {
+  release.add_archive("core", {{"a.bin", "right"}});
+  release.list_file("core", "a.bin", "wrong");  // same size, other digest
+  write_bytes(install / "a.bin", "older");
+  auto r = install_one("core");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "a.bin: checksum mismatch in archive");
+  EXPECT_EQ(read_bytes(install / "a.bin"), "older");
+}
+
+TEST_F(InstallerTest, AFailedDownloadNeverReplacesTheInstalledFile) {
+  release.add_file("core", "a.bin", "new content");
+  write_bytes(install / "a.bin", "old content");
+  write_bytes(site / "files/core/a.bin", "bad content");  // the server now serves other bytes
+  auto r = install_one("core");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("checksum mismatch, download corrupted"), std::string::npos) << r.error();
+  EXPECT_EQ(read_bytes(install / "a.bin"), "old content");
+  EXPECT_TRUE(state.components.empty());
+}
+
+TEST_F(InstallerTest, EditedConfigurationFilesKeepTheirEditsWithTheNewDefaultBeside) {
+  release.add_file("core", "cfg/edited.toml", "default = 1\n", true);
+  release.add_file("core", "cfg/untouched.toml", "default = 1\n", true);
+  release.add_file("core", "cfg/unrecorded.ini", "x=1\n", true);
+  release.add_file("core", "cfg/same.ini", "y=1\n", true);
+  ASSERT_TRUE(install_one("core"));
+  write_bytes(install / "cfg/edited.toml", "default = 2 # mine\n");
+  // A config that was never recorded and differs from the default counts as the player's.
+  state.components["core"].files.erase("cfg/unrecorded.ini");
+  write_bytes(install / "cfg/unrecorded.ini", "x=mine\n");
+  // A config without a record whose content already is the new default is just replaced.
+  state.components["core"].files.erase("cfg/same.ini");
+
+  Release next(site, "1.1.0");
+  next.add_file("core", "cfg/edited.toml", "default = 3\n", true);
+  next.add_file("core", "cfg/untouched.toml", "default = 3\n", true);
+  next.add_file("core", "cfg/unrecorded.ini", "x=2\n", true);
+  next.add_file("core", "cfg/same.ini", "y=1\n", true);
+  release = next;
+  auto r = install_one("core");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->kept_edits, (std::vector<std::string>{"cfg/edited.toml", "cfg/unrecorded.ini"}));
+  EXPECT_EQ(r->files_placed, 2u);
+  EXPECT_EQ(read_bytes(install / "cfg/edited.toml"), "default = 2 # mine\n");
+  EXPECT_EQ(read_bytes(install / "cfg/edited.toml.new"), "default = 3\n");
+  EXPECT_EQ(read_bytes(install / "cfg/untouched.toml"), "default = 3\n");
+  EXPECT_EQ(read_bytes(install / "cfg/unrecorded.ini"), "x=mine\n");
+  EXPECT_FALSE(fs::exists(install / "cfg/same.ini.new"));
+
+  // The kept file is recorded with the manifest's digest, so the next check leaves it be.
+  auto again = install_one("core");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->files_placed, 0u);
+  EXPECT_TRUE(again->kept_edits.empty());
+}
+
+TEST_F(InstallerTest, DroppedFilesAreDeletedButSettingsFilesStay) {
+  release.add_file("core", "keep.bin", "k");
+  release.add_file("core", "drop.bin", "d");
+  release.add_file("core", "drop.toml", "t");
+  release.add_file("core", "drop.ini", "i");
+  release.add_file("extra", "moved.bin", "m");
+  ASSERT_TRUE(install_one("core"));
+  ASSERT_TRUE(install_one("extra"));
+
+  Release next(site, "2");
+  next.add_file("core", "keep.bin", "k");
+  next.add_file("core", "moved.bin", "m");  // moved from extra into core
+  next.add_file("extra", "other.bin", "o");
+  release = next;
+  ASSERT_TRUE(install_one("core"));
+  ASSERT_TRUE(install_one("extra"));
+  EXPECT_TRUE(fs::exists(install / "keep.bin"));
+  EXPECT_FALSE(fs::exists(install / "drop.bin"));
+  EXPECT_TRUE(fs::exists(install / "drop.toml"));
+  EXPECT_TRUE(fs::exists(install / "drop.ini"));
+  // A file that another component now owns is not deleted with the old owner's list.
+  EXPECT_TRUE(fs::exists(install / "moved.bin"));
+}
+
+TEST_F(InstallerTest, AliasesAreLinkedAndRelinkedWhenTheirFileIsReplaced) {
+  release.add_file("core", "bin/game.dll", "v1");
+  release.add_alias("core", "bin/game.dll", "bin/alias.dll");
+  release.add_alias("core", "bin/missing.dll", "bin/nothing.dll");
+  release.add_alias("core", "bin/game.dll", "../outside.dll");
+  ASSERT_TRUE(install_one("core"));
+  EXPECT_EQ(read_bytes(install / "bin/alias.dll"), "v1");
+  EXPECT_FALSE(fs::exists(install / "bin/nothing.dll"));
+  EXPECT_FALSE(fs::exists(work / "outside.dll"));
+
+  // Without a change the alias is left alone, even when it no longer matches.
+  fs::remove(install / "bin/alias.dll");  // a hard link: writing through it would change the file too
+  write_bytes(install / "bin/alias.dll", "player's");
+  ASSERT_TRUE(install_one("core"));
+  EXPECT_EQ(read_bytes(install / "bin/alias.dll"), "player's");
+
+  Release next(site, "2");
+  next.add_file("core", "bin/game.dll", "v2");
+  next.add_alias("core", "bin/game.dll", "bin/alias.dll");
+  release = next;
+  ASSERT_TRUE(install_one("core"));
+  EXPECT_EQ(read_bytes(install / "bin/alias.dll"), "v2");
+}
+
+TEST_F(InstallerTest, VerifyRepairsASameSizeCorruption) {
+  release.add_file("core", "a.bin", "good bytes");
+  ASSERT_TRUE(install_one("core"));
+  write_bytes(install / "a.bin", "evil bytes");
+  auto plain = install_one("core");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->files_placed, 0u);
+  EXPECT_EQ(read_bytes(install / "a.bin"), "evil bytes");
+  auto verified = install_one("core", true);
+  ASSERT_TRUE(verified);
+  EXPECT_EQ(verified->files_placed, 1u);
+  EXPECT_EQ(read_bytes(install / "a.bin"), "good bytes");
+}
+
+TEST_F(InstallerTest, AFailureLeavesEarlierFilesAndTheOldRecord) {
+  release.add_file("core", "a.bin", "A");
+  release.add_file("core", "b.bin", "B");
+  release.publish();
+  fs::remove(site / "files/core/b.bin");
+  auto r = install_one("core");
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("http status: 404"), std::string::npos) << r.error();
+  EXPECT_TRUE(state.components.empty());
+  EXPECT_FALSE(fs::exists(state_path(install)));
+  // The rerun converges once the server has the file.
+  write_bytes(site / "files/core/b.bin", "B");
+  auto again = install_one("core");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(read_bytes(install / "b.bin"), "B");
+}
+
+// Hostile releases: every name from the server stays inside the install folder.
+struct HostileCase {
+  const char* name;
+  std::string id;
+  std::string file_path;   // listed in the manifest
+  std::string entry_name;  // stored in the archive ("" = single-file mode)
+  std::string error;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileTest : public InstallerTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileTest, IsRefusedAndWritesNothingOutside) {
+  const HostileCase& c = GetParam();
+  fs::path outside = work / "outside";
+  fs::create_directories(outside);
+  write_bytes(install / ".orvandel/state.json", "{}");
+  nlohmann::json comp = {{"id", c.id}, {"name", "X"}, {"version", "1"}, {"files", nlohmann::json::array()}};
+  comp["files"].push_back({{"path", c.file_path}, {"size", 4}, {"sha256", sha256_hex("EVIL")}});
+  if (c.entry_name.empty()) {
+    comp["files_url"] = "files/";
+    write_bytes(site / "files" / "evil.bin", "EVIL");
+  } else {
+    test::make_zip(site / "evil.zip", {{"good.bin", "GOOD"}, {c.entry_name, "EVIL"}});
+    std::string bytes = read_bytes(site / "evil.zip");
+    comp["archives"] = {{{"url", "evil.zip"}, {"size", bytes.size()}, {"sha256", sha256_hex(bytes)}}};
+    comp["files"].push_back({{"path", "good.bin"}, {"size", 4}, {"sha256", sha256_hex("GOOD")}});
+  }
+  release.manifest["components"] = nlohmann::json::array({comp});
+  release.publish();
+  auto r = install_component(install, manifest_url(), release.parsed().components[0], state, false, new_job_progress());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), c.error);
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(work / "evil.bin"));
+  EXPECT_FALSE(fs::exists(install / "good.bin"));
+  EXPECT_EQ(read_bytes(install / ".orvandel/state.json"), "{}");
+  for (auto& e : fs::recursive_directory_iterator(work.path())) {
+    if (e.is_regular_file() && !path_within(e.path(), site)) EXPECT_NE(read_bytes(e.path()), "EVIL") << path_text(e.path());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileTest,
+    ::testing::Values(HostileCase{"IdClimbs", "../../outside", "evil.bin", "", "bad path"},
+                      HostileCase{"IdAbsolute", "/tmp/x", "evil.bin", "", "bad path"},
+                      HostileCase{"IdDrive", "C:\\x", "evil.bin", "", "bad path"},
+                      HostileCase{"PathClimbs", "core", "../outside/evil.bin", "", "bad path"},
+                      HostileCase{"PathBackslashClimbs", "core", "..\\outside\\evil.bin", "", "bad path"},
+                      HostileCase{"PathAbsolute", "core", "/etc/evil.bin", "", "bad path"},
+                      HostileCase{"PathDrive", "core", "C:/evil.bin", "", "bad path"},
+                      HostileCase{"PathStateFolder", "core", ".orvandel/state.json", "", "bad path"},
+                      HostileCase{"PathStateFolderCaps", "core", ".ORVANDEL\\state.json", "", "bad path"},
+                      HostileCase{"PathNul", "core", std::string("evil.bin\0.txt", 13), "", "bad path"},
+                      HostileCase{"EntryClimbs", "core", "x.bin", "../outside/evil.bin", "bad path in archive"},
+                      HostileCase{"EntryBackslashClimbs", "core", "x.bin", "..\\outside\\evil.bin", "bad path in archive"},
+                      HostileCase{"EntryAbsolute", "core", "x.bin", "/outside/evil.bin", "bad path in archive"},
+                      HostileCase{"EntryDrive", "core", "x.bin", "C:\\evil.bin", "bad path in archive"},
+                      HostileCase{"EntryStateFolder", "core", "x.bin", ".orvandel/state.json", "bad path in archive"},
+                      HostileCase{"EntryNul", "core", "x.bin", "evil.bin@../../x", "bad path in archive"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// replace_with_retry with a program standing in that holds the destination.
+struct Holder {
+  int failures;  // how many copies fail with an in-use error
+  std::vector<std::chrono::milliseconds> sleeps;
+  int copies = 0;
+};
+
+ReplaceOps holding_ops(Holder& h, std::vector<std::string> holders, std::error_code copy_error) {
+  ReplaceOps ops = real_replace_ops();
+  ops.rename = [](const fs::path&, const fs::path&) { return platform::access_denied_error(); };
+  ops.copy = [&h, copy_error](const fs::path& a, const fs::path& b) {
+    if (h.copies++ < h.failures) return copy_error;
+    return platform::copy_file_over(a, b);
+  };
+  ops.sleep = [&h](std::chrono::milliseconds d) { h.sleeps.push_back(d); };
+  ops.holders = [holders](const fs::path&) { return holders; };
+  return ops;
+}
+
+TEST(ReplaceWithRetry, RenamesIntoPlaceCreatingFolders) {
+  test::TempDir dir;
+  write_bytes(dir / "src", "new");
+  write_bytes(dir / "a/b/dst", "old");
+  ASSERT_EQ(replace_with_retry(dir / "src", dir / "a/b/dst", "a/b/dst"), std::nullopt);
+  EXPECT_EQ(read_bytes(dir / "a/b/dst"), "new");
+  write_bytes(dir / "src", "newer");
+  ASSERT_EQ(replace_with_retry(dir / "src", dir / "c/dst", "c/dst"), std::nullopt);
+  EXPECT_EQ(read_bytes(dir / "c/dst"), "newer");
+}
+
+TEST(ReplaceWithRetry, WaitsOutABriefLock) {
+  test::TempDir dir;
+  write_bytes(dir / "src", "new");
+  write_bytes(dir / "dst", "old");
+  Holder h{3, {}};
+  ReplaceOps ops = holding_ops(h, {}, platform::access_denied_error());
+  ASSERT_EQ(replace_with_retry(dir / "src", dir / "dst", "dst", ops), std::nullopt);
+  EXPECT_EQ(read_bytes(dir / "dst"), "new");
+  using std::chrono::milliseconds;
+  EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{milliseconds(250), milliseconds(500), milliseconds(1000)}));
+}
+
+TEST(ReplaceWithRetry, NamesTheProgramsThatKeepHoldingIt) {
+  test::TempDir dir;
+  write_bytes(dir / "src", "new");
+  write_bytes(dir / "dst", "old");
+  Holder h{100, {}};
+  ReplaceOps ops = holding_ops(h, {"Nightreign (nightreign.exe, process 7)", "Editor (process 9)"},
+                               platform::access_denied_error());
+  auto e = replace_with_retry(dir / "src", dir / "dst", "mod/dst.dll", ops);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(*e,
+            "Couldn't replace mod/dst.dll because Nightreign (nightreign.exe, process 7) and Editor (process 9) still "
+            "has it open. Close it (or restart your PC), then press Update again.");
+  EXPECT_EQ(h.copies, 5);
+  EXPECT_EQ(h.sleeps.size(), 4u);
+  EXPECT_EQ(read_bytes(dir / "dst"), "old");
+
+  Holder h2{100, {}};
+  ReplaceOps nobody = holding_ops(h2, {}, platform::access_denied_error());
+  auto e2 = replace_with_retry(dir / "src", dir / "dst", "mod/dst.dll", nobody);
+  ASSERT_TRUE(e2);
+  std::string text = platform::os_error_text(platform::access_denied_error());
+  EXPECT_EQ(*e2, "Couldn't replace mod/dst.dll: another program has it open (" + text +
+                     "). Close Nightreign (check Task Manager's Details tab for nightreign.exe) or restart your PC, "
+                     "then press Update again.");
+}
+
+TEST(ReplaceWithRetry, AnotherErrorEndsAtOnceWithThePath) {
+  test::TempDir dir;
+  write_bytes(dir / "src", "new");
+  Holder h{100, {}};
+  std::error_code other = std::make_error_code(std::errc::no_space_on_device);
+  ReplaceOps ops = holding_ops(h, {}, other);
+  auto e = replace_with_retry(dir / "src", dir / "dst", "dst", ops);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(*e, path_text(dir / "dst") + ": " + platform::os_error_text(other));
+  EXPECT_TRUE(h.sleeps.empty());
+}
+
+TEST(ApplyAliases, LinksMissingAliasesOnly) {
+  test::TempDir dir;
+  write_bytes(dir / "a.dll", "A");
+  write_bytes(dir / "taken.dll", "mine");
+  apply_aliases(dir.path(), {{"a.dll", "b.dll"}, {"a.dll", "taken.dll"}, {"none.dll", "c.dll"},
+                             {"a.dll", "sub/d.dll"}, {"a.dll", "../e.dll"}});
+  EXPECT_EQ(read_bytes(dir / "b.dll"), "A");
+  EXPECT_EQ(read_bytes(dir / "taken.dll"), "mine");
+  EXPECT_FALSE(fs::exists(dir / "c.dll"));
+  EXPECT_FALSE(fs::exists(dir / "sub"));  // no folders are created
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "e.dll"));
+}
+
+}  // namespace
+}  // namespace orv

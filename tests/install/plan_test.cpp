@@ -1,0 +1,135 @@
+#include "install/plan.h"
+
+#include <gtest/gtest.h>
+
+#include "install/installer.h"
+#include "install_helpers.h"
+#include "support/temp_dir.h"
+
+namespace orv {
+namespace {
+
+using test::sha256_hex;
+using test::write_bytes;
+
+const std::string kContent = "installed content";
+const std::string kSameSize = "installed CONTENT";  // same length, other bytes
+
+struct NeedsCase {
+  const char* name;
+  bool config;
+  enum Disk { Missing, Matching, SameSizeChanged, OtherSize } disk;
+  enum Rec { NoRecord, NoDigest, RecordMatches, RecordDiffers } rec;
+  bool verify;
+  bool manifest_caps;  // the manifest writes its digest in capitals
+  bool needs;
+  bool hashed;  // the file was hashed (progress done advanced)
+};
+
+void PrintTo(const NeedsCase& c, std::ostream* os) { *os << c.name; }
+
+class NeedsTest : public ::testing::TestWithParam<NeedsCase> {};
+
+TEST_P(NeedsTest, DecidesByTheRecordAndTheDisk) {
+  const NeedsCase& c = GetParam();
+  test::TempDir dir;
+  std::string digest = sha256_hex(kContent);
+  std::string manifest_digest = digest;
+  if (c.manifest_caps)
+    for (char& ch : manifest_digest) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  std::vector<FileEntry> files{{"mod/a.bin", kContent.size(), manifest_digest, c.config}};
+  switch (c.disk) {
+    case NeedsCase::Missing: break;
+    case NeedsCase::Matching: write_bytes(dir / "mod/a.bin", kContent); break;
+    case NeedsCase::SameSizeChanged: write_bytes(dir / "mod/a.bin", kSameSize); break;
+    case NeedsCase::OtherSize: write_bytes(dir / "mod/a.bin", kContent + "!"); break;
+  }
+  InstalledComponent record{"1", {}};
+  if (c.rec == NeedsCase::RecordMatches) record.files["mod/a.bin"] = manifest_digest;
+  if (c.rec == NeedsCase::RecordDiffers) record.files["mod/a.bin"] = sha256_hex("older");
+  if (c.rec == NeedsCase::NoDigest) record.files["other"] = digest;
+  const InstalledComponent* r = c.rec == NeedsCase::NoRecord ? nullptr : &record;
+
+  JobProgressRef progress = new_job_progress();
+  progress->start_phase("Checking", "", 100);
+  std::vector<const FileEntry*> needs = files_needing_work(dir.path(), files, r, c.verify, progress);
+  EXPECT_EQ(needs.size() == 1, c.needs);
+  EXPECT_EQ(progress->snapshot().done != 0, c.hashed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NeedsTest,
+    ::testing::Values(
+        NeedsCase{"ConfigWithoutRecord", true, NeedsCase::Matching, NeedsCase::NoRecord, false, false, true, false},
+        NeedsCase{"ConfigRecordWithoutDigest", true, NeedsCase::Matching, NeedsCase::NoDigest, false, false, true, false},
+        NeedsCase{"ConfigRecordDiffers", true, NeedsCase::Matching, NeedsCase::RecordDiffers, false, false, true, false},
+        NeedsCase{"ConfigMissing", true, NeedsCase::Missing, NeedsCase::RecordMatches, false, false, true, false},
+        NeedsCase{"ConfigEditedIsTrusted", true, NeedsCase::SameSizeChanged, NeedsCase::RecordMatches, false, false, false, false},
+        NeedsCase{"ConfigEditedIsTrustedWhenVerifying", true, NeedsCase::OtherSize, NeedsCase::RecordMatches, true, false, false, false},
+        NeedsCase{"FileMissing", false, NeedsCase::Missing, NeedsCase::RecordMatches, false, false, true, false},
+        NeedsCase{"FileOtherSize", false, NeedsCase::OtherSize, NeedsCase::RecordMatches, false, false, true, false},
+        NeedsCase{"FileTrustedByRecord", false, NeedsCase::SameSizeChanged, NeedsCase::RecordMatches, false, false, false, false},
+        NeedsCase{"FileChangedFoundWhenVerifying", false, NeedsCase::SameSizeChanged, NeedsCase::RecordMatches, true, false, true, true},
+        NeedsCase{"FileWithoutRecordIsHashed", false, NeedsCase::Matching, NeedsCase::NoRecord, false, false, false, true},
+        NeedsCase{"FileWithoutRecordChanged", false, NeedsCase::SameSizeChanged, NeedsCase::NoRecord, false, false, true, true},
+        NeedsCase{"FileRecordDiffersButDiskMatches", false, NeedsCase::Matching, NeedsCase::RecordDiffers, false, false, false, true},
+        NeedsCase{"CapitalDigestNeverMatchesAHash", false, NeedsCase::Matching, NeedsCase::NoRecord, false, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Plan, PathsThatLeaveTheInstallAreSkipped) {
+  test::TempDir dir;
+  std::vector<FileEntry> files{{"../escape.bin", 3, sha256_hex("abc"), false},
+                               {".orvandel/state.json", 3, sha256_hex("abc"), false},
+                               {"ok.bin", 3, sha256_hex("abc"), false}};
+  auto needs = files_needing_work(dir.path(), files, nullptr, true, new_job_progress());
+  ASSERT_EQ(needs.size(), 1u);
+  EXPECT_EQ(needs[0]->path, "ok.bin");
+}
+
+TEST(Plan, DownloadSizeBySingleFilesOrWholeArchives) {
+  Component single;
+  single.files_url = "files/";
+  single.files = {{"a", 10, "x", false}, {"b", 20, "y", false}};
+  Component archived;
+  archived.files = single.files;
+  archived.archives = {{"a.zip", 1000, "z"}, {"b.zip", 500, "w"}};
+  Component no_archives;
+  no_archives.files = single.files;
+
+  std::vector<const FileEntry*> one{&single.files[1]};
+  EXPECT_EQ(component_download_size(one, single), 20u);
+  EXPECT_EQ(component_download_size(one, archived), 1500u);
+  EXPECT_EQ(component_download_size({}, archived), 0u);
+  EXPECT_EQ(component_download_size(one, no_archives), 0u);
+}
+
+TEST(Plan, VerifyComponentsCountsEveryComponentAndLabelsTheBar) {
+  test::TempDir dir;
+  write_bytes(dir / "core.bin", kContent);
+  write_bytes(dir / "extra.bin", kContent);
+  std::string d = sha256_hex(kContent);
+  Component core{"core", "Core", "1", false, std::nullopt, "files/", {}, {{"core.bin", kContent.size(), d, false},
+                                                                           {"gone.bin", 5, d, false}}, {}};
+  Component extra{"extra", "Extra", "1", false, std::nullopt, std::nullopt, {{"x.zip", 777, d}},
+                  {{"extra.bin", kContent.size(), d, false}, {"cfg.toml", 4, d, true}}, {}};
+  std::map<std::string, InstalledComponent> installed{{"core", {"1", {{"core.bin", d}}}}};
+  JobProgressRef progress = new_job_progress();
+  Pending p = verify_components(progress, dir.path(), {core, extra}, installed);
+  // core: gone.bin (5 bytes); extra: cfg.toml has no record, so its archive is needed.
+  EXPECT_EQ(p, (Pending{2, 5 + 777}));
+  ProgressSnapshot s = progress->snapshot();
+  EXPECT_EQ(s.label, std::optional<std::string>("Checking Extra"));
+  EXPECT_EQ(s.total, kContent.size() + 4);
+  EXPECT_EQ(s.done, kContent.size());  // extra.bin had no record and was hashed
+
+  EXPECT_EQ(verify_components(progress, dir.path(), {}, installed), (Pending{0, 0}));
+}
+
+TEST(Plan, HasCoreComponent) {
+  EXPECT_FALSE(has_core_component({}));
+  EXPECT_FALSE(has_core_component({{"Core", {"1", {}}}}));
+  EXPECT_TRUE(has_core_component({{"core", {"1", {}}}}));
+}
+
+}  // namespace
+}  // namespace orv
