@@ -1,0 +1,86 @@
+#include "install/update_command.h"
+
+#include <gtest/gtest.h>
+
+#include "core/install_state.h"
+#include "install_helpers.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+
+namespace orv {
+namespace {
+
+using test::read_bytes;
+using test::Release;
+using test::write_bytes;
+
+TEST(QuotedList, EscapesBackslashesAndQuotes) {
+  EXPECT_EQ(quoted_list({}), "[]");
+  EXPECT_EQ(quoted_list({"a.toml", "cfg\\b \"x\".ini"}), "[\"a.toml\", \"cfg\\\\b \\\"x\\\".ini\"]");
+}
+
+class UpdateCommandTest : public ::testing::Test {
+ protected:
+  test::TempDir work;
+  fs::path site = work / "site";
+  fs::path install = work / "install";
+  Release release{site, "0.0.51"};
+  std::unique_ptr<test::TestServer> server;
+  LauncherConfig config;
+  std::string out;
+
+  void SetUp() override {
+    fs::create_directories(site);
+    server = std::make_unique<test::TestServer>(site);
+    config.install_dir = install;
+    config.manifest_url = server->url("/manifest.json");
+  }
+  int run(bool verify = false) {
+    out.clear();
+    return run_update_command(config, verify, [this](const std::string& s) { out += s; });
+  }
+};
+
+TEST_F(UpdateCommandTest, InstallsThenFindsNothingAndRepairsOnlyWhenVerifying) {
+  release.add_file("extra", "extra/x.bin", "EXTRA DATA");
+  release.add_archive("core", {{"core/a.dll", "CORE A"}, {"core/settings.toml", "s = 1\n"}});
+  release.list_file("core", "core/a.dll", "CORE A");
+  release.list_file("core", "core/settings.toml", "s = 1\n", true);
+  release.manifest["launcher"] = {{"version", "0.5.10"}, {"url", "nope.exe"}, {"sha256", "00"}};
+  release.publish();
+  const std::string done = "Orvandel 0.0.51 installed in " + path_text(install) + "\n";
+
+  ASSERT_EQ(run(), 0) << out;
+  EXPECT_EQ(out, "core: 2 files updated, kept edits: []\nextra: 1 files updated, kept edits: []\n" + done);
+  EXPECT_EQ(load_install_state(install).release, std::optional<std::string>("0.0.51"));
+
+  ASSERT_EQ(run(), 0) << out;
+  EXPECT_EQ(out, "core: 0 files updated, kept edits: []\nextra: 0 files updated, kept edits: []\n" + done);
+
+  write_bytes(install / "extra/x.bin", "EVIL DATA!");  // same size
+  write_bytes(install / "core/settings.toml", "s = 'mine'\n");
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(read_bytes(install / "extra/x.bin"), "EVIL DATA!");
+  ASSERT_EQ(run(true), 0) << out;
+  EXPECT_EQ(out, "core: 0 files updated, kept edits: []\nextra: 1 files updated, kept edits: []\n" + done);
+  EXPECT_EQ(read_bytes(install / "extra/x.bin"), "EXTRA DATA");
+  EXPECT_EQ(read_bytes(install / "core/settings.toml"), "s = 'mine'\n");
+}
+
+TEST_F(UpdateCommandTest, FailuresPrintTheirLineAndExitWithOne) {
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(out.rfind("error: could not reach the release server: ", 0), 0u) << out;
+
+  release.add_file("core", "a.bin", "A");
+  release.add_file("extra", "b.bin", "B");
+  release.publish();
+  fs::remove(site / "files/extra/b.bin");
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(out.rfind("core: 1 files updated, kept edits: []\nerror: extra: ", 0), 0u) << out;
+  InstallState s = load_install_state(install);
+  EXPECT_EQ(s.components.count("core"), 1u);
+  EXPECT_FALSE(s.release);
+}
+
+}  // namespace
+}  // namespace orv
