@@ -68,6 +68,15 @@ std::optional<std::string> native_text(const S& native, bool strict) {
   }
 }
 
+template <class S>
+std::size_t native_utf16_len(const S& native) {
+  if constexpr (sizeof(typename S::value_type) == 2) {
+    return native.size();  // already UTF-16; an unpaired surrogate is one unit either way
+  } else {
+    return utf16_units_of_utf8(std::string_view(native.data(), native.size()));
+  }
+}
+
 }  // namespace
 
 std::string utf16_to_utf8(const std::vector<std::uint16_t>& units) {
@@ -133,14 +142,7 @@ std::string lossy_text(const std::filesystem::path& p) { return *native_text(p.n
 
 std::optional<std::string> strict_text(const std::filesystem::path& p) { return native_text(p.native(), true); }
 
-std::size_t text_utf16_len(const std::filesystem::path& p) {
-  const auto& native = p.native();
-  if constexpr (sizeof(native[0]) == 2) {
-    return native.size();  // already UTF-16; an unpaired surrogate is one unit either way
-  } else {
-    return utf16_units_of_utf8(std::string_view(native.data(), native.size()));
-  }
-}
+std::size_t text_utf16_len(const std::filesystem::path& p) { return native_utf16_len(p.native()); }
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
