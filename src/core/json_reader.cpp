@@ -3,6 +3,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "core/unicode.h"
+
 namespace orv::json_read {
 
 namespace {
@@ -67,7 +69,7 @@ std::string parser_message(const std::string& what) {
   if (w.rfind("parse error", 0) == 0) {
     if (auto p = w.find(": "); p != std::string_view::npos) w.remove_prefix(p + 2);
   }
-  return std::string(w);
+  return valid_utf8(w);  // the parser quotes the bytes it read, which may be ill-formed
 }
 
 class SkipFrame : public Frame {
