@@ -73,7 +73,7 @@ MaybeError unpack_archive(const fs::path& archive, const fs::path& staging,
     const std::string& raw = info->raw_name;
     bool folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
     if (!folder) {
-      if (!is_valid_utf8(raw)) return std::string("zip: an entry name is not valid UTF-8");
+      if (!zip_name_is_utf8(raw)) return std::string("zip: an entry name is not valid UTF-8");
       std::string name = shown_name(raw);
       // Every file entry must stay inside the staging folder, needed or not: an archive
       // that tries to climb out is not one this release can trust.

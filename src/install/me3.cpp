@@ -155,7 +155,7 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
       if (!more.value()) break;
       Result<ZipEntryInfo> info = zip.current();
       if (!info) return fail("the download isn't a readable zip: " + info.error());
-      if (info->name_has_nul || !is_valid_utf8(info->raw_name)) return fail("the zip has an unsafe path in it");
+      if (info->name_has_nul || !zip_name_is_utf8(info->raw_name)) return fail("the zip has an unsafe path in it");
       std::optional<std::string> safe = simplify_archive_path(info->raw_name);
       if (!safe) return fail("the zip has an unsafe path in it");
       const std::string& raw = info->raw_name;

@@ -45,7 +45,7 @@ class ZipReader {
 
 // The reader's text for one of minizip's result codes.
 std::string zip_error_text(int code);
-// True when the bytes are well-formed UTF-8.
-bool is_valid_utf8(std::string_view s);
+// True when a stored name is well-formed UTF-8.
+bool zip_name_is_utf8(std::string_view s);
 
 }  // namespace orv

@@ -131,8 +131,8 @@ TEST_F(DriveCheckTest, CloudRootsFromTheEnvironmentAndDropbox) {
   fs::path box = dir / "Boxed";
   fs::path appdata = dir / "appdata";
   nlohmann::json info = {{"personal", {{"path", path_text(box)}}}, {"odd", 3}, {"business", {{"host", 1}}}};
-  test::write_bytes(appdata / "Dropbox" / "info.json", info.dump());
-  test::write_bytes(dir / "local" / "Dropbox" / "info.json", "{ not json");
+  itest::write_bytes(appdata / "Dropbox" / "info.json", info.dump());
+  itest::write_bytes(dir / "local" / "Dropbox" / "info.json", "{ not json");
   env.set("LOCALAPPDATA", path_text(dir / "local"));
   env.set("APPDATA", path_text(appdata));
   auto d = check_install_drive(box / "Orvandel");

@@ -17,7 +17,7 @@
 #include "platform/crypto.h"
 #include "platform/zip_io.h"
 
-namespace orv::test {
+namespace orv::itest {
 
 namespace fs = std::filesystem;
 
@@ -146,4 +146,4 @@ inline std::map<std::string, std::string> tree(const fs::path& folder) {
   return out;
 }
 
-}  // namespace orv::test
+}  // namespace orv::itest

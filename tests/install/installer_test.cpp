@@ -13,11 +13,11 @@
 namespace orv {
 namespace {
 
-using test::read_bytes;
-using test::Release;
-using test::sha256_hex;
-using test::write_bytes;
-using test::ZipItem;
+using itest::read_bytes;
+using itest::Release;
+using itest::sha256_hex;
+using itest::write_bytes;
+using itest::ZipItem;
 
 class InstallerTest : public ::testing::Test {
  protected:
@@ -244,7 +244,7 @@ TEST_P(HostileTest, IsRefusedAndWritesNothingOutside) {
     comp["files_url"] = "files/";
     write_bytes(site / "files" / "evil.bin", "EVIL");
   } else {
-    test::make_zip(site / "evil.zip", {{"good.bin", "GOOD"}, {c.entry_name, "EVIL"}});
+    itest::make_zip(site / "evil.zip", {{"good.bin", "GOOD"}, {c.entry_name, "EVIL"}});
     std::string bytes = read_bytes(site / "evil.zip");
     comp["archives"] = {{{"url", "evil.zip"}, {"size", bytes.size()}, {"sha256", sha256_hex(bytes)}}};
     comp["files"].push_back({{"path", "good.bin"}, {"size", 4}, {"sha256", sha256_hex("GOOD")}});

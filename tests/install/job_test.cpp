@@ -12,9 +12,9 @@
 namespace orv {
 namespace {
 
-using test::read_bytes;
-using test::Release;
-using test::write_bytes;
+using itest::read_bytes;
+using itest::Release;
+using itest::write_bytes;
 
 Component named(std::string id) {
   Component c;

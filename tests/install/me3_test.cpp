@@ -11,10 +11,10 @@
 namespace orv {
 namespace {
 
-using test::read_bytes;
-using test::sha256_hex;
-using test::write_bytes;
-using test::ZipItem;
+using itest::read_bytes;
+using itest::sha256_hex;
+using itest::write_bytes;
+using itest::ZipItem;
 
 // Sets environment variables for one test and puts them back afterwards (the Windows
 // suite runs every test in one process).
@@ -99,7 +99,7 @@ class Me3InstallTest : public ::testing::Test {
 
   // Publishes an archive and returns its digest.
   std::string publish(const std::vector<ZipItem>& items) {
-    test::make_zip(site / "me3.zip", items);
+    itest::make_zip(site / "me3.zip", items);
     return sha256_hex(read_bytes(site / "me3.zip"));
   }
 

@@ -9,8 +9,8 @@
 namespace orv {
 namespace {
 
-using test::sha256_hex;
-using test::write_bytes;
+using itest::sha256_hex;
+using itest::write_bytes;
 
 const std::string kContent = "installed content";
 const std::string kSameSize = "installed CONTENT";  // same length, other bytes

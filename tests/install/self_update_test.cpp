@@ -12,9 +12,9 @@
 namespace orv {
 namespace {
 
-using test::read_bytes;
-using test::sha256_hex;
-using test::write_bytes;
+using itest::read_bytes;
+using itest::sha256_hex;
+using itest::write_bytes;
 
 TEST(SelfUpdateNames, DownloadAndNineOldNames) {
   fs::path exe = fs::path("dir") / "orvandel.exe";

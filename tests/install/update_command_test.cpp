@@ -10,9 +10,9 @@
 namespace orv {
 namespace {
 
-using test::read_bytes;
-using test::Release;
-using test::write_bytes;
+using itest::read_bytes;
+using itest::Release;
+using itest::write_bytes;
 
 TEST(QuotedList, EscapesBackslashesAndQuotes) {
   EXPECT_EQ(quoted_list({}), "[]");
