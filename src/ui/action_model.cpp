@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "ui/text_helpers.h"
+#include "core/text.h"
+#include "core/version.h"
 
 namespace orv {
 
-using ui_text::format_size;
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <fmt/format.h>
 
 #include "ui/model_colours.h"
-#include "ui/text_helpers.h"
+#include "core/text.h"
+#include "core/version.h"
 
 namespace orv {
 
 using namespace model_colour;
-using ui_text::format_size;
 
 namespace {
 
@@ -37,7 +37,7 @@ ModState mod_state(const StripInputs& in) {
 }
 
 ServerRow server_row(const std::optional<ServerStatus>& server, const std::string& server_url) {
-  std::string host = ui_text::url_host(server_url);
+  std::string host = url_host(server_url);
   if (!server) return {"Checking\u2026", TEXT_MUTED, host};
   if (server->is_online()) return {fmt::format("Online{}{} ms", DOT, *server->latency_ms), GOOD_GREEN, host};
   return {"Offline", BAD_RED, fmt::format("{}\n{}", host, server->reason)};
@@ -144,7 +144,7 @@ StripButton strip_button(const ModState& s, const StripInputs& in) {
 bool can_start_check(const StripInputs& in) { return !in.job_held && !in.demo; }
 
 std::optional<std::string> launcher_update_caption(const std::optional<std::string>& launcher_release) {
-  if (!launcher_release || !ui_text::is_newer_version(*launcher_release, LAUNCHER_VERSION)) return std::nullopt;
+  if (!launcher_release || !is_newer_version(*launcher_release, LAUNCHER_VERSION)) return std::nullopt;
   return fmt::format("Update launcher to {}", *launcher_release);
 }
 
