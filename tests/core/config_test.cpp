@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/files.h"
+#include "core/toml_edit.h"
 #include "core/utf8.h"
 #include "platform/env.h"
 #include "support/temp_dir.h"
@@ -69,8 +70,8 @@ TEST(Config, LauncherDataDirFollowsLocalAppData) {
 TEST(Config, SettingsFileKeys) {
   test::TempDir dir;
   const fs::path target = dir.path() / "Games" / "Orvandel";
-  write_text(dir / SETTINGS_FILE_NAME, "install_dir = " + std::string("\"") + path_text(target) +
-                                            "\"\nunrelated = [1, 2]\nmanifest_url = \"https://m/x.json\"\n"
+  write_text(dir / SETTINGS_FILE_NAME, "install_dir = " + toml_quote(path_text(target)) +
+                                            "\nunrelated = [1, 2]\nmanifest_url = \"https://m/x.json\"\n"
                                             "server_url = \"https://s\"\nclose_on_launch = false\n");
   LocalAppData env(dir.path() / "local");
   const LauncherSettings s = read_settings(dir.path());
