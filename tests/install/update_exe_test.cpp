@@ -1,0 +1,177 @@
+// The real launcher executable's --update against the loopback server: what a player's
+// script sees, and that a run killed half-way is finished by the next one.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/install_state.h"
+#include "install/self_update.h"
+#include "install_helpers.h"
+#include "platform/child_process.h"
+#include "support/paths.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+
+namespace orv {
+namespace {
+
+using itest::read_bytes;
+using itest::Release;
+using itest::write_bytes;
+
+class UpdateExeTest : public ::testing::Test {
+ protected:
+  test::TempDir work;
+  fs::path site = work / "site";
+  fs::path install = work / "install";
+  fs::path exe;
+  Release release{site / "orvandel", "0.0.51"};
+  std::unique_ptr<test::TestServer> server;
+
+  void SetUp() override {
+    fs::create_directories(site);
+    server = std::make_unique<test::TestServer>(site);
+    // A copy of the launcher in a folder of its own, with a settings file beside it.
+    fs::path folder = work / "launcher";
+    fs::create_directories(folder);
+    exe = folder / test::launcher_exe().filename();
+    fs::copy_file(test::launcher_exe(), exe);
+    write_bytes(folder / "orvandel-launcher.toml", "install_dir = '" + path_text(install) + "'\nmanifest_url = '" +
+                                                       server->url("/orvandel/manifest.json") + "'\n");
+  }
+
+  void publish() { release.publish(); }
+
+  platform::Captured run(std::vector<std::string> args) {
+    auto r = platform::run_capture(exe, args, std::chrono::seconds(180));
+    if (!r) ADD_FAILURE() << r.error();
+    return r ? r.value() : platform::Captured{};
+  }
+};
+
+TEST_F(UpdateExeTest, InstallsRepairsOnlyWhenVerifyingAndKeepsEditedConfig) {
+  release.add_file("core", "natives/orvandel.dll", "CORE DLL v1");
+  release.add_file("core", "natives/debug-nightreign.toml", "log = false\n", true);
+  release.add_archive("assets", {{"assets\\map.bin", "MAP DATA 1"}, {"assets/readme.txt", "read me"}});
+  release.list_file("assets", "assets/map.bin", "MAP DATA 1");
+  release.list_file("assets", "assets/readme.txt", "read me");
+  publish();
+  const std::string tail = "Orvandel 0.0.51 installed in " + path_text(install) + "\n";
+
+  auto first = run({"--update"});
+  EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
+  EXPECT_EQ(first.out, "core: 2 files updated, kept edits: []\nassets: 2 files updated, kept edits: []\n" + tail);
+  EXPECT_EQ(read_bytes(install / "assets/map.bin"), "MAP DATA 1");
+
+  auto second = run({"--update"});
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(second.out, "core: 0 files updated, kept edits: []\nassets: 0 files updated, kept edits: []\n" + tail);
+
+  write_bytes(install / "assets/map.bin", "MAP DATA X");  // same size, other bytes
+  auto plain = run({"--update"});
+  EXPECT_EQ(plain.out, second.out);
+  EXPECT_EQ(read_bytes(install / "assets/map.bin"), "MAP DATA X");
+  auto verified = run({"--update", "--verify"});
+  EXPECT_EQ(verified.exit_code, 0);
+  EXPECT_EQ(verified.out, "core: 0 files updated, kept edits: []\nassets: 1 files updated, kept edits: []\n" + tail);
+  EXPECT_EQ(read_bytes(install / "assets/map.bin"), "MAP DATA 1");
+
+  write_bytes(install / "natives/debug-nightreign.toml", "log = true # mine\n");
+  Release next(site / "orvandel", "0.0.52");
+  next.add_file("core", "natives/orvandel.dll", "CORE DLL v2");
+  next.add_file("core", "natives/debug-nightreign.toml", "log = false\nlevel = 2\n", true);
+  next.manifest["components"].push_back(release.manifest["components"][1]);
+  release = next;
+  publish();
+  auto edited = run({"--update"});
+  EXPECT_EQ(edited.exit_code, 0) << edited.out;
+  EXPECT_EQ(edited.out, "core: 1 files updated, kept edits: [\"natives/debug-nightreign.toml\"]\n"
+                        "assets: 0 files updated, kept edits: []\n"
+                        "Orvandel 0.0.52 installed in " + path_text(install) + "\n");
+  EXPECT_EQ(read_bytes(install / "natives/debug-nightreign.toml"), "log = true # mine\n");
+  EXPECT_EQ(read_bytes(install / "natives/debug-nightreign.toml.new"), "log = false\nlevel = 2\n");
+  EXPECT_EQ(load_install_state(install).release, std::optional<std::string>("0.0.52"));
+}
+
+TEST_F(UpdateExeTest, ARunKilledHalfWayIsFinishedByTheNext) {
+  std::vector<itest::ZipItem> items;
+  for (int i = 0; i < 24; i++) {
+    std::string data(2 << 20, '\0');
+    std::uint64_t x = 88172645463325252ULL + static_cast<std::uint64_t>(i);
+    for (size_t k = 0; k + 8 <= data.size(); k += 8) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      std::memcpy(&data[k], &x, 8);
+    }
+    items.push_back({"big/part" + std::to_string(i) + ".bin", data, true});
+  }
+  release.add_archive("core", items);
+  for (auto& it : items) release.list_file("core", it.name, it.data);
+  publish();
+
+  platform::ChildOptions o;
+  o.program = exe;
+  o.args = {"--update"};
+  o.stdout_file = work / "first.out";
+  o.stderr_file = work / "first.err";
+  auto child = platform::spawn_child(o);
+  ASSERT_TRUE(child) << child.error();
+  // Kill it as soon as the archive is on its way (or being unpacked).
+  fs::path download = install / ".orvandel/downloads/core-0.zip";
+  bool killed = false;
+  for (int i = 0; i < 20000 && !child->try_wait(); i++) {
+    std::error_code ec;
+    if (fs::exists(download, ec) && fs::file_size(download, ec) > 0) {
+      killed = child->kill();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  child->wait();
+  if (!killed) std::printf("note: the first run ended before it could be killed\n");
+  EXPECT_FALSE(fs::exists(install / "big/part23.bin") && killed && load_install_state(install).release);
+
+  auto again = run({"--update"});
+  EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+  EXPECT_EQ(again.out.rfind("core: ", 0), 0u) << again.out;
+  for (auto& it : items) EXPECT_EQ(read_bytes(install / it.name), it.data) << it.name;
+  auto settled = run({"--update", "--verify"});
+  EXPECT_EQ(settled.out, "core: 0 files updated, kept edits: []\nOrvandel 0.0.51 installed in " + path_text(install) + "\n");
+  EXPECT_FALSE(fs::exists(install / ".orvandel/staging/core"));
+}
+
+TEST_F(UpdateExeTest, ANewerLauncherReplacesTheRunningExecutable) {
+  // Any real program will do as the "new launcher": the update only places its bytes.
+  std::string fresh = read_bytes(test::fixture_program("fake_me3"));
+  std::string old = read_bytes(exe);
+  write_bytes(site / "orvandel/launcher/orvandel-0.6.0.exe", fresh);
+  release.add_file("core", "a.bin", "A");
+  release.manifest["launcher"] = {{"version", "0.6.0"}, {"url", "launcher/orvandel-0.6.0.exe"},
+                                  {"sha256", itest::sha256_hex(fresh)}};
+  publish();
+  auto r = run({"--update"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "core: 1 files updated, kept edits: []\nlauncher updated to 0.6.0 (takes effect next start)\n"
+                   "Orvandel 0.0.51 installed in " + path_text(install) + "\n");
+  EXPECT_EQ(read_bytes(exe) == fresh, true);
+  EXPECT_EQ(read_bytes(old_exe_names(exe)[0]) == old, true);
+  EXPECT_FALSE(fs::exists(launcher_download_name(exe)));
+}
+
+TEST_F(UpdateExeTest, AWrongLauncherDigestLeavesTheLauncherAndTheReleaseRecord) {
+  std::string old = read_bytes(exe);
+  write_bytes(site / "orvandel/launcher/new.exe", "not this");
+  release.add_file("core", "a.bin", "A");
+  release.manifest["launcher"] = {{"version", "0.6.0"}, {"url", "launcher/new.exe"},
+                                  {"sha256", itest::sha256_hex("something else")}};
+  publish();
+  auto r = run({"--update"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("error: launcher update: Couldn't download the launcher update: "), std::string::npos) << r.out;
+  EXPECT_EQ(read_bytes(exe) == old, true);
+  InstallState s = load_install_state(install);
+  EXPECT_EQ(s.components.count("core"), 1u);
+  EXPECT_FALSE(s.release);
+}
+
+}  // namespace
+}  // namespace orv
