@@ -22,6 +22,36 @@ std::string version_dir_name() { return std::string("me3-") + ME3_PINNED_VERSION
 
 bool starts_with(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
+MaybeError unpack_me3(const fs::path& download, const fs::path& staging) {
+  Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(download);
+  if (!opened) {
+    const std::string& e = opened.error();
+    return starts_with(e, "zip:") ? "the download isn't a readable zip: " + e : e;
+  }
+  ZipReader& zip = *opened.value();
+  std::error_code ec;
+  Result<bool> more = zip.first();
+  while (true) {
+    if (!more) return "the download isn't a readable zip: " + more.error();
+    if (!more.value()) break;
+    Result<ZipEntryInfo> info = zip.current();
+    if (!info) return "the download isn't a readable zip: " + info.error();
+    if (info->name_has_nul || !zip_name_is_utf8(info->raw_name)) return std::string("the zip has an unsafe path in it");
+    std::optional<std::string> safe = simplify_archive_path(info->raw_name);
+    if (!safe) return std::string("the zip has an unsafe path in it");
+    const std::string& raw = info->raw_name;
+    bool folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
+    if (!folder && !safe->empty() && (starts_with(*safe, "bin/") || starts_with(*safe, "LICENSE"))) {
+      fs::path out = staging / u8path(*safe);
+      fs::create_directories(out.parent_path(), ec);
+      if (ec) return platform::os_error_text(ec);
+      if (MaybeError e = zip.extract_current(out)) return path_text(out) + ": " + *e;
+    }
+    more = zip.next();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string me3_pinned_url() { return ORVANDEL_ME3_URL; }
@@ -141,34 +171,8 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
   };
   fs::remove_all(staging, ec);
 
-  std::string unreadable;
-  {
-    Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(download);
-    if (!opened) {
-      const std::string& e = opened.error();
-      return fail(starts_with(e, "zip:") ? "the download isn't a readable zip: " + e : e);
-    }
-    ZipReader& zip = *opened.value();
-    Result<bool> more = zip.first();
-    while (true) {
-      if (!more) return fail("the download isn't a readable zip: " + more.error());
-      if (!more.value()) break;
-      Result<ZipEntryInfo> info = zip.current();
-      if (!info) return fail("the download isn't a readable zip: " + info.error());
-      if (info->name_has_nul || !zip_name_is_utf8(info->raw_name)) return fail("the zip has an unsafe path in it");
-      std::optional<std::string> safe = simplify_archive_path(info->raw_name);
-      if (!safe) return fail("the zip has an unsafe path in it");
-      const std::string& raw = info->raw_name;
-      bool folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
-      if (!folder && !safe->empty() && (starts_with(*safe, "bin/") || starts_with(*safe, "LICENSE"))) {
-        fs::path out = staging / u8path(*safe);
-        fs::create_directories(out.parent_path(), ec);
-        if (ec) return fail(platform::os_error_text(ec));
-        if (MaybeError e = zip.extract_current(out)) return fail(path_text(out) + ": " + *e);
-      }
-      more = zip.next();
-    }
-  }
+  // The archive is read in a block of its own so that it is closed before it is deleted.
+  if (MaybeError e = unpack_me3(download, staging)) return fail(*e);
   if (!me3_files_present(staging)) return fail("the zip is missing me3's files");
   fs::remove_all(target, ec);
   ec = platform::rename_replace(staging, target);

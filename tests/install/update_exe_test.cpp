@@ -45,7 +45,10 @@ class UpdateExeTest : public ::testing::Test {
   platform::Captured run(std::vector<std::string> args) {
     auto r = platform::run_capture(exe, args, std::chrono::seconds(180));
     if (!r) ADD_FAILURE() << r.error();
-    return r ? r.value() : platform::Captured{};
+    platform::Captured c = r ? r.value() : platform::Captured{};
+    // Windows' C runtime writes text-mode line ends.
+    std::erase(c.out, '\r');
+    return c;
   }
 };
 
