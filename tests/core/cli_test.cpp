@@ -10,10 +10,10 @@ namespace {
 
 // A fake table whose modes record which one ran.
 std::string ran;
-int mode_a(const Args&, const LauncherConfig&) { return ran = "a", 10; }
-int mode_b(const Args&, const LauncherConfig&) { return ran = "b", 11; }
-int mode_c(const Args&, const LauncherConfig&) { return ran = "c", 12; }
-int mode_d(const Args&, const LauncherConfig&) { return ran = "d", 13; }
+int mode_a(const Args&, const LauncherConfig&) { ran.assign(1, 'a'); return 10; }
+int mode_b(const Args&, const LauncherConfig&) { ran.assign(1, 'b'); return 11; }
+int mode_c(const Args&, const LauncherConfig&) { ran.assign(1, 'c'); return 12; }
+int mode_d(const Args&, const LauncherConfig&) { ran.assign(1, 'd'); return 13; }
 
 const std::vector<Mode> TABLE = {
     {"--tool", ModeValue::Required, mode_a},

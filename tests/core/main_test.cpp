@@ -19,7 +19,12 @@ namespace {
 platform::Captured launcher(const Args& args) {
   auto r = platform::run_capture(test::launcher_exe(), args, std::chrono::seconds(60));
   EXPECT_TRUE(r.ok()) << r.error();
-  return r.ok() ? *r : platform::Captured{};
+  if (!r.ok()) return platform::Captured{};
+  // Windows writes standard output in text mode: line ends arrive as CR LF.
+  platform::Captured c = *r;
+  for (std::string* s : {&c.out, &c.err})
+    for (std::size_t p; (p = s->find("\r\n")) != std::string::npos;) s->erase(p, 1);
+  return c;
 }
 
 }  // namespace
