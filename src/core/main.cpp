@@ -10,6 +10,9 @@
 #include "core/icon.h"
 #include "core/tool_mode.h"
 #include "core/utf8.h"
+#include "install/drive.h"
+#include "install/me3.h"
+#include "install/update_command.h"
 #include "platform/self.h"
 #include "ui/launcher_window.h"
 
@@ -28,14 +31,14 @@ const std::vector<Mode> MODES = {
     // {"--send-report", ModeValue::None, run_report_mode},
     // {"--start-over", ModeValue::Required, run_start_over_mode},
     // {"--check-steam", ModeValue::None, run_check_steam_mode},
-    // {"--check-drive", ModeValue::Optional, run_check_drive_mode},
+    {"--check-drive", ModeValue::Optional, run_check_drive_mode},
     // {"--after-game", ModeValue::None, run_after_game_mode},
-    // {"--install-me3", ModeValue::Optional, run_install_me3_mode},
+    {"--install-me3", ModeValue::Optional, run_install_me3_mode},
     // {"--check-saves", ModeValue::None, run_check_saves_mode},
     // {"--prepare-saves", ModeValue::None, run_check_saves_mode},
     // {"--uninstall", ModeValue::None, run_uninstall_mode},
     // {"--check-locks", ModeValue::None, run_check_locks_mode},
-    // {"--update", ModeValue::None, run_update_mode},
+    {"--update", ModeValue::None, run_update_mode},
 };
 
 // The folder of the running executable; "." when it cannot be told.

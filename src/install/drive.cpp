@@ -1,6 +1,5 @@
 #include "install/drive.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "core/cli.h"
@@ -238,13 +237,11 @@ std::string drive_warning_text(const DriveWarning& w) {
          "location).";
 }
 
-int run_check_drive(const std::vector<std::string>& args, const LauncherConfig& config) {
+int run_check_drive_mode(const std::vector<std::string>& args, const LauncherConfig& config) {
   std::optional<std::string> value = flag_value(args, "--check-drive");
   fs::path path = value ? u8path(*value) : config.install_dir;
   std::optional<DriveWarning> w = check_install_drive(path);
-  std::string out = w ? drive_warning_text(*w) + "\n" : path_text(path) + ": no drive warning\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  print_out(w ? drive_warning_text(*w) : path_text(path) + ": no drive warning");
   return w ? 1 : 0;
 }
 

@@ -33,6 +33,6 @@ bool is_system_drive(std::string_view root);
 std::optional<std::string> share_root_of(std::string_view path_text);
 
 // `--check-drive [path]`.
-int run_check_drive(const std::vector<std::string>& args, const LauncherConfig& config);
+int run_check_drive_mode(const std::vector<std::string>& args, const LauncherConfig& config);
 
 }  // namespace orv

@@ -1,7 +1,6 @@
 #include "install/me3.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "build_config.h"
 #include "core/cli.h"
@@ -182,13 +181,11 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
   return target / "bin" / "me3.exe";
 }
 
-int run_install_me3(const std::vector<std::string>& args, const LauncherConfig& config) {
+int run_install_me3_mode(const std::vector<std::string>& args, const LauncherConfig& config) {
   std::optional<std::string> value = flag_value(args, "--install-me3");
   std::string url = value ? *value : me3_pinned_url();
   Result<fs::path> r = install_me3(url, new_job_progress());
-  std::string out = (r ? path_text(r.value()) : r.error()) + "\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  print_out(r ? path_text(r.value()) : r.error());
   return r ? 0 : 1;
 }
 

@@ -46,6 +46,6 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
 std::optional<std::string> simplify_archive_path(std::string_view name);
 
 // `--install-me3 [address]`.
-int run_install_me3(const std::vector<std::string>& args, const LauncherConfig& config);
+int run_install_me3_mode(const std::vector<std::string>& args, const LauncherConfig& config);
 
 }  // namespace orv

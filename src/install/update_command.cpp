@@ -1,6 +1,5 @@
 #include "install/update_command.h"
 
-#include <cstdio>
 
 #include "build_config.h"
 #include "core/cli.h"
@@ -17,10 +16,7 @@ namespace orv {
 
 namespace {
 
-void print_stdout(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
+void print_stdout(const std::string& line) { print_out(line, false); }
 
 }  // namespace
 
@@ -96,7 +92,7 @@ int run_update_command(const LauncherConfig& config, bool verify,
   return 0;
 }
 
-int run_update(const std::vector<std::string>& args, const LauncherConfig& config) {
+int run_update_mode(const std::vector<std::string>& args, const LauncherConfig& config) {
   return run_update_command(config, args_have_verify(args));
 }
 
