@@ -83,6 +83,10 @@ std::optional<std::string> volume_root(const fs::path& path, const std::string& 
       folder = p;
       break;
     }
+    // Never above the path's own root; for a share, never above the share itself, whose
+    // parents would read as the current drive's root.
+    if (!p.has_relative_path()) break;
+    if (share && trim_trailing_separators(slashes_to_backslashes(path_text(p))).size() + 1 <= share->size()) break;
     fs::path up = p.parent_path();
     if (up == p) break;
     p = up;

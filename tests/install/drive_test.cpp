@@ -164,5 +164,17 @@ TEST(DriveCheck, ADriveLetterThatDoesNotExistGivesNoDriveWarning) {
   EXPECT_EQ(w->location, "Q:\\OneDrive - Work");
 }
 
+TEST(DriveCheck, ANetworkShareIsWarnedAboutEvenWhenItsDriveTypeIsUnknown) {
+  // Only Windows reads \\server\share as a share; elsewhere the text is an ordinary name.
+  if (u8path(ORVANDEL_TEST_EXE).extension() != ".exe") GTEST_SKIP();
+  EnvGuard env;
+  test::TempDir dir;
+  clear_cloud_env(env, dir.path());
+  auto w = check_install_drive(u8path("\\\\server\\share\\games"));
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->kind, DriveKind::Network);
+  EXPECT_EQ(w->location, "\\\\server\\share");
+}
+
 }  // namespace
 }  // namespace orv
