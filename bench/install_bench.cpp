@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     Component c{"core", "Core", "1", false, std::nullopt, "files/", {}, {}, {}};
     InstalledComponent rec{"1", {}};
     for (std::uint64_t i = 0; i < files; i++) {
-      std::string data = noise(4096, i);
+      // Sizes spread from 1 KiB to 256 KiB, like a mod's mix of scripts, textures and data.
+      std::string data = noise(1024 + (i * 2654435761u) % (255 * 1024), i);
       std::string rel = "mod/d" + std::to_string(i % 100) + "/f" + std::to_string(i) + ".bin";
       write(install / rel, data);
       std::string d = digest(data);
@@ -118,9 +119,11 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, InstalledComponent> installed{{"core", rec}};
     run_shell("sync");
+    verify_components(new_job_progress(), install, {c}, installed);  // both runs start from a warm cache
     auto t = Clock::now();
     Pending p = verify_components(new_job_progress(), install, {c}, installed);
     double ours = seconds_since(t);
+    run_shell("cd '" + path_text(install) + "' && find . -type f -print0 | xargs -0 cat > /dev/null");
     double base = run_shell("cd '" + path_text(install) + "' && find . -type f -print0 | xargs -0 sha256sum > /dev/null");
     std::printf("verify_components, %llu recorded files: %.3f s, sha256sum %.3f s, ratio %.3f (goal < 0.05)%s\n",
                 static_cast<unsigned long long>(files), ours, base, ours / base, p.first ? " [found work!]" : "");

@@ -24,7 +24,7 @@ std::string join_texts(const std::vector<std::string>& items, std::string_view s
   return out;
 }
 
-bool any(const FilesInUse& f) { return !f.processes.empty() || !f.others.empty(); }
+bool any(const FilesInUse& f) { return !f.empty(); }
 
 JobResult check_for_updates(JobInputs& in) {
   JobResult r;

@@ -49,7 +49,7 @@ int run_update_command(const LauncherConfig& config, bool verify,
   const Manifest& m = fetched.value();
 
   FilesInUse holders = who_has_files_open(config.install_dir);
-  if (!holders.processes.empty() || !holders.others.empty()) {
+  if (!holders.empty()) {
     print("error: close these first, they have Orvandel files open: " + lockers_text(holders));
     return 1;
   }

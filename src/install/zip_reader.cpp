@@ -87,7 +87,7 @@ MaybeError ZipReader::extract_current(const fs::path& target, platform::Sha256* 
     unzCloseCurrentFile(h);
     return "cannot be created for writing";
   }
-  std::vector<char> buf(1 << 16);
+  std::vector<char> buf(1 << 20);
   for (;;) {
     int n = unzReadCurrentFile(h, buf.data(), static_cast<unsigned>(buf.size()));
     if (n < 0) {
