@@ -19,6 +19,7 @@
 #include "core/shared.h"
 #include "core/status_note.h"
 #include "install/job_progress.h"
+#include "reports/status.h"
 #include "ui/gui_context.h"
 #include "ui/tab.h"
 #include "ui/window.h"
@@ -50,6 +51,7 @@ class LauncherApp final : public WindowApp {
   InstallState state;
   std::optional<Manifest> manifest;
   std::optional<std::string> check_error;
+  ServerStatusSlot server_status;  // filled by the status poll thread
   JobProgressRef progress;
   std::optional<StatusNote> status;
   std::optional<double> copied_at;  // window clock of the last "Copy" click
