@@ -18,6 +18,7 @@
 #include "core/manifest.h"
 #include "core/shared.h"
 #include "core/status_note.h"
+#include "game/seeds.h"
 #include "install/job_progress.h"
 #include "reports/status.h"
 #include "ui/gui_context.h"
@@ -59,6 +60,7 @@ class LauncherApp final : public WindowApp {
   std::optional<std::string> screenshot;
 
   // ---- plain values
+  std::optional<std::vector<SeedEntry>> seed_pool;  // the installed release's seed table
   std::optional<std::pair<std::uint64_t, std::uint64_t>> pending;  // files needing work, bytes
   std::optional<std::uint64_t> own_folder_offer;
   bool checking = false;
