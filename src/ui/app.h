@@ -18,9 +18,12 @@
 #include "core/manifest.h"
 #include "core/shared.h"
 #include "core/status_note.h"
+#include "core/demo.h"
+#include "core/locks.h"
 #include "game/seeds.h"
 #include "install/job_progress.h"
 #include "reports/status.h"
+#include "ui/dialog_state.h"
 #include "ui/gui_context.h"
 #include "ui/tab.h"
 #include "ui/window.h"
@@ -58,6 +61,18 @@ class LauncherApp final : public WindowApp {
   std::optional<double> copied_at;  // window clock of the last "Copy" click
   std::set<std::uint64_t> open_news;
   std::optional<std::string> screenshot;
+  // A count of crash reports sent, or a failure text; filled by each upload pass.
+  Shared<std::optional<Result<std::uint32_t>>> crash_upload_result;
+  std::optional<RelocatePrompt> relocate_prompt;
+  std::optional<UninstallPrompt> uninstall_prompt;
+  std::optional<SavePicker> save_picker;
+  std::optional<SaveProblemPrompt> save_problem;
+  std::optional<Me3Prompt> me3_prompt;
+  std::optional<StartOverPrompt> start_over_prompt;
+  std::optional<BugReportDraft> bug_report;
+  std::optional<LockersPrompt> lockers_prompt;
+  std::optional<OtherLaunchersPrompt> launcher_prompt;
+  SteamPrompt steam_prompt;
 
   // ---- plain values
   std::optional<std::vector<SeedEntry>> seed_pool;  // the installed release's seed table
@@ -79,8 +94,8 @@ class LauncherApp final : public WindowApp {
 
   // Builds the object: theme, pictures, install state, progress, start page (and, outside
   // demo mode, the background work). Never fails.
-  LauncherApp(GuiContext& ctx, LauncherConfig config, std::optional<std::string> screenshot_path,
-              std::vector<std::string> args);
+  LauncherApp(GuiContext& ctx, LauncherConfig config, std::optional<DemoData> demo_data,
+              std::optional<std::string> screenshot_path, std::vector<std::string> args);
   ~LauncherApp() override;
 
   // The frame (frame.cpp).
@@ -93,6 +108,9 @@ class LauncherApp final : public WindowApp {
   static constexpr double auto_save_interval() { return 30.0; }
 
  private:
+  void take_demo_data(DemoData demo_data);
+  void apply_preview_options();
+  void show_dialogs(GuiContext& ctx);
   void screenshot_step(GuiContext& ctx);
 };
 
