@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/cli.h"
 #include "game/text.h"
 
 namespace orv {
@@ -30,7 +31,7 @@ std::string debug_quote(const std::string& text) {
   return out + "\"";
 }
 
-std::string debug_path(const std::filesystem::path& path) { return debug_quote(lossy_text(path)); }
+// debug_path is the command line's own (core/cli.h).
 
 std::string debug_opt_text(const std::optional<std::string>& text) {
   return text ? "Some(" + debug_quote(*text) + ")" : "None";
