@@ -6,10 +6,12 @@
 #include "build_config.h"
 #include "core/cli.h"
 #include "core/config.h"
+#include "core/demo.h"
 #include "core/icon.h"
 #include "core/tool_mode.h"
 #include "core/utf8.h"
 #include "platform/self.h"
+#include "ui/launcher_window.h"
 
 namespace orv {
 namespace {
@@ -43,7 +45,7 @@ fs::path launcher_folder() {
   return exe->parent_path();
 }
 
-void print_usage() {
+[[maybe_unused]] void print_usage() {
   std::string text = "Orvandel launcher " ORVANDEL_VERSION "\none-shot modes:";
   for (const Mode& m : MODES) {
     text += "\n  ";
@@ -55,15 +57,12 @@ void print_usage() {
 }
 
 // Without a mode the launcher opens its window with the configuration, the sample
-// record that `--demo` names and the `--screenshot` path. Until the window is part of
-// the build, the launcher lists its modes instead.
+// record that `--demo` names and the `--screenshot` path.
 int run_window_or_usage(const LauncherConfig& config, const std::optional<std::string>& demo_state,
-                        const std::optional<std::string>& screenshot_path) {
-  (void)config;
-  (void)demo_state;
-  (void)screenshot_path;
-  print_usage();
-  return 0;
+                        const std::optional<std::string>& screenshot_path, const Args& args) {
+  std::optional<DemoData> demo;
+  if (demo_state) demo = build_demo_data(*demo_state);
+  return ui::run_launcher_window(config, std::move(demo), screenshot_path, args);
 }
 
 int launcher_main(int argc, char** argv) {
@@ -82,7 +81,7 @@ int launcher_main(int argc, char** argv) {
   const LauncherConfig config = resolve_config(launcher_dir, read_settings(launcher_dir));
 
   if (const std::optional<int> code = run_first_mode(MODES, args, config)) return *code;
-  return run_window_or_usage(config, demo_state, screenshot_path);
+  return run_window_or_usage(config, demo_state, screenshot_path, args);
 }
 
 }  // namespace

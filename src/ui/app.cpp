@@ -1,5 +1,6 @@
 #include "ui/app.h"
 
+#include <limits>
 #include <system_error>
 
 #include "core/embedded.h"
@@ -35,6 +36,7 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
   if (!demo) {
     std::error_code ec;
     std::filesystem::create_directories(config.install_dir, ec);  // an error is ignored
+    load_seed_pool();
   }
   if (demo_data) take_demo_data(std::move(*demo_data));
   apply_preview_options();
@@ -55,6 +57,27 @@ void LauncherApp::take_demo_data(DemoData d) {
   pending = d.pending;
   const auto now = std::chrono::steady_clock::now();
   if (now.time_since_epoch() >= std::chrono::seconds(180)) last_check = now - std::chrono::seconds(180);
+
+  // Four sample seeds (Nightlord, pattern); --demo-seeds switches off those its word does not name.
+  const std::vector<SeedEntry> sample{{std::nullopt, 240, 6}, {std::nullopt, 1153, 9}, {std::nullopt, 216, 5},
+                                      {std::nullopt, 280, 7}};
+  seed_pool = sample;
+  if (auto word = arg_value(args, "--demo-seeds")) {
+    std::string lower = *word;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (lower == "old")
+      seed_pool.reset();
+    else
+      state.seeds_off = nightlords_matching(sample, lower);
+  }
+}
+
+void LauncherApp::load_seed_pool() {
+  if (demo) return;
+  seed_pool = read_seed_pool(config.install_dir);
+  Result<bool> written = write_seed_switches(config.install_dir, state.seeds_off);
+  if (!written) status = StatusNote{written.error(), note_colour::caveat};
 }
 
 void LauncherApp::apply_preview_options() {
@@ -73,13 +96,13 @@ void LauncherApp::apply_preview_options() {
   if (has_arg(args, "--show-steam-prompt")) {
     const std::string word = arg_value(args, "--show-steam-prompt").value_or("");
     SteamPrompt p;
-    p.last_probe = std::numeric_limits<double>::infinity();
+    p.last_probe = std::numeric_limits<double>::infinity();  // never re-checked
     if (word == "starting")
-      p.state = SteamShown::Starting;
+      p.state = SteamState::of(SteamStateKind::Starting);
     else if (word == "login")
-      p.state = SteamShown::NotLoggedIn;
+      p.state = SteamState::of(SteamStateKind::NotLoggedIn);
     else {
-      p.state = SteamShown::NotRunning;
+      p.state = SteamState::of(SteamStateKind::NotRunning);
       p.starting_steam = word == "started";
       p.me3_unreachable = word == "refused";
     }

@@ -20,7 +20,10 @@
 #include "core/status_note.h"
 #include "core/demo.h"
 #include "core/locks.h"
+#include "game/migration.h"
 #include "game/seeds.h"
+#include "game/start_over.h"
+#include "game/steam.h"
 #include "install/job_progress.h"
 #include "reports/status.h"
 #include "ui/dialog_state.h"
@@ -66,16 +69,16 @@ class LauncherApp final : public WindowApp {
   std::optional<RelocatePrompt> relocate_prompt;
   std::optional<UninstallPrompt> uninstall_prompt;
   std::optional<SavePicker> save_picker;
-  std::optional<SaveProblemPrompt> save_problem;
+  std::optional<SaveMigration> save_problem;  // the migration whose problem it shows
   std::optional<Me3Prompt> me3_prompt;
   std::optional<StartOverPrompt> start_over_prompt;
   std::optional<BugReportDraft> bug_report;
   std::optional<LockersPrompt> lockers_prompt;
   std::optional<OtherLaunchersPrompt> launcher_prompt;
-  SteamPrompt steam_prompt;
+  SteamPrompt steam_prompt;  // closed while its state is absent
+  std::optional<std::vector<SeedEntry>> seed_pool;  // the installed release's seed table
 
   // ---- plain values
-  std::optional<std::vector<SeedEntry>> seed_pool;  // the installed release's seed table
   std::optional<std::pair<std::uint64_t, std::uint64_t>> pending;  // files needing work, bytes
   std::optional<std::uint64_t> own_folder_offer;
   bool checking = false;
@@ -103,6 +106,9 @@ class LauncherApp final : public WindowApp {
 
   // A job runs (in demo mode: the progress record has a label).
   bool is_busy() const;
+  // Reads the seed table of the install (none on any failure) and brings the seed switches
+  // file up to date; a write error becomes an amber note. Nothing in demo mode.
+  void load_seed_pool();
 
   // 30 s, the toolkit's save interval; the launcher itself keeps nothing through it.
   static constexpr double auto_save_interval() { return 30.0; }
@@ -111,6 +117,7 @@ class LauncherApp final : public WindowApp {
   void take_demo_data(DemoData demo_data);
   void apply_preview_options();
   void show_dialogs(GuiContext& ctx);
+  void take_crash_upload_result();
   void screenshot_step(GuiContext& ctx);
 };
 

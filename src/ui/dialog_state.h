@@ -2,7 +2,6 @@
 // The records behind the modal dialogs. A dialog is open while its field of LauncherApp is
 // set; its own buttons clear it. Records whose dialogs are not drawn yet keep only what
 // opens them.
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,12 +18,6 @@ struct UninstallPrompt {
   bool purge_backups = false;
   bool remove_launcher = false;
 };
-struct SavePicker {};
-struct SaveProblemPrompt {
-  std::string problem;
-  bool bak_ok = false;
-};
-struct StartOverPrompt {};
 struct BugReportDraft {
   std::string note;
 };
@@ -47,17 +40,6 @@ struct LockersPrompt {
 struct OtherLaunchersPrompt {
   std::vector<ProcessInfo> others;
   std::optional<std::string> failure;
-};
-
-// What the Steam dialog shows.
-enum class SteamShown { NotRunning, NotLoggedIn, Starting, Ready };
-
-struct SteamPrompt {
-  std::optional<SteamShown> state;  // none: closed
-  double last_probe = std::numeric_limits<double>::infinity();  // window clock; +inf: never re-check
-  bool starting_steam = false;
-  bool me3_unreachable = false;
-  bool open() const { return state.has_value(); }
 };
 
 }  // namespace orv::ui

@@ -68,10 +68,10 @@ TEST(Entry, ToolMode) {
     EXPECT_EQ(r.exit_code, c.code) << c.args[1];
     EXPECT_EQ(r.out, c.out) << c.args[1];
   }
-  // `--write-icon` as the last argument is ignored, and so is `--tool` without a value.
-  auto usage = launcher({"--write-icon"});
-  EXPECT_EQ(usage.exit_code, 0);
-  EXPECT_NE(usage.out.find("--tool"), std::string::npos) << usage.out;
+  // `--write-icon` as the last argument is ignored: the named mode runs.
+  auto ignored = launcher({"--tool", "log", "--write-icon"});
+  EXPECT_EQ(ignored.exit_code, 1);
+  EXPECT_EQ(ignored.out, cases[1].out);
   if (old)
     platform::set_env("LOCALAPPDATA", *old);
   else
