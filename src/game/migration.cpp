@@ -186,15 +186,15 @@ bool apply_save_choice(InstallState& state, const std::optional<std::string>& ch
   return !(before == state);
 }
 
-GameNote restore_from_backup(const fs::path& p) {
+StatusNote restore_from_backup(const fs::path& p) {
   const fs::path q = with_bak(p);
-  if (auto check = check_save_file(q); !check) return {NoteKind::Bad, "the backup won't do either: " + check.error()};
+  if (auto check = check_save_file(q); !check) return {"the backup won't do either: " + check.error(), note_colour::error};
   auto backup = backup_copy(p, "broken");
-  if (!backup) return {NoteKind::Bad, backup.error()};
+  if (!backup) return {backup.error(), note_colour::error};
   // The damaged file is replaced by a verified copy renamed over it rather than deleted
   // first, so a failed copy leaves it where it was.
-  if (auto e = copy_verified(q, p)) return {NoteKind::Bad, *e};
-  return {NoteKind::Good, "Restored " + name_of(p) + " from its backup. The damaged copy is kept as " + name_of(*backup)};
+  if (auto e = copy_verified(q, p)) return {*e, note_colour::error};
+  return {"Restored " + name_of(p) + " from its backup. The damaged copy is kept as " + name_of(*backup), note_colour::success};
 }
 
 }  // namespace orv

@@ -9,7 +9,7 @@
 
 #include "core/install_state.h"
 #include "core/result.h"
-#include "game/game_note.h"
+#include "core/status_note.h"
 #include "game/save_format.h"
 
 namespace orv {
@@ -61,6 +61,6 @@ inline constexpr const char* NO_ACCOUNT_NOTE = "Couldn't tell which Steam accoun
 bool apply_save_choice(InstallState& state, const std::optional<std::string>& choice, bool skip_save_checks,
                        const std::string& mod_save_name);
 
-GameNote restore_from_backup(const fs::path& problem_path);
+StatusNote restore_from_backup(const fs::path& problem_path);
 
 }  // namespace orv

@@ -147,7 +147,7 @@ Result<StartOverPrompt> prepare_start_over(bool game_running) {
   return prompt;
 }
 
-GameNote back_up_saves(const fs::path& install_dir, const std::string& mod_save_name) {
+StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_save_name) {
   const std::string stamp = now_time_stamp();
   const fs::path r = install_dir / "save-backups";
   std::vector<std::string> names;
@@ -163,14 +163,14 @@ GameNote back_up_saves(const fs::path& install_dir, const std::string& mod_save_
       const fs::path dest_dir = r / folder.path.filename();
       std::error_code ec;
       fs::create_directories(dest_dir, ec);
-      if (ec) return {NoteKind::Bad, ec.message()};
+      if (ec) return {ec.message(), note_colour::error};
       const fs::path save = folder.path / u8path(name);
       if (auto e = save_ops::copy_file(save, dest_dir / u8path(name + "." + stamp)))
-        return {NoteKind::Bad, "backing up " + lossy_text(save) + ": " + *e};
+        return {"backing up " + lossy_text(save) + ": " + *e, note_colour::error};
       ++count;
     }
   }
-  return {NoteKind::Good, "Backed up " + std::to_string(count) + " save(s) to " + lossy_text(r)};
+  return {"Backed up " + std::to_string(count) + " save(s) to " + lossy_text(r), note_colour::success};
 }
 
 }  // namespace orv

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "game/game_note.h"
+#include "core/status_note.h"
 
 namespace orv {
 
@@ -50,6 +50,6 @@ Result<StartOverPrompt> prepare_start_over(bool game_running);
 inline constexpr const char* GAME_RUNNING_NOTE = "Close the game first: its save is in use.";
 
 // Copies the mod saves (by every name they may have) of every account into save-backups.
-GameNote back_up_saves(const fs::path& install_dir, const std::string& mod_save_name);
+StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_save_name);
 
 }  // namespace orv

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
+#include "core/open.h"
 #include "core/utf8.h"
 #include "game/debug_form.h"
 #include "game/text.h"
 #include "platform/child_process.h"
 #include "platform/registry.h"
-#include "platform/shell.h"
 
 namespace orv {
 
@@ -59,7 +59,7 @@ void start_steam() {
       if (platform::spawn_child(options)) return;
     }
   }
-  platform::open_address("steam://open/main");
+  open_url("steam://open/main");
 }
 
 bool probe_steam(SteamPrompt& prompt, double clock, const std::function<SteamState()>& read) {

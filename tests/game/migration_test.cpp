@@ -233,13 +233,14 @@ TEST_F(Migration, RestoreFromBackup) {
   put(a / "NR0000.orv", damaged());
   put(a / "NR0000.orv.bak", damaged());
   auto refused = restore_from_backup(a / "NR0000.orv");
-  EXPECT_EQ(refused, (GameNote{NoteKind::Bad, "the backup won't do either: it is damaged: the checksum of "
-                                              "USER_DATA011 doesn't match"}));
+  EXPECT_EQ(refused, (StatusNote{"the backup won't do either: it is damaged: the checksum of "
+                                 "USER_DATA011 doesn't match",
+                                 note_colour::error}));
   EXPECT_EQ(names_in(a), (std::vector<std::string>{"NR0000.orv", "NR0000.orv.bak"}));
 
   put(a / "NR0000.orv.bak", save(4));
   auto ok = restore_from_backup(a / "NR0000.orv");
-  EXPECT_EQ(ok.kind, NoteKind::Good);
+  EXPECT_EQ(ok.colour, note_colour::success);
   EXPECT_EQ(ok.text.rfind("Restored NR0000.orv from its backup. The damaged copy is kept as NR0000.orv.broken-", 0), 0u)
       << ok.text;
   EXPECT_EQ(get(a / "NR0000.orv"), save(4));

@@ -194,7 +194,7 @@ TEST_F(StartOver, BackUpSavesCopiesEveryAccountsModSaves) {
   put(b / "NR0000.depth6", save(3));
   fs::path install = env.dir() / "install";
   auto note = back_up_saves(install, "NR0000.orv");
-  EXPECT_EQ(note, (GameNote{NoteKind::Good, "Backed up 3 save(s) to " + path_text(install / "save-backups")}));
+  EXPECT_EQ(note, (StatusNote{"Backed up 3 save(s) to " + path_text(install / "save-backups"), note_colour::success}));
   auto in_b = names_in(install / "save-backups" / std::to_string(ACCOUNT_B));
   ASSERT_EQ(in_b.size(), 2u);
   EXPECT_EQ(in_b[0].rfind("NR0000.depth6.", 0), 0u);
