@@ -58,7 +58,9 @@ class Reader {
 
   // Sets the error (the first one wins) at the current place; always returns false.
   bool fail(std::string text);
-  void push(std::unique_ptr<Frame> frame) { frames_.push_back(std::move(frame)); }
+  // Opens a nested object or array; refused past MAX_DEPTH levels.
+  bool push(std::unique_ptr<Frame> frame);
+  static constexpr std::size_t MAX_DEPTH = 128;
 
   // Texts in the reader's words.
   static std::string found(const Scalar& v);
@@ -197,12 +199,10 @@ class RecordSinkT : public Sink {
     return r.invalid_type(Reader::found(v), *this);
   }
   bool start_object(Reader& r) override {
-    r.push(std::make_unique<RecordFrame<R>>(target_(), spec_, false));
-    return true;
+    return r.push(std::make_unique<RecordFrame<R>>(target_(), spec_, false));
   }
   bool start_array(Reader& r) override {
-    r.push(std::make_unique<RecordFrame<R>>(target_(), spec_, true));
-    return true;
+    return r.push(std::make_unique<RecordFrame<R>>(target_(), spec_, true));
   }
   std::string expected() const override { return std::string("struct ") + spec_.name; }
 
@@ -241,8 +241,7 @@ class ListSinkT : public Sink {
   bool scalar(Reader& r, const Scalar& v) override { return r.invalid_type(Reader::found(v), *this); }
   bool start_array(Reader& r) override {
     out_.clear();
-    r.push(std::make_unique<ListFrame<T>>(out_, element_));
-    return true;
+    return r.push(std::make_unique<ListFrame<T>>(out_, element_));
   }
   std::string expected() const override { return "a sequence"; }
 
@@ -279,8 +278,7 @@ class MapSinkT : public Sink {
   bool scalar(Reader& r, const Scalar& v) override { return r.invalid_type(Reader::found(v), *this); }
   bool start_object(Reader& r) override {
     out_.clear();
-    r.push(std::make_unique<MapFrame<V>>(out_, value_));
-    return true;
+    return r.push(std::make_unique<MapFrame<V>>(out_, value_));
   }
   std::string expected() const override { return "a map"; }
 
