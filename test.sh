@@ -18,7 +18,7 @@ timeout 1800 ctest --test-dir build/linux -j "$jobs" --timeout 300 --output-on-f
 
 echo "== Windows suite (Wine)"
 ./tools/wine-session start
-timeout 1800 ctest --test-dir build/windows --timeout 1500 --output-on-failure | tail -n 40
+timeout 1800 ctest --test-dir build/windows --timeout 1500 -V 2>&1 | grep -v "^[0-9]*: Test command\|^UpdateCTestConfiguration\|^Parse Config\|^Constructing\|^Checking test\|^Test timeout\|^Internal ctest" | tail -n 60
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 ./tools/wine-session stop
 exit $status

@@ -1,0 +1,143 @@
+#include "game/save_folders.h"
+
+#include <system_error>
+
+#include "core/utf8.h"
+#include "game/save_format.h"
+#include "game/text.h"
+#include "platform/env.h"
+#include "platform/registry.h"
+
+namespace orv {
+
+fs::path game_saves_root() {
+  if (auto appdata = platform::get_env("APPDATA")) return u8path(*appdata) / "Nightreign";
+  return fs::path("Nightreign");
+}
+
+std::vector<fs::path> saves_dirs() {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  fs::directory_iterator it(game_saves_root(), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (!it->is_directory(e2) || e2) continue;
+    if (parse_steam_id(lossy_text(it->path().filename()))) out.push_back(it->path());
+  }
+  return out;
+}
+
+std::optional<std::uint64_t> parse_active_user_output(std::string_view raw) {
+  std::string text = lossy_utf8(raw);
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  std::size_t end = text.size();
+  while (end > 0 && is_space(text[end - 1])) --end;
+  std::size_t begin = end;
+  while (begin > 0 && !is_space(text[begin - 1])) --begin;
+  std::string_view word(text.data() + begin, end - begin);
+  if (word.size() <= 2 || word.substr(0, 2) != "0x") return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : word.substr(2)) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return std::nullopt;
+    if (v > (UINT64_MAX >> 4)) return std::nullopt;
+    v = v << 4 | static_cast<std::uint64_t>(d);
+  }
+  if (v == 0 || v > UINT64_MAX - STEAM_ID64_BASE) return std::nullopt;
+  return STEAM_ID64_BASE + v;
+}
+
+std::optional<std::uint64_t> active_steam_user() {
+  auto output = platform::query_active_user_output();
+  if (!output) return std::nullopt;
+  return parse_active_user_output(*output);
+}
+
+std::optional<fs::path> pick_account_dir(const std::vector<fs::path>& dirs, std::optional<std::uint64_t> account) {
+  if (account) {
+    std::string want = std::to_string(*account);
+    for (const auto& d : dirs)
+      if (lossy_text(d.filename()) == want) return d;
+  }
+  if (dirs.size() == 1) return dirs.front();
+  return std::nullopt;
+}
+
+std::optional<fs::path> saves_dir_for_current_account() { return pick_account_dir(saves_dirs(), active_steam_user()); }
+
+std::vector<AccountSaveFolder> account_save_folders(const std::string& mod_save_name) {
+  std::vector<AccountSaveFolder> out;
+  std::error_code ec;
+  fs::directory_iterator it(game_saves_root(), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (!it->is_directory(e2) || e2) continue;
+    AccountSaveFolder f;
+    f.path = it->path();
+    f.has_vanilla = fs::exists(f.path / VANILLA_SAVE, e2);
+    f.has_mod_save = fs::exists(f.path / u8path(mod_save_name), e2);
+    if (f.has_vanilla || f.has_mod_save) out.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::string safe_save_name(const fs::path& folder, const std::string& name) {
+  return is_risky_save_path(folder / u8path(name)) ? DEFAULT_MOD_SAVE : name;
+}
+
+std::string profile_save_name(const std::string& name) {
+  auto dirs = saves_dirs();
+  fs::path folder = dirs.empty() ? game_saves_root() / PLACEHOLDER_ACCOUNT : dirs.front();
+  return safe_save_name(folder, name);
+}
+
+bool is_mod_save_name(std::string_view name, std::string_view current) {
+  return ascii_iequals(name, current) || ascii_iequals(name, DEFAULT_MOD_SAVE) || ascii_iequals(name, OLD_MOD_SAVE);
+}
+
+std::vector<fs::path> other_mod_saves(const fs::path& folder, const std::string& current) {
+  std::vector<fs::path> out;
+  for (const char* name : {DEFAULT_MOD_SAVE, OLD_MOD_SAVE}) {
+    if (ascii_iequals(name, current)) continue;
+    std::error_code ec;
+    fs::path p = folder / name;
+    if (fs::exists(p, ec)) out.push_back(p);
+  }
+  return out;
+}
+
+namespace {
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+std::vector<std::string> stray_save_files(const fs::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (!it->is_regular_file(e2) || e2) continue;
+    auto name = strict_text(it->path().filename());
+    if (!name) continue;
+    std::string lower = ascii_lower(*name);
+    if (lower.size() < 6 || lower.compare(0, 6, "nr0000") != 0) continue;
+    bool skip = false;
+    for (const char* tail : {".bak", ".tmp", ".vdf", ".zip", ".tar"})
+      if (ends_with(lower, tail)) skip = true;
+    for (const char* part : {".pre-orvandel-", ".pre-migrate-", ".broken-", ".startover-"})
+      if (lower.find(part) != std::string::npos) skip = true;
+    if (!skip) out.push_back(*name);
+  }
+  return out;
+}
+
+bool same_path(const fs::path& a, const fs::path& b) { return a.compare(b) == 0; }
+
+}  // namespace orv

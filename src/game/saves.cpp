@@ -1,0 +1,111 @@
+#include "game/saves.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "core/utf8.h"
+#include "game/save_folders.h"
+#include "game/save_format.h"
+#include "game/save_ops.h"
+#include "game/text.h"
+
+namespace orv {
+
+MaybeError copy_verified(const fs::path& source, const fs::path& destination) {
+  fs::path tmp = destination;
+  tmp += ".tmp";
+  auto fail = [&](const std::string& why) {
+    return "copying " + lossy_text(source) + " to " + lossy_text(destination) + ": " + why;
+  };
+  if (auto e = save_ops::copy_file(source, tmp)) return fail(*e);
+  auto a = save_ops::sha256(source);
+  auto b = save_ops::sha256(tmp);
+  if (!a || !b || *a != *b) {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    return fail("the copy doesn't match");
+  }
+  if (auto e = save_ops::rename(tmp, destination)) return fail(*e);
+  return std::nullopt;
+}
+
+bool files_equal(const fs::path& a, const fs::path& b) {
+  std::error_code ec1, ec2;
+  auto sa = fs::file_size(a, ec1);
+  auto sb = fs::file_size(b, ec2);
+  if (ec1 || ec2 || sa != sb) return false;
+  auto ha = save_ops::sha256(a);
+  auto hb = save_ops::sha256(b);
+  return ha && hb && *ha == *hb;
+}
+
+std::string now_time_stamp() {
+  using namespace std::chrono;
+  auto secs = floor<seconds>(system_clock::now());
+  auto days = floor<std::chrono::days>(secs);
+  year_month_day ymd{days};
+  hh_mm_ss hms{secs - days};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()));
+  return buf;
+}
+
+Result<fs::path> backup_copy(const fs::path& path, const std::string& tag) {
+  fs::path backup = path;
+  backup += u8path("." + tag + "-" + now_time_stamp());
+  if (auto e = copy_verified(path, backup)) return err(*e);
+  return backup;
+}
+
+std::string saves_report() {
+  std::string out;
+  out += "saves folder: " + lossy_text(game_saves_root()) + "\n";
+  auto user = active_steam_user();
+  out += "steam account logged in: " + (user ? std::to_string(*user) : std::string("unknown")) + "\n";
+  for (const auto& folder : saves_dirs()) {
+    out += "\n" + lossy_text(folder) + "\n";
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) continue;
+    std::vector<std::pair<std::string, fs::path>> files;
+    for (; !ec && it != end; it.increment(ec)) {
+      std::error_code e2;
+      if (!it->is_regular_file(e2) || e2) continue;
+      auto name = strict_text(it->path().filename());
+      if (name) files.emplace_back(*name, it->path());
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto account = steam_id_from_folder(folder / "x");
+    for (const auto& [name, path] : files) {
+      std::string lower = ascii_lower(name);
+      if (lower.size() < 6 || lower.compare(0, 6, "nr0000") != 0) continue;
+      std::error_code e3;
+      auto size = fs::file_size(path, e3);
+      if (e3) size = 0;
+      std::string risky;
+      if (auto w = path_length_warning(path)) risky = "RISKY: " + *w + "; ";
+      std::string check;
+      auto bytes = read_file_bytes(path);
+      if (!bytes) {
+        check = "BAD: " + bytes.error();
+      } else if (auto info = parse_save(*bytes); !info) {
+        check = "BAD: " + info.error();
+      } else {
+        auto problem = save_problem_text(*info, account);
+        check = (problem ? *problem : std::string("ok")) + "; save version " + std::to_string(info->version) +
+                ", owner " + std::to_string(info->owner) + ", entries " + std::to_string(info->entry_count) +
+                ", regulation copy " + (info->regulation_copy ? "yes" : "no");
+      }
+      out += "  " + name + " (" + std::to_string(size) + " bytes, path " + std::to_string(utf16_len(path)) +
+             " chars): " + risky + check + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace orv

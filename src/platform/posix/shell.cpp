@@ -1,0 +1,35 @@
+#include "platform/shell.h"
+
+#include <string>
+
+#include "platform/child_process.h"
+
+namespace orv::platform {
+
+namespace {
+
+MaybeError start_detached(const std::string& program, const std::string& arg) {
+  ChildOptions o;
+  o.program = program;
+  o.args = {arg};
+  o.detached = true;
+  auto child = spawn_child(o);
+  if (!child) return child.error();
+  return std::nullopt;
+}
+
+}  // namespace
+
+MaybeError start_text_editor(const std::filesystem::path& file) {
+  auto e = start_detached("xdg-open", file.string());
+  if (!e) return e;
+  // spawn_child words it as "program: error"; callers want the system's text alone.
+  auto pos = e->find(": ");
+  return pos == std::string::npos ? *e : e->substr(pos + 2);
+}
+
+void open_address(std::string_view address) { (void)start_detached("xdg-open", std::string(address)); }
+
+void open_folder_native(const std::filesystem::path& folder) { (void)start_detached("xdg-open", folder.string()); }
+
+}  // namespace orv::platform

@@ -1,0 +1,13 @@
+#pragma once
+// UTF-8 <-> UTF-16 for the Win32 layer.
+#include <string>
+#include <string_view>
+
+namespace orv::platform::win {
+
+std::wstring widen(std::string_view utf8);
+std::string narrow(std::wstring_view wide);
+// FormatMessageW text of a Win32 error code, without the trailing line end.
+std::string win_error_text(unsigned long code);
+
+}  // namespace orv::platform::win

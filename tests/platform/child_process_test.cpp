@@ -1,0 +1,97 @@
+#include "platform/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include "core/files.h"
+#include "support/paths.h"
+#include "support/temp_dir.h"
+
+namespace orv::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ChildProcess, CapturesOutputErrorsAndExitCode) {
+  auto r = run_capture(test::fixture_program("echo_child"), {"one", "two words", "--exit", "3"}, 20s);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->exit_code, 3);
+  // The console may turn line ends into CRLF on Windows.
+  std::string out = r->out;
+  std::erase(out, '\r');
+  EXPECT_EQ(out, "one\ntwo words\n");
+  EXPECT_NE(r->err.find("err:one"), std::string::npos);
+}
+
+TEST(ChildProcess, ArgumentsSurviveQuoting) {
+  const std::vector<std::string> tricky = {"a\"b", "trailing\\", "back\\\\\"slash", "", "tab\there"};
+  auto r = run_capture(test::fixture_program("echo_child"), tricky, 20s);
+  ASSERT_TRUE(r.ok()) << r.error();
+  std::string out = r->out;
+  std::erase(out, '\r');
+  std::string expected;
+  for (auto& a : tricky) expected += a + "\n";
+  EXPECT_EQ(out, expected);
+}
+
+TEST(ChildProcess, MissingProgramIsAnErrorNamingIt) {
+  test::TempDir dir;
+  auto r = run_capture(dir / "no-such-program", {}, 5s);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("no-such-program"), std::string::npos);
+}
+
+TEST(ChildProcess, TimeOutKillsTheChild) {
+  auto start = std::chrono::steady_clock::now();
+  auto r = run_capture(test::fixture_program("echo_child"), {"--sleep-ms", "20000"}, 300ms);
+  EXPECT_FALSE(r.ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
+TEST(ChildProcess, SpawnRedirectsAndWaits) {
+  test::TempDir dir;
+  ChildOptions o;
+  o.program = test::fixture_program("echo_child");
+  o.args = {"hello", "--exit", "7"};
+  o.stdout_file = dir / "out.log";
+  o.stderr_file = dir / "err.log";
+  o.no_window = true;
+  auto child = spawn_child(o);
+  ASSERT_TRUE(child.ok()) << child.error();
+  EXPECT_GT(child->pid(), 0u);
+  EXPECT_EQ(child->wait_for(20s), std::optional<int>(7));
+  auto out = read_file(dir / "out.log");
+  ASSERT_TRUE(out.ok());
+  EXPECT_NE(out->find("hello"), std::string::npos);
+  auto e = read_file(dir / "err.log");
+  ASSERT_TRUE(e.ok());
+  EXPECT_NE(e->find("err:hello"), std::string::npos);
+}
+
+TEST(ChildProcess, KillEndsARunningChild) {
+  ChildOptions o;
+  o.program = test::fixture_program("echo_child");
+  o.args = {"--sleep-ms", "30000"};
+  o.no_window = true;
+  auto child = spawn_child(o);
+  ASSERT_TRUE(child.ok()) << child.error();
+  EXPECT_FALSE(child->try_wait().has_value());
+  EXPECT_TRUE(child->kill());
+  EXPECT_TRUE(child->wait_for(10s).has_value());
+}
+
+TEST(QuoteWindowsArg, FollowsTheCommandLineRules) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", "\"\""},
+      {"two words", "\"two words\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"C:\\path with space\\", "\"C:\\path with space\\\\\""},
+      {"C:\\no\\space", "C:\\no\\space"},
+  };
+  for (auto& c : cases) EXPECT_EQ(quote_windows_arg(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace orv::platform
