@@ -95,8 +95,8 @@ TEST_F(HttpTest, EveryFailureHasItsFixedText) {
       {"unknown host", "http://no~such~host.invalid/", quick(), "host not found"},
       {"refused", "http://127.0.0.1:1/", quick(), "connection failed"},
       {"connect time-out", server_->tarpit_url(), connect_1s, "timeout: connect"},
-      {"slow headers", server_->url("/_/slow?bytes=10&seconds=0.1&head_delay=5"), whole_1s, "timeout: global"},
-      {"slow body", server_->url("/_/slow?bytes=1000&seconds=6"), whole_1s, "timeout: global"},
+      {"slow headers", server_->url("/_/slow?bytes=10&seconds=0.1&head_delay=3"), whole_1s, "timeout: global"},
+      {"slow body", server_->url("/_/slow?bytes=1000&seconds=4"), whole_1s, "timeout: global"},
       {"cut short", server_->url("/_/cut?bytes=100000&send=1000"), quick(), "io: …"},
       {"11 redirects", server_->url("/_/redirect/11"), quick(), "too many redirects"},
       {"untrusted certificate", server_->https_url("/hello.txt"), quick(), "tls: …"},
@@ -222,7 +222,9 @@ TEST_F(HttpTest, ProxyReceivesTheRequestUnlessTheHostIsExcluded) {
   // The server plays the proxy: the name is never looked up.
   auto echoed = echo(proxied, "http://updates.example.invalid/_/echo?x=1");
   EXPECT_EQ(echoed["proxied"], true);
-  EXPECT_EQ(echoed["target"], "http://updates.example.invalid/_/echo?x=1");
+  std::string target = echoed["target"];  // WinHTTP names the port, curl does not
+  EXPECT_TRUE(target.starts_with("http://updates.example.invalid")) << target;
+  EXPECT_TRUE(target.ends_with("/_/echo?x=1")) << target;
 
   HttpSettings bypass = quick();
   bypass.proxy = HttpProxy{"http://127.0.0.1:1", "localhost,127.0.0.1"};

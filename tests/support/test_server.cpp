@@ -21,6 +21,12 @@ using namespace std::chrono_literals;
 struct TestServer::Impl {
   std::optional<platform::ChildProcess> child;
   fs::path port_file;
+  fs::path log_file;
+
+  std::string log() const {
+    auto text = read_file(log_file);
+    return text ? *text : std::string();
+  }
 };
 
 TestServer::TestServer(fs::path root) : TestServer(std::move(root), Options{}) {}
@@ -32,13 +38,31 @@ TestServer::TestServer(fs::path root, Options options) : impl_(std::make_unique<
                                                   std::to_string(stamp) + "-" + std::to_string(counter++) + ".json");
   platform::ChildOptions o;
   o.program = u8path(ORVANDEL_TEST_PYTHON);
-  o.args = {path_text(u8path(ORVANDEL_TEST_SOURCE_DIR) / "fixtures" / "server.py"), "--root", path_text(root_),
+  // Under Wine the host's root is drive Z:, and the native python3 needs the host's own
+  // path for its script; the other paths it converts itself (server.py, native_path).
+  std::string sources = ORVANDEL_TEST_SOURCE_DIR;
+  if (sources.starts_with("Z:")) sources.erase(0, 2);
+  o.args = {sources + "/fixtures/server.py", "--root", path_text(root_),
             "--port-file", path_text(impl_->port_file)};
   if (options.https) o.args.push_back("--https");
   o.no_window = true;
+  // The server sends its own output to a file (an inherited pipe would keep a caller's
+  // reader waiting for as long as the server lives; and Wine cannot hand a file handle
+  // to a native program as its standard output).
+  impl_->log_file = impl_->port_file;
+  impl_->log_file.replace_extension(".log");
+  o.args.push_back("--log");
+  o.args.push_back(path_text(impl_->log_file));
+  // Without a process handle (Wine) nothing can stop a server whose test crashed: it ends
+  // itself when idle.
+  o.args.push_back("--idle");
+  o.args.push_back("300");
+  // Wine starts a native program like python3 but hands back no process handle, which
+  // spawn_child reports as a failure; whether the server runs is told by its port file.
   auto child = platform::spawn_child(o);
-  if (!child) throw std::runtime_error("could not start the test server: " + child.error());
-  impl_->child.emplace(std::move(child).value());
+  std::string spawn_error;
+  if (child) impl_->child.emplace(std::move(child).value());
+  else spawn_error = child.error();
 
   auto deadline = std::chrono::steady_clock::now() + 20s;
   for (;;) {
@@ -55,9 +79,10 @@ TestServer::TestServer(fs::path root, Options options) : impl_(std::make_unique<
         }
       }
     }
-    if (impl_->child->try_wait() || std::chrono::steady_clock::now() > deadline) {
-      impl_->child->kill();
-      throw std::runtime_error("the test server did not start");
+    bool ended = impl_->child && impl_->child->try_wait();
+    if (ended || std::chrono::steady_clock::now() > deadline) {
+      if (impl_->child) impl_->child->kill();
+      throw std::runtime_error("the test server did not start: " + spawn_error + " " + impl_->log());
     }
     std::this_thread::sleep_for(20ms);
   }
@@ -65,7 +90,7 @@ TestServer::TestServer(fs::path root, Options options) : impl_(std::make_unique<
 }
 
 TestServer::~TestServer() {
-  if (!impl_ || !impl_->child) return;
+  if (!impl_ || http_port_ == 0) return;
   // Asked first, killed only when it does not go: under Wine the native server cannot
   // always be signalled from the Windows side.
   platform::HttpSettings s;
@@ -74,12 +99,13 @@ TestServer::~TestServer() {
   s.status_errors = false;
   platform::HttpClient client(s);
   if (auto r = client.get(url("/_/quit"))) (void)r->read_all(1024);
-  if (!impl_->child->wait_for(5s)) {
+  if (impl_->child && !impl_->child->wait_for(5s)) {
     impl_->child->kill();
     impl_->child->wait_for(2s);
   }
   std::error_code ec;
   fs::remove(impl_->port_file, ec);
+  fs::remove(impl_->log_file, ec);
 }
 
 std::string TestServer::url(std::string_view path) const {

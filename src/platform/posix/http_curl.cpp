@@ -110,6 +110,7 @@ struct HttpResponse::Impl {
   // One step of the transfer: lets curl work, then waits briefly for the network.
   void step() {
     int running = 0;
+    std::size_t before = buffer.size() - buffer_pos;
     curl_multi_perform(multi, &running);
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
@@ -118,7 +119,10 @@ struct HttpResponse::Impl {
         result = msg->data.result;
       }
     }
-    if (!done && running) curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+    // Wait for the network only when this round brought nothing: after a pause curl can
+    // hold data of its own that no socket event announces.
+    bool progressed = buffer.size() - buffer_pos != before;
+    if (!done && running && !progressed) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
   }
 
   std::string error_text() const {

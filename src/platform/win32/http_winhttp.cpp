@@ -98,8 +98,10 @@ std::wstring bypass_list(std::string_view no_proxy) {
   return to_wide(out);
 }
 
+// "http://host:port/" as WinHTTP's "host:port".
 std::string proxy_server(std::string url) {
-  while (!url.empty() && url.back() == '/') url.pop_back();
+  if (auto scheme = url.find("://"); scheme != std::string::npos) url.erase(0, scheme + 3);
+  if (auto slash = url.find('/'); slash != std::string::npos) url.erase(slash);
   return url;
 }
 
@@ -172,9 +174,15 @@ struct HttpResponse::Impl {
   Result<std::size_t> read_raw(void* out, std::size_t size) {
     if (raw_done) return std::size_t{0};
     if (auto t = check_deadline()) return err(*t);
+    // Asking what has arrived first makes a read return with what is there rather than
+    // wait until the whole buffer is full.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request.h, &available)) return err(failure(GetLastError(), false));
+    if (auto t = check_deadline()) return err(*t);
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+    if (available > 0) want = std::min<DWORD>(want, available);
     DWORD got = 0;
-    if (!WinHttpReadData(request.h, out, static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20)), &got))
-      return err(failure(GetLastError(), false));
+    if (!WinHttpReadData(request.h, out, want, &got)) return err(failure(GetLastError(), false));
     if (got == 0) {
       raw_done = true;
       if (content_length && raw_read < *content_length)
