@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/text.h"
 #include "core/utf8.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
@@ -43,16 +44,9 @@ bool files_equal(const fs::path& a, const fs::path& b) {
 
 std::string now_time_stamp() {
   using namespace std::chrono;
-  auto secs = floor<seconds>(system_clock::now());
-  auto days = floor<std::chrono::days>(secs);
-  year_month_day ymd{days};
-  hh_mm_ss hms{secs - days};
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02u%02u-%02d%02d%02d", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                static_cast<int>(hms.seconds().count()));
-  return buf;
+  auto unix_seconds = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+  // Windows file time: 100 ns steps since 1601-01-01.
+  return file_time_stamp(static_cast<std::uint64_t>(unix_seconds + 11644473600ll) * 10000000ull);
 }
 
 Result<fs::path> backup_copy(const fs::path& path, const std::string& tag) {

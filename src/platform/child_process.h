@@ -22,6 +22,7 @@ struct ChildOptions {
   bool detached = false;            // outlives us: own session / DETACHED_PROCESS
   std::optional<fs::path> stdout_file;  // created or truncated; else inherited (or null when detached)
   std::optional<fs::path> stderr_file;
+  bool null_output = false;         // stdout / stderr without a file go to the null device
 };
 
 class ChildProcess {

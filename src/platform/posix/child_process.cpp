@@ -48,14 +48,14 @@ SpawnResult spawn(const ChildOptions& o, int out_fd, int err_fd) {
     posix_spawn_file_actions_adddup2(&fa, out_fd, 1);
   } else if (o.stdout_file) {
     posix_spawn_file_actions_addopen(&fa, 1, o.stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  } else if (o.detached) {
+  } else if (o.detached || o.null_output) {
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   }
   if (err_fd >= 0) {
     posix_spawn_file_actions_adddup2(&fa, err_fd, 2);
   } else if (o.stderr_file) {
     posix_spawn_file_actions_addopen(&fa, 2, o.stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  } else if (o.detached) {
+  } else if (o.detached || o.null_output) {
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   }
   if (o.cwd) posix_spawn_file_actions_addchdir_np(&fa, o.cwd->c_str());

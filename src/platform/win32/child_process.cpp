@@ -131,7 +131,7 @@ Result<ChildProcess> spawn_child(const ChildOptions& o) {
   if (o.stdout_file) {
     out = open_for_child(*o.stdout_file);
     own_out = true;
-  } else if (o.detached || o.no_window) {
+  } else if (o.detached || o.no_window || o.null_output) {
     out = open_null(GENERIC_WRITE);
     own_out = true;
   } else {
@@ -141,7 +141,7 @@ Result<ChildProcess> spawn_child(const ChildOptions& o) {
   if (o.stderr_file) {
     errh = open_for_child(*o.stderr_file);
     own_err = true;
-  } else if (o.detached || o.no_window) {
+  } else if (o.detached || o.no_window || o.null_output) {
     errh = open_null(GENERIC_WRITE);
     own_err = true;
   } else {

@@ -1,0 +1,28 @@
+#include "core/icon.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "core/embedded.h"
+#include "core/files.h"
+#include "core/utf8.h"
+
+namespace orv {
+
+MaybeError write_icon(const std::filesystem::path& path) {
+  const auto png = embedded::asset("icon-256");
+  if (png.empty()) return std::string("the icon is missing from this build");
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return path_text(path) + ": " + error_text(std::error_code(errno ? errno : EIO, std::generic_category()));
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  out.close();
+  if (!out) return path_text(path) + ": " + error_text(std::error_code(errno ? errno : EIO, std::generic_category()));
+  return std::nullopt;
+}
+
+std::span<const unsigned char> window_icon_png() { return embedded::asset("window-icon"); }
+
+}  // namespace orv

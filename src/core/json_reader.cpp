@@ -1,0 +1,336 @@
+#include "core/json_reader.h"
+
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "core/unicode.h"
+
+namespace orv::json_read {
+
+namespace {
+
+// Hands the bytes to the parser one by one and remembers how far it has read, so that
+// every refusal can name its line and column.
+class CountingIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator() = default;
+  CountingIterator(const char* p, const char** furthest) : p_(p), furthest_(furthest) {}
+  reference operator*() const { return *p_; }
+  CountingIterator& operator++() {
+    ++p_;
+    if (furthest_ && p_ > *furthest_) *furthest_ = p_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator old = *this;
+    ++*this;
+    return old;
+  }
+  bool operator==(const CountingIterator& o) const { return p_ == o.p_; }
+
+ private:
+  const char* p_ = nullptr;
+  const char** furthest_ = nullptr;
+};
+
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[12];
+          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// nlohmann's texts begin with "[json.exception.parse_error.101] parse error at line 1,
+// column 2: "; keep what follows, since the place is added in this reader's own form.
+std::string parser_message(const std::string& what) {
+  std::string_view w = what;
+  if (auto p = w.find("] "); p != std::string_view::npos && w.front() == '[') w.remove_prefix(p + 2);
+  if (w.rfind("parse error", 0) == 0) {
+    if (auto p = w.find(": "); p != std::string_view::npos) w.remove_prefix(p + 2);
+  }
+  return valid_utf8(w);  // the parser quotes the bytes it read, which may be ill-formed
+}
+
+class SkipFrame : public Frame {
+ public:
+  Sink* next(Reader&) override {
+    if (!sink_) sink_ = skip_sink();
+    return sink_.get();
+  }
+  bool finish(Reader&) override { return true; }
+
+ private:
+  std::unique_ptr<Sink> sink_;
+};
+
+class SkipSink : public Sink {
+ public:
+  bool scalar(Reader&, const Scalar&) override { return true; }
+  bool start_object(Reader& r) override {
+    r.push(std::make_unique<SkipFrame>());
+    return true;
+  }
+  bool start_array(Reader& r) override {
+    r.push(std::make_unique<SkipFrame>());
+    return true;
+  }
+  std::string expected() const override { return "any value"; }
+};
+
+class StringSink : public Sink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) {}
+  bool scalar(Reader& r, const Scalar& v) override {
+    if (v.kind != Scalar::String) return r.invalid_type(Reader::found(v), *this);
+    out_ = v.text;
+    return true;
+  }
+  std::string expected() const override { return "a string"; }
+
+ private:
+  std::string& out_;
+};
+
+class OptStringSink : public Sink {
+ public:
+  explicit OptStringSink(std::optional<std::string>& out) : out_(out) {}
+  bool scalar(Reader& r, const Scalar& v) override {
+    if (v.kind == Scalar::Null) {
+      out_.reset();
+      return true;
+    }
+    if (v.kind != Scalar::String) return r.invalid_type(Reader::found(v), *this);
+    out_ = v.text;
+    return true;
+  }
+  std::string expected() const override { return "a string"; }
+
+ private:
+  std::optional<std::string>& out_;
+};
+
+class BoolSink : public Sink {
+ public:
+  BoolSink(bool* out, std::optional<bool>* opt) : out_(out), opt_(opt) {}
+  bool scalar(Reader& r, const Scalar& v) override {
+    if (opt_ && v.kind == Scalar::Null) {
+      opt_->reset();
+      return true;
+    }
+    if (v.kind != Scalar::Bool) return r.invalid_type(Reader::found(v), *this);
+    if (out_) *out_ = v.boolean;
+    if (opt_) *opt_ = v.boolean;
+    return true;
+  }
+  std::string expected() const override { return "a boolean"; }
+
+ private:
+  bool* out_;
+  std::optional<bool>* opt_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- defaults
+
+bool Sink::start_object(Reader& r) { return r.invalid_type("map", *this); }
+bool Sink::start_array(Reader& r) { return r.invalid_type("sequence", *this); }
+bool Frame::key(Reader&, const std::string&) { return true; }
+
+bool detail::UintSinkT::scalar(Reader& r, const Scalar& v) {
+  if (v.kind == Scalar::Unsigned || (v.kind == Scalar::Signed && v.sint >= 0)) {
+    const std::uint64_t n = v.kind == Scalar::Unsigned ? v.uint : static_cast<std::uint64_t>(v.sint);
+    if (n > max_) return r.fail("invalid value: " + Reader::found(v) + ", expected " + name_);
+    set_(n);
+    return true;
+  }
+  if (v.kind == Scalar::Signed) return r.fail("invalid value: " + Reader::found(v) + ", expected " + name_);
+  return r.invalid_type(Reader::found(v), *this);
+}
+
+std::unique_ptr<Sink> string_sink(std::string& out) { return std::make_unique<StringSink>(out); }
+std::unique_ptr<Sink> opt_string_sink(std::optional<std::string>& out) {
+  return std::make_unique<OptStringSink>(out);
+}
+std::unique_ptr<Sink> bool_sink(bool& out) { return std::make_unique<BoolSink>(&out, nullptr); }
+std::unique_ptr<Sink> opt_bool_sink(std::optional<bool>& out) { return std::make_unique<BoolSink>(nullptr, &out); }
+std::unique_ptr<Sink> skip_sink() { return std::make_unique<SkipSink>(); }
+std::unique_ptr<Sink> uint_sink(std::uint64_t& out, std::uint64_t max, const char* name) {
+  return std::make_unique<detail::UintSinkT>([&out](std::uint64_t v) { out = v; }, max, name);
+}
+
+// ---------------------------------------------------------------- the reader
+
+std::string Reader::found(const Scalar& v) {
+  switch (v.kind) {
+    case Scalar::Null: return "null";
+    case Scalar::Bool: return v.boolean ? "boolean `true`" : "boolean `false`";
+    case Scalar::Signed: return "integer `" + std::to_string(v.sint) + "`";
+    case Scalar::Unsigned: return "integer `" + std::to_string(v.uint) + "`";
+    case Scalar::Float: return "floating point `" + v.text + "`";
+    case Scalar::String: return "string " + quoted(v.text);
+  }
+  return "value";
+}
+
+bool Reader::invalid_type(const std::string& found, const Sink& sink) {
+  return fail("invalid type: " + found + ", expected " + sink.expected());
+}
+
+std::string Reader::place(std::size_t consumed) const {
+  std::size_t line = 1, line_start = 0;
+  for (std::size_t i = 0; i < consumed && i < bytes_.size(); ++i) {
+    if (bytes_[i] == '\n') {
+      ++line;
+      line_start = i + 1;
+    }
+  }
+  return " at line " + std::to_string(line) + " column " + std::to_string(consumed - line_start);
+}
+
+bool Reader::fail(std::string text) {
+  if (error_) return false;
+  std::size_t consumed = static_cast<std::size_t>(consumed_ - bytes_.data());
+  // A number ends at a digit; the parser has read one byte past it to see that.
+  if (number_token_ && consumed > 0 && !(bytes_[consumed - 1] >= '0' && bytes_[consumed - 1] <= '9')) --consumed;
+  error_ = std::move(text) + place(consumed);
+  return false;
+}
+
+Sink* Reader::current_sink() {
+  if (frames_.empty()) {
+    if (root_taken_) {
+      fail("trailing characters");
+      return nullptr;
+    }
+    root_taken_ = true;
+    return &root_;
+  }
+  return frames_.back()->next(*this);
+}
+
+bool Reader::value(const Scalar& v) {
+  Sink* s = current_sink();
+  return s && s->scalar(*this, v);
+}
+
+struct Reader::Sax {
+  using json = nlohmann::json;
+  Reader& r;
+
+  bool scalar(Scalar v, bool number) {
+    r.number_token_ = number;
+    return r.value(v);
+  }
+  bool null() { return scalar(Scalar{}, false); }
+  bool boolean(bool b) {
+    Scalar v;
+    v.kind = Scalar::Bool;
+    v.boolean = b;
+    return scalar(std::move(v), false);
+  }
+  bool number_integer(json::number_integer_t i) {
+    Scalar v;
+    v.kind = Scalar::Signed;
+    v.sint = i;
+    return scalar(std::move(v), true);
+  }
+  bool number_unsigned(json::number_unsigned_t u) {
+    Scalar v;
+    v.kind = Scalar::Unsigned;
+    v.uint = u;
+    return scalar(std::move(v), true);
+  }
+  bool number_float(json::number_float_t, const json::string_t& token) {
+    Scalar v;
+    v.kind = Scalar::Float;
+    v.text = token;
+    return scalar(std::move(v), true);
+  }
+  bool string(json::string_t& s) {
+    Scalar v;
+    v.kind = Scalar::String;
+    v.text = std::move(s);
+    return scalar(std::move(v), false);
+  }
+  bool binary(json::binary_t&) { return r.fail("binary values are not JSON"); }
+  bool start_object(std::size_t) {
+    r.number_token_ = false;
+    Sink* s = r.current_sink();
+    return s && s->start_object(r);
+  }
+  bool start_array(std::size_t) {
+    r.number_token_ = false;
+    Sink* s = r.current_sink();
+    return s && s->start_array(r);
+  }
+  bool key(json::string_t& k) {
+    r.number_token_ = false;
+    return r.frames_.back()->key(r, k);
+  }
+  bool end() {
+    r.number_token_ = false;
+    const bool ok = r.frames_.back()->finish(r);
+    r.frames_.pop_back();
+    return ok;
+  }
+  bool end_object() { return end(); }
+  bool end_array() { return end(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    if (!r.error_) r.error_ = parser_message(ex.what()) + r.place(std::min(position, r.bytes_.size()));
+    return false;
+  }
+};
+
+MaybeError Reader::read(std::string_view bytes, Sink& root) {
+  Reader r(bytes, root);
+  r.consumed_ = bytes.data();
+  // The parser would pass over a byte order mark; JSON allows none.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    r.consumed_ = bytes.data() + 1;
+    r.fail("expected value");
+    return r.error_;
+  }
+  Sax sax{r};
+  CountingIterator first(bytes.data(), &r.consumed_), last(bytes.data() + bytes.size(), nullptr);
+  const bool ok = nlohmann::json::sax_parse(first, last, &sax, nlohmann::json::input_format_t::json,
+                                            /*strict=*/false);
+  if (!ok || r.error_) {
+    if (!r.error_) r.fail("invalid JSON");
+    return r.error_;
+  }
+  // Only whitespace may follow the value.
+  std::size_t i = static_cast<std::size_t>(r.consumed_ - bytes.data());
+  if (r.number_token_ && i > 0 && !(bytes[i - 1] >= '0' && bytes[i - 1] <= '9')) --i;
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r')) ++i;
+  if (i < bytes.size()) {
+    r.number_token_ = false;
+    r.consumed_ = bytes.data() + i + 1;
+    r.fail("trailing characters");
+    return r.error_;
+  }
+  return std::nullopt;
+}
+
+}  // namespace orv::json_read

@@ -1,0 +1,34 @@
+#pragma once
+// Running processes and the programs that hold install files open.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+struct ProcessInfo {
+  std::string name;              // executable file name, e.g. "nightreign.exe"
+  std::optional<fs::path> path;  // full image path when the process could be queried
+  std::uint32_t pid = 0;
+  bool operator==(const ProcessInfo&) const = default;
+};
+
+// An application the Restart Manager says holds one of the files.
+struct Locker {
+  std::string name;
+  std::uint32_t pid = 0;
+  bool operator==(const Locker&) const = default;
+};
+
+struct FilesInUse {
+  std::vector<ProcessInfo> processes;  // the game's and Mod Engine 3's processes
+  std::vector<Locker> others;          // everything else, without the processes above
+  bool empty() const { return processes.empty() && others.empty(); }
+  bool operator==(const FilesInUse&) const = default;
+};
+
+}  // namespace orv

@@ -1,0 +1,78 @@
+#include "core/paths.h"
+
+#include <vector>
+
+#include "core/unicode.h"
+#include "core/utf8.h"
+
+namespace orv {
+
+namespace {
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Windows drops trailing dots and spaces from every path component, so ".. " means
+// ".." and ".orvandel." means ".orvandel" there; compare components the same way.
+std::string_view without_trailing_dots_and_spaces(std::string_view s) {
+  while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::optional<fs::path> join_inside(const fs::path& base, std::string_view relative) {
+  if (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) return std::nullopt;
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= relative.size(); ++i) {
+    if (i < relative.size() && relative[i] != '/' && relative[i] != '\\') continue;
+    std::string_view part = relative.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == ".") continue;
+    // A colon makes a drive prefix ("C:", "C:a") or an alternate data stream on
+    // Windows; a NUL would cut the name short. Neither belongs in an install path.
+    if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos)
+      return std::nullopt;
+    // "..", and anything Windows would read as it, or as the folder itself.
+    if (without_trailing_dots_and_spaces(part).empty()) return std::nullopt;
+    parts.push_back(part);
+  }
+  if (parts.empty()) return std::nullopt;
+  if (ascii_iequal(without_trailing_dots_and_spaces(parts.front()), ".orvandel")) return std::nullopt;
+  fs::path out = base;
+  for (std::string_view part : parts) out /= u8path(part);
+  return out;
+}
+
+std::string path_key(const fs::path& path) {
+  std::string text = path_text_lossy(path);
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  text = unicode_lower(text);
+  if (text.size() > 3 && text.compare(0, 4, "\\\\?\\") == 0) text.erase(0, 4);
+  while (!text.empty() && text.back() == '\\') text.pop_back();
+  return text;
+}
+
+bool path_within(const fs::path& a, const fs::path& b) {
+  const std::string ka = path_key(a);
+  const std::string kb = path_key(b);
+  if (ka == kb) return true;
+  return ka.size() > kb.size() && ka.compare(0, kb.size(), kb) == 0 && ka[kb.size()] == '\\';
+}
+
+std::string trim_trailing_separators(std::string_view text) {
+  while (!text.empty() && (text.back() == '\\' || text.back() == '/')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+}  // namespace orv

@@ -1,0 +1,48 @@
+#pragma once
+// Small Unicode tools for texts kept as UTF-8.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// Decodes UTF-8, replacing every ill-formed sequence by U+FFFD (one per maximal bad
+// subpart), and calls `fn` with each code point.
+template <class Fn>
+void for_each_code_point(std::string_view text, Fn&& fn);
+
+// Text with ill-formed UTF-8 replaced by U+FFFD.
+std::string valid_utf8(std::string_view text);
+// A path as UTF-8 text; what is not valid Unicode (lone surrogates on Windows, bad
+// bytes elsewhere) becomes U+FFFD.
+std::string path_text_lossy(const std::filesystem::path& path);
+// Lower-cases by the Unicode lower-case mapping (without the context rule of final sigma).
+std::string unicode_lower(std::string_view text);
+void append_utf8(std::string& out, char32_t cp);
+
+// ---------------------------------------------------------------- implementation
+namespace unicode_detail {
+// Length of the well-formed sequence starting at text[i], or 0 when it is ill-formed;
+// `cp` receives the code point. `bad_len` receives the maximal ill-formed subpart.
+std::size_t decode_one(std::string_view text, std::size_t i, char32_t& cp, std::size_t& bad_len);
+}  // namespace unicode_detail
+
+template <class Fn>
+void for_each_code_point(std::string_view text, Fn&& fn) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = 0;
+    std::size_t bad = 0;
+    std::size_t n = unicode_detail::decode_one(text, i, cp, bad);
+    if (n == 0) {
+      fn(char32_t{0xFFFD});
+      i += bad;
+    } else {
+      fn(cp);
+      i += n;
+    }
+  }
+}
+
+}  // namespace orv

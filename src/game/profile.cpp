@@ -1,0 +1,56 @@
+#include "game/profile.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+#include <toml++/toml.h>
+
+#include "core/toml_edit.h"
+#include "game/save_format.h"
+#include "game/text.h"
+
+namespace orv {
+
+namespace {
+
+Result<std::string> read_text(const fs::path& p) {
+  auto bytes = read_file_bytes(p);
+  if (!bytes) return err(bytes.error());
+  return std::string(bytes->begin(), bytes->end());
+}
+
+}  // namespace
+
+std::optional<std::string> read_profile_savefile(const fs::path& profile) {
+  auto text = read_text(profile);
+  if (!text) return std::nullopt;
+  try {
+    toml::table doc = toml::parse(*text);
+    if (const auto* v = doc.get_as<std::string>("savefile")) return v->get();
+  } catch (const toml::parse_error&) {
+  }
+  return std::nullopt;
+}
+
+fs::path custom_save_profile_path(const fs::path& profile) {
+  fs::path out = profile;
+  out.replace_filename(CUSTOM_SAVE_PROFILE);
+  return out;
+}
+
+Result<fs::path> write_profile_savefile(const fs::path& profile, const std::string& save_name) {
+  auto text = read_text(profile);
+  if (!text) return err(lossy_text(profile) + ": " + text.error());
+  auto edited = toml_set_top_level(*text, "savefile", TomlScalar(save_name));
+  if (!edited) return err(lossy_text(profile) + ": " + edited.error());
+  const fs::path out = custom_save_profile_path(profile);
+  errno = 0;
+  std::ofstream f(out, std::ios::binary | std::ios::trunc);
+  if (!f) return err(lossy_text(out) + ": " + std::error_code(errno ? errno : EACCES, std::generic_category()).message());
+  f << *edited;
+  f.flush();
+  if (!f) return err(lossy_text(out) + ": " + std::make_error_code(std::errc::io_error).message());
+  return out;
+}
+
+}  // namespace orv

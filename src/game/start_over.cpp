@@ -1,0 +1,176 @@
+#include "game/start_over.h"
+
+#include <algorithm>
+
+#include "core/utf8.h"
+#include "game/debug_form.h"
+#include "game/save_folders.h"
+#include "game/save_format.h"
+#include "game/save_ops.h"
+#include "game/saves.h"
+#include "game/text.h"
+
+namespace orv {
+
+namespace {
+
+bool is_file(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+fs::path with_suffix(const fs::path& p, const char* suffix) {
+  fs::path out = p;
+  out += suffix;
+  return out;
+}
+
+void remove_quietly(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+}  // namespace
+
+std::string started_over_debug(const StartedOver& r) {
+  return "StartedOver { backup: " + debug_opt_path(r.backup) + ", moved: " + debug_text_list(r.moved) + " }";
+}
+
+fs::path start_over_backup_dir(const fs::path& save_backups, const fs::path& account_folder) {
+  const fs::path base = save_backups / account_folder.filename();
+  fs::path candidate = base / now_time_stamp();
+  std::error_code ec;
+  for (int n = 2; fs::exists(candidate, ec); ++n) candidate = base / (now_time_stamp() + "-" + std::to_string(n));
+  return candidate;
+}
+
+Result<StartedOver> start_over(const fs::path& f, const fs::path& save_backups) {
+  const fs::path v = f / VANILLA_SAVE;
+  if (!is_file(v)) return err(std::string("this account has no vanilla save (") + VANILLA_SAVE + ")");
+  if (auto check = check_save_file(v); !check) return err("your vanilla save can't be used: " + check.error());
+
+  std::vector<std::string> old;
+  for (const char* name : START_OVER_FILES)
+    if (is_file(f / name)) old.emplace_back(name);
+
+  StartedOver result;
+  if (!old.empty()) {
+    fs::path d = start_over_backup_dir(save_backups, f);
+    std::error_code ec;
+    fs::create_directories(d, ec);
+    if (ec) return err("making the backup folder " + lossy_text(d) + ": " + ec.message());
+    for (const auto& name : old) {
+      if (auto e = copy_verified(f / name, d / name)) {
+        fs::remove_all(d, ec);
+        return err("the backup failed, so nothing was changed: " + *e);
+      }
+    }
+    result.backup = d;
+  }
+
+  const fs::path n = f / "NR0000.orv.startover-new";
+  const fs::path n_tmp = with_suffix(n, ".tmp");
+  remove_quietly(n);
+  if (auto e = copy_verified(v, n)) {
+    remove_quietly(n_tmp);
+    return err("nothing was changed: " + *e);
+  }
+
+  const fs::path marker = f / MIGRATED_MARKER;
+  std::error_code marker_ec;
+  const bool had_marker = fs::exists(marker, marker_ec);
+  const fs::path mod = f / DEFAULT_MOD_SAVE;
+
+  std::vector<std::string> renamed;
+  bool placed = false;
+  std::optional<std::string> failure;
+  for (const auto& name : old) {
+    if (auto e = save_ops::rename(f / name, with_suffix(f / name, ".startover-old"))) {
+      failure = name + ": " + *e;
+      break;
+    }
+    renamed.push_back(name);
+  }
+  if (!failure) failure = save_ops::create_empty(marker);
+  if (!failure) {
+    failure = save_ops::rename(n, mod);
+    placed = !failure;
+  }
+  if (!failure && !files_equal(v, mod)) failure = "the copy doesn't match";
+
+  if (failure) {
+    // Only a save this run put in place is removed; the old files come back by name.
+    if (placed) remove_quietly(mod);
+    for (auto it = renamed.rbegin(); it != renamed.rend(); ++it)
+      save_ops::rename(with_suffix(f / *it, ".startover-old"), f / *it);
+    remove_quietly(n);
+    if (!had_marker) remove_quietly(marker);
+    return err("nothing was changed: " + *failure);
+  }
+  for (const auto& name : old) remove_quietly(with_suffix(f / name, ".startover-old"));
+  result.moved = old;
+  return result;
+}
+
+std::string old_save_note(const std::optional<fs::path>& backup, const std::string& fallback) {
+  if (!backup) return fallback;
+  return " The old one is in " + lossy_text(*backup) + ".";
+}
+
+Result<StartOverPrompt> prepare_start_over(bool game_running) {
+  if (game_running) return err(GAME_RUNNING_NOTE);
+  auto current = saves_dir_for_current_account();
+  StartOverPrompt prompt;
+  for (const auto& folder : saves_dirs()) {
+    const fs::path v = folder / VANILLA_SAVE;
+    std::error_code ec;
+    if (!fs::exists(v, ec)) continue;
+    StartOverCandidate c;
+    c.folder = folder;
+    c.vanilla_time = fs::last_write_time(v, ec);
+    c.logged_in = current && same_path(folder, *current);
+    prompt.candidates.push_back(std::move(c));
+  }
+  std::stable_sort(prompt.candidates.begin(), prompt.candidates.end(),
+                   [](const auto& a, const auto& b) { return a.folder.compare(b.folder) < 0; });
+  if (prompt.candidates.empty())
+    return err(std::string("No vanilla save (") + VANILLA_SAVE + ") was found on this PC to start from.");
+  std::optional<std::size_t> chosen;
+  for (std::size_t i = 0; i < prompt.candidates.size() && !chosen; ++i)
+    if (prompt.candidates[i].logged_in) chosen = i;
+  if (!chosen) {
+    chosen = 0;
+    for (std::size_t i = 1; i < prompt.candidates.size(); ++i)
+      if (prompt.candidates[i].vanilla_time >= prompt.candidates[*chosen].vanilla_time) chosen = i;
+  }
+  prompt.chosen = *chosen;
+  return prompt;
+}
+
+StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_save_name) {
+  const std::string stamp = now_time_stamp();
+  const fs::path r = install_dir / "save-backups";
+  std::vector<std::string> names;
+  for (const std::string& name : {mod_save_name, std::string(DEFAULT_MOD_SAVE), std::string(OLD_MOD_SAVE)}) {
+    bool seen = false;
+    for (const auto& n : names) seen = seen || ascii_iequals(n, name);
+    if (!seen) names.push_back(name);
+  }
+  int count = 0;
+  for (const auto& name : names) {
+    for (const auto& folder : account_save_folders(name)) {
+      if (!folder.has_mod_save) continue;
+      const fs::path dest_dir = r / folder.path.filename();
+      std::error_code ec;
+      fs::create_directories(dest_dir, ec);
+      if (ec) return {ec.message(), note_colour::error};
+      const fs::path save = folder.path / u8path(name);
+      if (auto e = save_ops::copy_file(save, dest_dir / u8path(name + "." + stamp)))
+        return {"backing up " + lossy_text(save) + ": " + *e, note_colour::error};
+      ++count;
+    }
+  }
+  return {"Backed up " + std::to_string(count) + " save(s) to " + lossy_text(r), note_colour::success};
+}
+
+}  // namespace orv

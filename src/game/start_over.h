@@ -1,0 +1,55 @@
+#pragma once
+// Starting the mod save over from the account's vanilla save, all or nothing, and the
+// plain backups of every account's mod saves into the install's save-backups folder.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "core/status_note.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+struct StartedOver {
+  std::optional<fs::path> backup;
+  std::vector<std::string> moved;
+};
+
+// StartedOver { backup: Some("..."), moved: ["NR0000.orv"] }
+std::string started_over_debug(const StartedOver& r);
+
+// The old mod save files, in the order they are moved.
+inline constexpr const char* START_OVER_FILES[] = {"NR0000.orv", "NR0000.orv.bak", "NR0000.depth6",
+                                                   "NR0000.depth6.bak"};
+
+Result<StartedOver> start_over(const fs::path& account_folder, const fs::path& save_backups);
+
+// save-backups/<account>/<stamp>, or <stamp>-2, -3 ... when taken.
+fs::path start_over_backup_dir(const fs::path& save_backups, const fs::path& account_folder);
+
+std::string old_save_note(const std::optional<fs::path>& backup, const std::string& fallback);
+
+struct StartOverCandidate {
+  fs::path folder;
+  fs::file_time_type vanilla_time{};
+  bool logged_in = false;
+};
+
+struct StartOverPrompt {
+  std::vector<StartOverCandidate> candidates;
+  std::size_t chosen = 0;
+  std::optional<std::string> error;
+};
+
+// The dialog's opening state, or the red note to show instead. `game_running` is asked
+// first (the window passes the process check).
+Result<StartOverPrompt> prepare_start_over(bool game_running);
+inline constexpr const char* GAME_RUNNING_NOTE = "Close the game first: its save is in use.";
+
+// Copies the mod saves (by every name they may have) of every account into save-backups.
+StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_save_name);
+
+}  // namespace orv

@@ -1,0 +1,95 @@
+#include "game/watch.h"
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "game/me3_output.h"
+#include "game/text.h"
+
+namespace orv {
+
+std::string read_log_tail(const std::optional<fs::path>& log) {
+  if (!log) return {};
+  std::ifstream in(*log, std::ios::binary);
+  if (!in) return {};
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size < 0) return {};
+  std::streamoff from = size > 65536 ? size - 65536 : 0;
+  in.seekg(from);
+  std::string data(static_cast<std::size_t>(size - from), '\0');
+  in.read(data.data(), static_cast<std::streamsize>(data.size()));
+  data.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return lossy_utf8(data);
+}
+
+void watch_game_start(platform::ChildProcess me3, std::vector<std::uint32_t> before, std::optional<fs::path> log,
+                      GameSession session, std::function<void()> repaint, WatchOptions options) {
+  auto new_game = [&] {
+    for (auto pid : options.game_pids())
+      if (std::find(before.begin(), before.end(), pid) == before.end()) return true;
+    return false;
+  };
+  GameSessionState result;
+  result.outcome = GameOutcomeKind::TimedOut;
+  for (int round = 0; round < options.rounds; ++round) {
+    result.code = static_cast<std::uint32_t>(round);
+    if (new_game()) {
+      result.outcome = GameOutcomeKind::GameStarted;
+      break;
+    }
+    if (auto code = me3.try_wait()) {
+      if (new_game()) {
+        result.outcome = GameOutcomeKind::GameStarted;
+      } else {
+        result.outcome = GameOutcomeKind::Me3Exited;
+        result.me3_output = read_log_tail(log);
+        result.code = static_cast<std::uint32_t>(*code);
+      }
+      break;
+    }
+    std::this_thread::sleep_for(options.interval);
+  }
+  if (result.outcome == GameOutcomeKind::TimedOut) result.code = static_cast<std::uint32_t>(options.rounds);
+  session.set(std::move(result));
+  if (repaint) repaint();
+}
+
+void start_game_watch(platform::ChildProcess me3, std::vector<std::uint32_t> before, std::optional<fs::path> log,
+                      GameSession session, std::function<void()> repaint, WatchOptions options) {
+  std::thread(watch_game_start, std::move(me3), std::move(before), std::move(log), std::move(session),
+              std::move(repaint), std::move(options))
+      .detach();
+}
+
+SessionAction handle_game_session(const GameSession& session, bool& close_after_launch, double clock,
+                                  const std::function<SteamState()>& read_steam) {
+  SessionAction action;
+  GameSessionState s = session.take();
+  if (s.outcome == GameOutcomeKind::Pending) return action;
+  action.finished = true;
+  if (s.outcome == GameOutcomeKind::GameStarted || s.outcome == GameOutcomeKind::TimedOut) {
+    if (close_after_launch) {
+      close_after_launch = false;
+      action.close_window = true;
+    }
+    return action;
+  }
+  close_after_launch = false;
+  auto note = me3_exit_note(s.me3_output, s.code);
+  action.note = StatusNote{note.text, note_colour::error};
+  if (note.steam_required) {
+    SteamState state = read_steam();
+    if (state.kind == SteamStateKind::Unknown) state = SteamState::of(SteamStateKind::Ready);
+    SteamPrompt prompt;
+    prompt.state = state;
+    prompt.last_probe = clock;
+    prompt.starting_steam = false;
+    prompt.me3_unreachable = true;
+    action.steam_prompt = prompt;
+  }
+  return action;
+}
+
+}  // namespace orv

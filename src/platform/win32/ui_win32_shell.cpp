@@ -1,0 +1,273 @@
+// The window on Windows: a borderless Win32 window with a WGL OpenGL 3.3 core context,
+// input through ImGui's Win32 glue.
+#include <windows.h>
+#include <imgui.h>
+#include <imgui_impl_win32.h>
+
+#include <string>
+
+#include "platform/window_shell.h"
+
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wParam,
+                                                             LPARAM lParam);
+
+namespace orv::platform {
+
+namespace {
+
+constexpr UINT WM_ORV_REPAINT = WM_APP + 1;
+constexpr const wchar_t* CLASS_NAME = L"OrvandelWindow";
+
+// WGL_ARB_create_context / WGL_ARB_pixel_format constants (wglext.h is not in mingw's set).
+constexpr int WGL_CONTEXT_MAJOR_VERSION_ARB = 0x2091;
+constexpr int WGL_CONTEXT_MINOR_VERSION_ARB = 0x2092;
+constexpr int WGL_CONTEXT_PROFILE_MASK_ARB = 0x9126;
+constexpr int WGL_CONTEXT_CORE_PROFILE_BIT_ARB = 0x00000001;
+constexpr int WGL_CONTEXT_FLAGS_ARB = 0x2094;
+constexpr int WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB = 0x0002;
+using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
+
+std::wstring widen(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring w(std::size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+  return w;
+}
+
+std::string last_error_text() {
+  DWORD code = GetLastError();
+  wchar_t* buf = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPWSTR>(&buf), 0,
+                 nullptr);
+  std::string out;
+  if (buf) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, buf, -1, nullptr, 0, nullptr, nullptr);
+    out.resize(std::size_t(n > 0 ? n - 1 : 0));
+    WideCharToMultiByte(CP_UTF8, 0, buf, -1, out.data(), n, nullptr, nullptr);
+    LocalFree(buf);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+  if (out.empty()) out = "system error " + std::to_string(code);
+  return out;
+}
+
+bool g_close = false;
+
+LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (ImGui_ImplWin32_WndProcHandler(hwnd, msg, wp, lp)) return 1;
+  switch (msg) {
+    case WM_CLOSE:
+      g_close = true;
+      return 0;
+    case WM_ORV_REPAINT:
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xfff0) == SC_KEYMENU) return 0;  // no menu from the Alt key
+      break;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+class Win32Shell final : public WindowShell {
+ public:
+  Win32Shell(HWND hwnd, HDC dc, HGLRC rc) : hwnd_(hwnd), dc_(dc), rc_(rc) {
+    opengl32_ = GetModuleHandleW(L"opengl32.dll");
+  }
+  ~Win32Shell() override { ShowWindow(hwnd_, SW_HIDE); }
+
+  void* gl_proc(const char* name) override {
+    PROC p = wglGetProcAddress(name);
+    auto v = reinterpret_cast<std::intptr_t>(p);
+    if (v == 0 || v == 1 || v == 2 || v == 3 || v == -1)
+      p = opengl32_ ? GetProcAddress(opengl32_, name) : nullptr;
+    return reinterpret_cast<void*>(p);
+  }
+  void init_gui_backend() override { ImGui_ImplWin32_Init(hwnd_); }
+  void shutdown_gui_backend() override { ImGui_ImplWin32_Shutdown(); }
+
+  void new_gui_frame() override {
+    follow_drag();
+    ImGui_ImplWin32_NewFrame();
+  }
+
+  void wait_events(double timeout_s) override {
+    if (dragging_ && timeout_s > 0.016) timeout_s = 0.016;
+    DWORD ms = timeout_s <= 0 ? 0 : DWORD(timeout_s * 1000.0 + 0.5);
+    MSG m;
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE))
+      MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) g_close = true;
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+
+  bool close_requested() const override { return g_close; }
+  void swap_buffers() override { SwapBuffers(dc_); }
+  void framebuffer_size(int& w, int& h) const override {
+    RECT r{};
+    GetClientRect(hwnd_, &r);
+    w = r.right - r.left;
+    h = r.bottom - r.top;
+  }
+  void request_close() override { g_close = true; }
+  void minimise() override { ShowWindow(hwnd_, SW_MINIMIZE); }
+
+  void start_drag() override {
+    POINT p{};
+    GetCursorPos(&p);
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    drag_cursor_ = p;
+    drag_win_ = POINT{r.left, r.top};
+    dragging_ = true;
+    SetCapture(hwnd_);
+  }
+
+  std::optional<bool> focused() const override { return GetForegroundWindow() == hwnd_; }
+
+  RepaintHandle repaint_handle() override {
+    HWND h = hwnd_;
+    return [h] { PostMessageW(h, WM_ORV_REPAINT, 0, 0); };
+  }
+
+  void detach_lonely_console() override {
+    DWORD pids[2];
+    if (GetConsoleWindow() && GetConsoleProcessList(pids, 2) == 1) FreeConsole();
+  }
+
+ private:
+  void follow_drag() {
+    if (!dragging_) return;
+    if (!(GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) & 0x8000)) {
+      dragging_ = false;
+      if (GetCapture() == hwnd_) ReleaseCapture();
+      ImGui::GetIO().MouseDown[0] = false;
+      return;
+    }
+    POINT p{};
+    GetCursorPos(&p);
+    const int nx = drag_win_.x + (p.x - drag_cursor_.x);
+    const int ny = drag_win_.y + (p.y - drag_cursor_.y);
+    SetWindowPos(hwnd_, nullptr, nx, ny, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  HWND hwnd_;
+  HDC dc_;
+  HGLRC rc_;
+  HMODULE opengl32_ = nullptr;
+  bool dragging_ = false;
+  POINT drag_cursor_{}, drag_win_{};
+};
+
+HICON make_icon(const WindowOptions& o) {
+  if (o.icon_width <= 0 || o.icon_height <= 0 ||
+      o.icon_rgba.size() < std::size_t(o.icon_width) * o.icon_height * 4)
+    return nullptr;
+  BITMAPV5HEADER bi{};
+  bi.bV5Size = sizeof(bi);
+  bi.bV5Width = o.icon_width;
+  bi.bV5Height = -o.icon_height;  // top-down
+  bi.bV5Planes = 1;
+  bi.bV5BitCount = 32;
+  bi.bV5Compression = BI_BITFIELDS;
+  bi.bV5RedMask = 0x00FF0000;
+  bi.bV5GreenMask = 0x0000FF00;
+  bi.bV5BlueMask = 0x000000FF;
+  bi.bV5AlphaMask = 0xFF000000;
+  HDC screen = GetDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (!colour || !bits) return nullptr;
+  auto* dst = static_cast<std::uint8_t*>(bits);
+  for (std::size_t i = 0; i < std::size_t(o.icon_width) * o.icon_height; ++i) {
+    dst[i * 4 + 0] = o.icon_rgba[i * 4 + 2];
+    dst[i * 4 + 1] = o.icon_rgba[i * 4 + 1];
+    dst[i * 4 + 2] = o.icon_rgba[i * 4 + 0];
+    dst[i * 4 + 3] = o.icon_rgba[i * 4 + 3];
+  }
+  HBITMAP mask = CreateBitmap(o.icon_width, o.icon_height, 1, 1, nullptr);
+  ICONINFO ii{};
+  ii.fIcon = TRUE;
+  ii.hbmColor = colour;
+  ii.hbmMask = mask;
+  HICON icon = CreateIconIndirect(&ii);
+  DeleteObject(colour);
+  DeleteObject(mask);
+  return icon;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WindowShell>> create_window_shell(const WindowOptions& o) {
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  HICON icon = make_icon(o);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = window_proc;
+  wc.hInstance = inst;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hIcon = icon;
+  wc.hIconSm = icon;
+  wc.lpszClassName = CLASS_NAME;
+  if (!RegisterClassExW(&wc)) return err("couldn't register the window class: " + last_error_text());
+
+  DWORD style = WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU;
+  if (o.decorated) style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  if (o.resizable) style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+  RECT r{0, 0, o.width, o.height};
+  AdjustWindowRectEx(&r, style, FALSE, 0);
+  const int ww = r.right - r.left, wh = r.bottom - r.top;
+  const int sx = (GetSystemMetrics(SM_CXSCREEN) - ww) / 2;
+  const int sy = (GetSystemMetrics(SM_CYSCREEN) - wh) / 2;
+  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, CLASS_NAME, widen(o.title).c_str(), style, sx > 0 ? sx : 0,
+                              sy > 0 ? sy : 0, ww, wh, nullptr, nullptr, inst, nullptr);
+  if (!hwnd) return err("couldn't create the window: " + last_error_text());
+
+  HDC dc = GetDC(hwnd);
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof(pfd);
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 32;
+  pfd.cAlphaBits = 8;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+  int pf = ChoosePixelFormat(dc, &pfd);
+  if (!pf || !SetPixelFormat(dc, pf, &pfd)) {
+    DestroyWindow(hwnd);
+    return err("couldn't set up OpenGL for the window: " + last_error_text());
+  }
+  HGLRC legacy = wglCreateContext(dc);
+  if (!legacy || !wglMakeCurrent(dc, legacy)) {
+    DestroyWindow(hwnd);
+    return err("couldn't create an OpenGL context: " + last_error_text());
+  }
+  auto create_attribs =
+      reinterpret_cast<CreateContextAttribs>(reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
+  HGLRC rc = nullptr;
+  if (create_attribs) {
+    const int attribs[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, 3, WGL_CONTEXT_MINOR_VERSION_ARB, 3,
+                           WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
+                           WGL_CONTEXT_FLAGS_ARB, WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB, 0};
+    rc = create_attribs(dc, nullptr, attribs);
+  }
+  if (rc) {
+    wglMakeCurrent(dc, rc);
+    wglDeleteContext(legacy);
+  } else {
+    rc = legacy;  // the renderer reports it when this context lacks OpenGL 3.3
+  }
+  ShowWindow(hwnd, SW_SHOWDEFAULT);
+  UpdateWindow(hwnd);
+  return std::unique_ptr<WindowShell>(new Win32Shell(hwnd, dc, rc));
+}
+
+}  // namespace orv::platform

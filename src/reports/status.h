@@ -1,0 +1,53 @@
+#pragma once
+// The server-status poll: a background thread asks the mod's server every 30 s whether it
+// answers and how fast, and leaves the latest outcome in a shared slot for the window.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace orv {
+
+// The latest poll's outcome: the latency when the server answered, else the reason.
+struct ServerStatus {
+  std::optional<std::uint64_t> latency_ms;
+  std::string reason;
+
+  static ServerStatus online(std::uint64_t ms) { return ServerStatus{ms, {}}; }
+  static ServerStatus down(std::string why) { return ServerStatus{std::nullopt, std::move(why)}; }
+  bool is_online() const { return latency_ms.has_value(); }
+  bool operator==(const ServerStatus&) const = default;
+};
+
+// Written by the poll thread, read by the window; empty until the first poll has ended.
+class ServerStatusSlot {
+ public:
+  void set(ServerStatus s) {
+    std::lock_guard lock(mu_);
+    value_ = std::move(s);
+  }
+  std::optional<ServerStatus> get() const {
+    std::lock_guard lock(mu_);
+    return value_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<ServerStatus> value_;
+};
+
+using ServerStatusSlotRef = std::shared_ptr<ServerStatusSlot>;
+
+inline constexpr std::chrono::seconds STATUS_POLL_INTERVAL{30};
+inline constexpr std::chrono::seconds STATUS_POLL_TIMEOUT{8};
+
+// The answers a tunnel in front of the server gives when the server behind it is down.
+bool is_tunnel_down_status(int status_code);
+// What an answer of this status code means, `elapsed` after the request started.
+ServerStatus status_from_answer(int status_code, std::chrono::nanoseconds elapsed);
+
+}  // namespace orv

@@ -1,0 +1,118 @@
+#include "ui/app.h"
+
+#include <limits>
+#include <system_error>
+
+#include "core/embedded.h"
+#include "ui/options.h"
+#include "ui/theme.h"
+
+namespace orv::ui {
+
+namespace {
+
+Texture load_picture(const char* name) {
+  Texture t;
+  t.id = load_art_texture(name, embedded::asset(name), &t.size);
+  return t;
+}
+
+}  // namespace
+
+LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<DemoData> demo_data,
+                         std::optional<std::string> screenshot_path, std::vector<std::string> arguments)
+    : config(std::move(cfg)), screenshot(std::move(screenshot_path)), args(std::move(arguments)) {
+  (void)ctx;
+  // 1, 2: the look and the pictures.
+  apply_theme();
+  hero_art = load_picture("kiln-orvandel");
+  title_logo = load_picture("title-logo");
+  // 5 to 7: the install's state, the progress record, the start page.
+  state = load_install_state(config.install_dir);
+  progress = new_job_progress();
+  tab = start_tab(args);
+  demo = demo_data.has_value();
+
+  if (!demo) {
+    std::error_code ec;
+    std::filesystem::create_directories(config.install_dir, ec);  // an error is ignored
+    load_seed_pool();
+  }
+  if (demo_data) take_demo_data(std::move(*demo_data));
+  apply_preview_options();
+}
+
+LauncherApp::~LauncherApp() = default;
+
+void LauncherApp::take_demo_data(DemoData d) {
+  manifest = std::move(d.manifest);
+  state = std::move(d.state);
+  if (d.progress && d.progress->label) {
+    progress->start_phase(*d.progress->label, d.progress->detail, d.progress->total);
+    progress->add_done(d.progress->done);
+  }
+  status = std::move(d.status);
+  checking = d.checking;
+  if (d.lockers) lockers_prompt = LockersPrompt{std::move(*d.lockers), {}, false};
+  pending = d.pending;
+  const auto now = std::chrono::steady_clock::now();
+  if (now.time_since_epoch() >= std::chrono::seconds(180)) last_check = now - std::chrono::seconds(180);
+
+  // Four sample seeds (Nightlord, pattern); --demo-seeds switches off those its word does not name.
+  const std::vector<SeedEntry> sample{{std::nullopt, 240, 6}, {std::nullopt, 1153, 9}, {std::nullopt, 216, 5},
+                                      {std::nullopt, 280, 7}};
+  seed_pool = sample;
+  if (auto word = arg_value(args, "--demo-seeds")) {
+    std::string lower = *word;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (lower == "old")
+      seed_pool.reset();
+    else
+      state.seeds_off = nightlords_matching(sample, lower);
+  }
+}
+
+void LauncherApp::load_seed_pool() {
+  if (demo) return;
+  seed_pool = read_seed_pool(config.install_dir);
+  Result<bool> written = write_seed_switches(config.install_dir, state.seeds_off);
+  if (!written) status = StatusNote{written.error(), note_colour::caveat};
+}
+
+void LauncherApp::apply_preview_options() {
+  if (auto word = arg_value(args, "--show-me3-prompt")) {
+    Me3Prompt p;
+    if (*word == "update")
+      p.found_version = "0.10.1";
+    else if (*word == "failed")
+      p.failure = "checksum mismatch, download corrupted";
+    else if (*word == "old")
+      p.found_version = "0.9.0";
+    me3_prompt = p;
+  } else if (has_arg(args, "--show-me3-prompt")) {
+    me3_prompt = Me3Prompt{};
+  }
+  if (has_arg(args, "--show-steam-prompt")) {
+    const std::string word = arg_value(args, "--show-steam-prompt").value_or("");
+    SteamPrompt p;
+    p.last_probe = std::numeric_limits<double>::infinity();  // never re-checked
+    if (word == "starting")
+      p.state = SteamState::of(SteamStateKind::Starting);
+    else if (word == "login")
+      p.state = SteamState::of(SteamStateKind::NotLoggedIn);
+    else {
+      p.state = SteamState::of(SteamStateKind::NotRunning);
+      p.starting_steam = word == "started";
+      p.me3_unreachable = word == "refused";
+    }
+    steam_prompt = p;
+  }
+}
+
+bool LauncherApp::is_busy() const {
+  if (demo) return progress && progress->snapshot().label.has_value();
+  return false;
+}
+
+}  // namespace orv::ui

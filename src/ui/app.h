@@ -1,0 +1,124 @@
+#pragma once
+// The window's application object: owns everything the window shows and every hand-off
+// point to the background threads. All methods run on the main thread; background threads
+// only ever see the Shared<> slots.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <imgui.h>
+
+#include "core/config.h"
+#include "core/install_state.h"
+#include "core/manifest.h"
+#include "core/shared.h"
+#include "core/status_note.h"
+#include "core/demo.h"
+#include "core/locks.h"
+#include "game/migration.h"
+#include "game/seeds.h"
+#include "game/start_over.h"
+#include "game/steam.h"
+#include "install/job_progress.h"
+#include "reports/status.h"
+#include "ui/dialog_state.h"
+#include "ui/gui_context.h"
+#include "ui/tab.h"
+#include "ui/window.h"
+
+namespace orv::ui {
+
+struct Texture {
+  ImTextureID id = nullptr;
+  ImVec2 size{0, 0};  // pixels
+};
+
+// A running job worker: the thread and the slot its result comes back through.
+template <class Result>
+struct JobHandle {
+  std::thread thread;
+  Shared<std::optional<Result>> result;
+  // The worker has finished once it has filled its slot.
+  bool finished() const {
+    return result.with([](const std::optional<Result>& r) { return r.has_value(); });
+  }
+};
+
+class LauncherApp final : public WindowApp {
+ public:
+  // ---- owned fields, in declaration order (released in this order)
+  Texture hero_art;    // "kiln-orvandel"
+  Texture title_logo;  // "title-logo"
+  LauncherConfig config;
+  InstallState state;
+  std::optional<Manifest> manifest;
+  std::optional<std::string> check_error;
+  ServerStatusSlot server_status;  // filled by the status poll thread
+  JobProgressRef progress;
+  std::optional<StatusNote> status;
+  std::optional<double> copied_at;  // window clock of the last "Copy" click
+  std::set<std::uint64_t> open_news;
+  std::optional<std::string> screenshot;
+  // A count of crash reports sent, or a failure text; filled by each upload pass.
+  Shared<std::optional<Result<std::uint32_t>>> crash_upload_result;
+  std::optional<RelocatePrompt> relocate_prompt;
+  std::optional<UninstallPrompt> uninstall_prompt;
+  std::optional<SavePicker> save_picker;
+  std::optional<SaveMigration> save_problem;  // the migration whose problem it shows
+  std::optional<Me3Prompt> me3_prompt;
+  std::optional<StartOverPrompt> start_over_prompt;
+  std::optional<BugReportDraft> bug_report;
+  std::optional<LockersPrompt> lockers_prompt;
+  std::optional<OtherLaunchersPrompt> launcher_prompt;
+  SteamPrompt steam_prompt;  // closed while its state is absent
+  std::optional<std::vector<SeedEntry>> seed_pool;  // the installed release's seed table
+
+  // ---- plain values
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> pending;  // files needing work, bytes
+  std::optional<std::uint64_t> own_folder_offer;
+  bool checking = false;
+  bool announce_check = false;
+  bool demo = false;
+  bool launcher_update_failed = false;
+  bool close_after_launch = false;
+  Tab tab = Tab::Home;
+  std::optional<std::chrono::steady_clock::time_point> last_check;
+  std::uint32_t screenshot_frames = 0;
+  std::uint32_t screenshots_taken = 0;
+  std::optional<std::uint32_t> screenshot_request;
+
+  // The process's command line (preview options are read from it).
+  std::vector<std::string> args;
+
+  // Builds the object: theme, pictures, install state, progress, start page (and, outside
+  // demo mode, the background work). Never fails.
+  LauncherApp(GuiContext& ctx, LauncherConfig config, std::optional<DemoData> demo_data,
+              std::optional<std::string> screenshot_path, std::vector<std::string> args);
+  ~LauncherApp() override;
+
+  // The frame (frame.cpp).
+  void update(GuiContext& ctx) override;
+
+  // A job runs (in demo mode: the progress record has a label).
+  bool is_busy() const;
+  // Reads the seed table of the install (none on any failure) and brings the seed switches
+  // file up to date; a write error becomes an amber note. Nothing in demo mode.
+  void load_seed_pool();
+
+  // 30 s, the toolkit's save interval; the launcher itself keeps nothing through it.
+  static constexpr double auto_save_interval() { return 30.0; }
+
+ private:
+  void take_demo_data(DemoData demo_data);
+  void apply_preview_options();
+  void show_dialogs(GuiContext& ctx);
+  void take_crash_upload_result();
+  void screenshot_step(GuiContext& ctx);
+};
+
+}  // namespace orv::ui

@@ -1,0 +1,45 @@
+#pragma once
+// The records behind the modal dialogs. A dialog is open while its field of LauncherApp is
+// set; its own buttons clear it. Records whose dialogs are not drawn yet keep only what
+// opens them.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/locks.h"
+
+namespace orv::ui {
+
+// Change of install location: the folder it was opened for.
+struct RelocatePrompt {
+  std::string target;
+};
+struct UninstallPrompt {
+  bool purge_backups = false;
+  bool remove_launcher = false;
+};
+struct BugReportDraft {
+  std::string note;
+};
+
+// The Mod Engine 3 dialog: the version found (when too old) and a failed download's text.
+struct Me3Prompt {
+  std::optional<std::string> found_version;
+  std::optional<std::string> failure;
+};
+
+// Files held open: the programs, texts of closes that failed, and the interrupted update's
+// verify flag (the same update resumes from the dialog).
+struct LockersPrompt {
+  FilesInUse files;
+  std::vector<std::string> close_failures;
+  bool verify = false;
+};
+
+// The launcher-update dialog: other running copies, and a failed update's text.
+struct OtherLaunchersPrompt {
+  std::vector<ProcessInfo> others;
+  std::optional<std::string> failure;
+};
+
+}  // namespace orv::ui

@@ -1,0 +1,99 @@
+// One frame of the window, in its fixed order.
+#include <cmath>
+
+#include <imgui.h>
+
+#include "core/utf8.h"
+#include "ui/app.h"
+#include "ui/chrome.h"
+#include "ui/frame_rules.h"
+#include "ui/screenshot.h"
+
+namespace orv::ui {
+
+void LauncherApp::update(GuiContext& ctx) {
+  // 1 to 3: what the background work has left (finished job, launch outcome, crash upload).
+  take_crash_upload_result();
+
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const WindowRect w{vp->Pos.x, vp->Pos.y, vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y};
+  ImGui::SetNextWindowPos(vp->Pos);
+  ImGui::SetNextWindowSize(vp->Size);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
+  ImGui::Begin("root", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                   ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
+  ImGui::PopStyleVar(2);
+
+  // 4: backdrop, hero art and sparks on the background layer, then the title strip, then
+  // the title logo and footer.
+  title_strip(ctx, w);
+
+  // 5: the page column with the selected page, then the tab bar.
+  const ColumnRect pc = page_column(w, tab);
+  ImGui::SetCursorScreenPos(ImVec2(pc.left, pc.top));
+  ImGui::BeginChild("page", ImVec2(pc.right - pc.left, pc.bottom - pc.top), false,
+                    ImGuiWindowFlags_NoBackground);
+  ImGui::EndChild();
+  tab_bar(tab, w);
+
+  // 6: the action area along the bottom.
+
+  ImGui::End();
+
+  // 7: the next frame: 41 ms while focused (or when the focus is not reported), else 125 ms.
+  const std::optional<bool> focus = ctx.focused();
+  ctx.request_repaint_after(focus.value_or(true) ? 0.041 : 0.125);
+
+  // 8: the dialogs whose state is set, in their fixed order.
+  show_dialogs(ctx);
+
+  // 9: screenshot mode.
+  if (screenshot) screenshot_step(ctx);
+}
+
+void LauncherApp::take_crash_upload_result() {
+  std::optional<Result<std::uint32_t>> outcome = crash_upload_result.take();
+  if (!outcome) return;
+  if (auto note = crash_upload_note(*outcome, status.has_value())) status = std::move(note);
+}
+
+// The dialogs, in this order; the later one is on top:
+//  1 crash-report consent, 2 debug-log consent, 3 Mod Engine 3, 4 Steam, 5 save problem,
+//  6 save picker, 7 own folder, 8 change install location, 9 uninstall, 10 start over,
+//  11 bug report, 12 files in use, 13 launcher update.
+// A dialog is drawn only once its window exists; until then its state is kept as it is.
+void LauncherApp::show_dialogs(GuiContext& ctx) {
+  // 4: while the Steam dialog is open, Steam is read again at most once a second.
+  if (steam_prompt.state) {
+    const double t = ctx.time();
+    (void)t;
+    if (std::isfinite(steam_prompt.last_probe)) ctx.request_repaint_after(0.5);
+  }
+}
+
+void LauncherApp::screenshot_step(GuiContext& ctx) {
+  const bool folder = screenshot_names_folder(*screenshot);
+  ++screenshot_frames;
+  if (screenshot_due(screenshot_frames, screenshots_taken, ctx.time(), folder, screenshot_request.has_value())) {
+    ctx.request_screenshot();
+    screenshot_request = screenshots_taken;
+  }
+  std::optional<RgbaImage> shot = ctx.take_screenshot();
+  if (!shot) return;
+  if (!screenshot_request) return;  // nobody awaits it
+  const std::uint32_t n = *screenshot_request;
+  screenshot_request.reset();
+  if (folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(u8path(*screenshot), ec);
+  }
+  if (std::size_t(shot->width) * shot->height * 4 <= shot->pixels.size())
+    (void)write_png(screenshot_target(*screenshot, folder, n), *shot);
+  ++screenshots_taken;
+  if (screenshot_finished(screenshots_taken, folder)) ctx.close();
+}
+
+}  // namespace orv::ui
