@@ -88,12 +88,10 @@ class SkipSink : public Sink {
  public:
   bool scalar(Reader&, const Scalar&) override { return true; }
   bool start_object(Reader& r) override {
-    r.push(std::make_unique<SkipFrame>());
-    return true;
+    return r.push(std::make_unique<SkipFrame>());
   }
   bool start_array(Reader& r) override {
-    r.push(std::make_unique<SkipFrame>());
-    return true;
+    return r.push(std::make_unique<SkipFrame>());
   }
   std::string expected() const override { return "any value"; }
 };
@@ -216,6 +214,12 @@ bool Reader::fail(std::string text) {
   if (number_token_ && consumed > 0 && !(bytes_[consumed - 1] >= '0' && bytes_[consumed - 1] <= '9')) --consumed;
   error_ = std::move(text) + place(consumed);
   return false;
+}
+
+bool Reader::push(std::unique_ptr<Frame> frame) {
+  if (frames_.size() >= MAX_DEPTH) return fail("recursion limit exceeded");
+  frames_.push_back(std::move(frame));
+  return true;
 }
 
 Sink* Reader::current_sink() {

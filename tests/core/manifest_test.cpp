@@ -175,6 +175,14 @@ TEST(Manifest, Refusals) {
             "invalid type: integer `7`, expected a string at line 3 column 11");
 }
 
+TEST(Manifest, NestingIsBounded) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parse_manifest(manifest_with(R"(,"deep":)" + nested(100))).ok());
+  auto m = parse_manifest(manifest_with(R"(,"deep":)" + nested(100000)));
+  ASSERT_FALSE(m.ok());
+  EXPECT_EQ(m.error(), "recursion limit exceeded at line 1 column " + std::to_string(19 + 128));
+}
+
 TEST(Manifest, SyntaxErrorsNameTheirPlace) {
   for (const char* text : {"", "{", "{\"format\":1,}", "{\"format\":01}", "{\"format\":1 \"name\":\"n\"}",
                            "{\"name\":\"\xff\"}", "\xEF\xBB\xBF{}", "{\"format\":1e999}", "[1,\n2,\n", "{'a':1}"}) {

@@ -35,7 +35,7 @@ class Watch : public ::testing::Test {
     log = dir / "me3-output.log";
     pid_file = dir / "game.pid";
     env.set("ORV_GAME_PID_FILE", path_text(pid_file));
-    env.set("ORV_GAME_SLEEP_MS", "1500");
+    env.set("ORV_GAME_SLEEP_MS", "1000");
   }
   // The stand-in game's pid once it has written it.
   std::vector<std::uint32_t> game_pids() {
@@ -71,14 +71,14 @@ class Watch : public ::testing::Test {
 
 TEST_F(Watch, GameStarted) {
   env.set("ORV_ME3_GAME", path_text(test::fixture_program("game_standin")));
-  env.set("ORV_ME3_SLEEP_MS", "3000");
-  EXPECT_EQ(run().outcome, GameOutcomeKind::GameStarted);
+  env.set("ORV_ME3_SLEEP_MS", "8000");
+  EXPECT_EQ(run(200).outcome, GameOutcomeKind::GameStarted);
 }
 
 TEST_F(Watch, GameStartedAsMe3Ends) {
   env.set("ORV_ME3_GAME", path_text(test::fixture_program("game_standin")));
-  env.set("ORV_ME3_SLEEP_MS", "300");
-  EXPECT_EQ(run().outcome, GameOutcomeKind::GameStarted);
+  env.set("ORV_ME3_WAIT_FOR", path_text(pid_file));  // ends right after the game appears
+  EXPECT_EQ(run(200).outcome, GameOutcomeKind::GameStarted);
 }
 
 TEST_F(Watch, Me3EndsWithSteamRequired) {
