@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
+
+#include "core/shared.h"
 
 namespace orv {
 
@@ -24,23 +24,8 @@ struct ServerStatus {
 };
 
 // Written by the poll thread, read by the window; empty until the first poll has ended.
-class ServerStatusSlot {
- public:
-  void set(ServerStatus s) {
-    std::lock_guard lock(mu_);
-    value_ = std::move(s);
-  }
-  std::optional<ServerStatus> get() const {
-    std::lock_guard lock(mu_);
-    return value_;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::optional<ServerStatus> value_;
-};
-
-using ServerStatusSlotRef = std::shared_ptr<ServerStatusSlot>;
+// Copies share one slot.
+using ServerStatusSlot = Shared<std::optional<ServerStatus>>;
 
 inline constexpr std::chrono::seconds STATUS_POLL_INTERVAL{30};
 inline constexpr std::chrono::seconds STATUS_POLL_TIMEOUT{8};

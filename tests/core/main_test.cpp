@@ -62,6 +62,7 @@ TEST(Entry, ToolMode) {
       {{"--tool", "log"}, 1, "No connection log yet: it is written the first time you start the game with the mod.\n"},
       {{"--tool", "Settings"}, 1, "unknown tool Settings\n"},
       {{"--tool", "--write-icon"}, 1, "unknown tool --write-icon\n"},
+      {{"--demo", "ready", "--tool", "x"}, 1, "unknown tool x\n"},  // a mode wins over the demo
   };
   for (const Case& c : cases) {
     auto r = launcher(c.args);

@@ -32,10 +32,11 @@ TEST(ServerStatus, LatencyInWholeMilliseconds) {
 
 TEST(ServerStatus, SlotIsEmptyUntilSet) {
   ServerStatusSlot slot;
+  ServerStatusSlot same = slot;  // the poll thread's handle
   EXPECT_FALSE(slot.get());
-  slot.set(ServerStatus::online(7));
+  same.set(ServerStatus::online(7));
   EXPECT_EQ(slot.get(), ServerStatus::online(7));
-  slot.set(ServerStatus::down("host not found"));
+  same.set(ServerStatus::down("host not found"));
   EXPECT_EQ(slot.get()->reason, "host not found");
 }
 
