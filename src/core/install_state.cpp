@@ -13,7 +13,7 @@ namespace {
 
 using namespace json_read;
 
-const RecordSpec<InstalledComponent> INSTALLED_COMPONENT{
+const RecordFields<InstalledComponent> INSTALLED_COMPONENT{
     "InstalledComponent",
     {
         {"version", REQUIRED, [](InstalledComponent& r) { return string_sink(r.version); }},
@@ -23,7 +23,7 @@ const RecordSpec<InstalledComponent> INSTALLED_COMPONENT{
          }},
     }};
 
-const RecordSpec<InstallState> INSTALL_STATE{
+const RecordFields<InstallState> INSTALL_STATE{
     "InstallState",
     {
         {"release", DEFAULTED, [](InstallState& r) { return opt_string_sink(r.release); }},

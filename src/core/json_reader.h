@@ -99,25 +99,25 @@ std::unique_ptr<Sink> uint_sink(T& out);
 
 // ---------------------------------------------------------------- records
 template <class R>
-struct FieldSpec {
+struct FieldRule {
   const char* key;
   bool required;
   std::function<std::unique_ptr<Sink>(R&)> sink;
 };
 
 template <class R>
-struct RecordSpec {
+struct RecordFields {
   const char* name;  // "Manifest": refusals say "struct Manifest"
-  std::vector<FieldSpec<R>> fields;
+  std::vector<FieldRule<R>> fields;
 };
 
 inline constexpr bool REQUIRED = true;
 inline constexpr bool DEFAULTED = false;
 
 template <class R>
-std::unique_ptr<Sink> record_sink(R& out, const RecordSpec<R>& spec);
+std::unique_ptr<Sink> record_sink(R& out, const RecordFields<R>& record);
 template <class R>
-std::unique_ptr<Sink> opt_record_sink(std::optional<R>& out, const RecordSpec<R>& spec);
+std::unique_ptr<Sink> opt_record_sink(std::optional<R>& out, const RecordFields<R>& record);
 template <class T>
 std::unique_ptr<Sink> list_sink(std::vector<T>& out, std::function<std::unique_ptr<Sink>(T&)> element);
 // A JSON object read as a map by key; a key given twice is refused.
@@ -143,15 +143,15 @@ class UintSinkT : public Sink {
 template <class R>
 class RecordFrame : public Frame {
  public:
-  RecordFrame(R& out, const RecordSpec<R>& spec, bool array_form)
-      : out_(out), spec_(spec), array_form_(array_form), seen_(spec.fields.size(), false) {}
+  RecordFrame(R& out, const RecordFields<R>& record, bool array_form)
+      : out_(out), record_(record), array_form_(array_form), seen_(record.fields.size(), false) {}
 
   bool key(Reader& r, const std::string& key) override {
-    for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
-      if (key != spec_.fields[i].key) continue;
+    for (std::size_t i = 0; i < record_.fields.size(); ++i) {
+      if (key != record_.fields[i].key) continue;
       if (seen_[i]) return r.fail("duplicate field `" + key + "`");
       seen_[i] = true;
-      current_ = spec_.fields[i].sink(out_);
+      current_ = record_.fields[i].sink(out_);
       return true;
     }
     current_ = skip_sink();
@@ -160,29 +160,29 @@ class RecordFrame : public Frame {
 
   Sink* next(Reader& r) override {
     if (!array_form_) return current_.get();
-    if (pos_ >= spec_.fields.size()) {
+    if (pos_ >= record_.fields.size()) {
       r.fail("trailing characters");
       return nullptr;
     }
     seen_[pos_] = true;
-    current_ = spec_.fields[pos_++].sink(out_);
+    current_ = record_.fields[pos_++].sink(out_);
     return current_.get();
   }
 
   bool finish(Reader& r) override {
-    for (std::size_t i = 0; i < spec_.fields.size(); ++i) {
-      if (seen_[i] || !spec_.fields[i].required) continue;
+    for (std::size_t i = 0; i < record_.fields.size(); ++i) {
+      if (seen_[i] || !record_.fields[i].required) continue;
       if (array_form_)
-        return r.fail("invalid length " + std::to_string(i) + ", expected struct " + spec_.name + " with " +
-                      std::to_string(spec_.fields.size()) + " elements");
-      return r.fail(std::string("missing field `") + spec_.fields[i].key + "`");
+        return r.fail("invalid length " + std::to_string(i) + ", expected struct " + record_.name + " with " +
+                      std::to_string(record_.fields.size()) + " elements");
+      return r.fail(std::string("missing field `") + record_.fields[i].key + "`");
     }
     return true;
   }
 
  private:
   R& out_;
-  const RecordSpec<R>& spec_;
+  const RecordFields<R>& record_;
   bool array_form_;
   std::vector<bool> seen_;
   std::size_t pos_ = 0;
@@ -192,23 +192,23 @@ class RecordFrame : public Frame {
 template <class R>
 class RecordSinkT : public Sink {
  public:
-  RecordSinkT(std::function<R&()> target, const RecordSpec<R>& spec, bool nullable)
-      : target_(std::move(target)), spec_(spec), nullable_(nullable) {}
+  RecordSinkT(std::function<R&()> target, const RecordFields<R>& record, bool nullable)
+      : target_(std::move(target)), record_(record), nullable_(nullable) {}
   bool scalar(Reader& r, const Scalar& v) override {
     if (nullable_ && v.kind == Scalar::Null) return true;
     return r.invalid_type(Reader::found(v), *this);
   }
   bool start_object(Reader& r) override {
-    return r.push(std::make_unique<RecordFrame<R>>(target_(), spec_, false));
+    return r.push(std::make_unique<RecordFrame<R>>(target_(), record_, false));
   }
   bool start_array(Reader& r) override {
-    return r.push(std::make_unique<RecordFrame<R>>(target_(), spec_, true));
+    return r.push(std::make_unique<RecordFrame<R>>(target_(), record_, true));
   }
-  std::string expected() const override { return std::string("struct ") + spec_.name; }
+  std::string expected() const override { return std::string("struct ") + record_.name; }
 
  private:
   std::function<R&()> target_;
-  const RecordSpec<R>& spec_;
+  const RecordFields<R>& record_;
   bool nullable_;
 };
 
@@ -298,13 +298,13 @@ std::unique_ptr<Sink> uint_sink(T& out) {
 }
 
 template <class R>
-std::unique_ptr<Sink> record_sink(R& out, const RecordSpec<R>& spec) {
-  return std::make_unique<detail::RecordSinkT<R>>([&out]() -> R& { return out; }, spec, false);
+std::unique_ptr<Sink> record_sink(R& out, const RecordFields<R>& record) {
+  return std::make_unique<detail::RecordSinkT<R>>([&out]() -> R& { return out; }, record, false);
 }
 
 template <class R>
-std::unique_ptr<Sink> opt_record_sink(std::optional<R>& out, const RecordSpec<R>& spec) {
-  return std::make_unique<detail::RecordSinkT<R>>([&out]() -> R& { return out.emplace(); }, spec, true);
+std::unique_ptr<Sink> opt_record_sink(std::optional<R>& out, const RecordFields<R>& record) {
+  return std::make_unique<detail::RecordSinkT<R>>([&out]() -> R& { return out.emplace(); }, record, true);
 }
 
 template <class T>

@@ -8,7 +8,7 @@ namespace {
 
 using namespace json_read;
 
-const RecordSpec<FileEntry> FILE_ENTRY{"FileEntry",
+const RecordFields<FileEntry> FILE_ENTRY{"FileEntry",
                                        {
                                            {"path", REQUIRED, [](FileEntry& r) { return string_sink(r.path); }},
                                            {"size", REQUIRED, [](FileEntry& r) { return uint_sink(r.size); }},
@@ -16,25 +16,25 @@ const RecordSpec<FileEntry> FILE_ENTRY{"FileEntry",
                                            {"config", DEFAULTED, [](FileEntry& r) { return bool_sink(r.config); }},
                                        }};
 
-const RecordSpec<Archive> ARCHIVE{"Archive",
+const RecordFields<Archive> ARCHIVE{"Archive",
                                   {
                                       {"url", REQUIRED, [](Archive& r) { return string_sink(r.url); }},
                                       {"size", REQUIRED, [](Archive& r) { return uint_sink(r.size); }},
                                       {"sha256", REQUIRED, [](Archive& r) { return string_sink(r.sha256); }},
                                   }};
 
-const RecordSpec<Alias> ALIAS{"Alias",
+const RecordFields<Alias> ALIAS{"Alias",
                               {
                                   {"from", REQUIRED, [](Alias& r) { return string_sink(r.from); }},
                                   {"to", REQUIRED, [](Alias& r) { return string_sink(r.to); }},
                               }};
 
 template <class T>
-std::function<std::unique_ptr<Sink>(T&)> records_of(const RecordSpec<T>& spec) {
-  return [&spec](T& item) { return record_sink(item, spec); };
+std::function<std::unique_ptr<Sink>(T&)> records_of(const RecordFields<T>& record) {
+  return [&record](T& item) { return record_sink(item, record); };
 }
 
-const RecordSpec<Component> COMPONENT{
+const RecordFields<Component> COMPONENT{
     "Component",
     {
         {"id", REQUIRED, [](Component& r) { return string_sink(r.id); }},
@@ -48,7 +48,7 @@ const RecordSpec<Component> COMPONENT{
         {"aliases", DEFAULTED, [](Component& r) { return list_sink(r.aliases, records_of(ALIAS)); }},
     }};
 
-const RecordSpec<NewsItem> NEWS_ITEM{"NewsItem",
+const RecordFields<NewsItem> NEWS_ITEM{"NewsItem",
                                      {
                                          {"title", REQUIRED, [](NewsItem& r) { return string_sink(r.title); }},
                                          {"date", DEFAULTED, [](NewsItem& r) { return opt_string_sink(r.date); }},
@@ -56,7 +56,7 @@ const RecordSpec<NewsItem> NEWS_ITEM{"NewsItem",
                                          {"url", DEFAULTED, [](NewsItem& r) { return opt_string_sink(r.url); }},
                                      }};
 
-const RecordSpec<LauncherRelease> LAUNCHER_RELEASE{
+const RecordFields<LauncherRelease> LAUNCHER_RELEASE{
     "LauncherRelease",
     {
         {"version", REQUIRED, [](LauncherRelease& r) { return string_sink(r.version); }},
@@ -64,7 +64,7 @@ const RecordSpec<LauncherRelease> LAUNCHER_RELEASE{
         {"sha256", REQUIRED, [](LauncherRelease& r) { return string_sink(r.sha256); }},
     }};
 
-const RecordSpec<Manifest> MANIFEST{
+const RecordFields<Manifest> MANIFEST{
     "Manifest",
     {
         {"format", REQUIRED, [](Manifest& r) { return uint_sink(r.format); }},

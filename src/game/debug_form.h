@@ -1,17 +1,17 @@
 #pragma once
-// The structural text form some command-line results are printed in: texts and paths in
-// double quotes with escapes, None / Some(...), [a, b], records as Name { field: value }.
+// Short names for the command line's debug form (core/cli.h) as the game code uses it.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/cli.h"
+
 namespace orv {
 
-std::string debug_quote(const std::string& text);
-std::string debug_path(const std::filesystem::path& path);
-std::string debug_opt_text(const std::optional<std::string>& text);
-std::string debug_opt_path(const std::optional<std::filesystem::path>& path);
-std::string debug_text_list(const std::vector<std::string>& items);
+inline std::string debug_quote(const std::string& text) { return debug_text(text); }
+inline std::string debug_opt_text(const std::optional<std::string>& text) { return debug(text); }
+inline std::string debug_opt_path(const std::optional<std::filesystem::path>& path) { return debug(path); }
+inline std::string debug_text_list(const std::vector<std::string>& items) { return debug(items); }
 
 }  // namespace orv
