@@ -16,9 +16,15 @@ echo "== Linux suite"
 timeout 1800 ctest --test-dir build/linux -j "$jobs" --timeout 300 --output-on-failure | tail -n 30
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 
+echo "== Window screenshots (Linux)"
+timeout 600 python3 tools/check_screenshots.py build/linux || status=1
+
 echo "== Windows suite (Wine)"
 ./tools/wine-session start
 timeout 1800 ctest --test-dir build/windows --timeout 1500 -V 2>&1 | grep -v "^[0-9]*: Test command\|^UpdateCTestConfiguration\|^Parse Config\|^Constructing\|^Checking test\|^Test timeout\|^Internal ctest" | tail -n 60
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 ./tools/wine-session stop
+
+echo "== Window screenshots (Windows build under Wine)"
+timeout 1200 python3 tools/check_screenshots.py build/windows --wine || status=1
 exit $status

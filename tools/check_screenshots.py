@@ -98,7 +98,6 @@ def main():
         return 2
     build = os.path.abspath(sys.argv[1])
     wine = "--wine" in sys.argv[2:]
-    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     exe = os.path.join(build, "orvandel.exe" if wine else "orvandel")
     if not os.path.exists(exe):
         print(f"screenshots: {exe} is missing")
@@ -112,6 +111,16 @@ def main():
         return 0
     xproc, display = started
     env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
+    if wine:
+        # A prefix of its own, with a Wine session that knows this display (a session that
+        # started without one cannot open windows), kept running for all the pictures.
+        env.update(WINEPREFIX=os.path.join(build, "wineprefix-screens"), WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=")
+        os.makedirs(env["WINEPREFIX"], exist_ok=True)
+        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for cmd in (["wineserver", "-p"], ["/usr/lib/wine/wine64", "wineboot"]):
+            subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, start_new_session=True, timeout=300)
     failures = []
     try:
         for state in STATES:
@@ -119,7 +128,7 @@ def main():
             if os.path.exists(target):
                 os.remove(target)
             if wine:
-                cmd = [os.path.join(here, "tools", "wine-run"), exe, "--demo", state, "--screenshot", "Z:" + target]
+                cmd = ["/usr/lib/wine/wine64", exe, "--demo", state, "--screenshot", "Z:" + target]
             else:
                 cmd = [exe, "--demo", state, "--screenshot", target]
             t0 = time.time()
@@ -150,6 +159,8 @@ def main():
                     failures.append(f"{state}: enabled button fill is {fill}")
             print(f"screenshots: {state} ok ({time.time() - t0:.1f} s)")
     finally:
+        if wine:
+            subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         xproc.kill()
         xproc.wait()
     for f in failures:

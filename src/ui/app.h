@@ -29,6 +29,7 @@
 #include "ui/dialog_state.h"
 #include "ui/gui_context.h"
 #include "ui/tab.h"
+#include "ui/ui_request.h"
 #include "ui/window.h"
 
 namespace orv::ui {
@@ -116,6 +117,8 @@ class LauncherApp final : public WindowApp {
  private:
   void take_demo_data(DemoData demo_data);
   void apply_preview_options();
+  UiRequest page_body(GuiContext& ctx);
+  void carry_out(const UiRequest& request);
   void show_dialogs(GuiContext& ctx);
   void take_crash_upload_result();
   void screenshot_step(GuiContext& ctx);

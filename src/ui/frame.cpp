@@ -5,8 +5,12 @@
 
 #include "core/utf8.h"
 #include "ui/app.h"
+#include "ui/action_area.h"
+#include "ui/backdrop.h"
 #include "ui/chrome.h"
 #include "ui/frame_rules.h"
+#include "ui/home_page.h"
+#include "ui/news_page.h"
 #include "ui/screenshot.h"
 
 namespace orv::ui {
@@ -29,19 +33,25 @@ void LauncherApp::update(GuiContext& ctx) {
 
   // 4: backdrop, hero art and sparks on the background layer, then the title strip, then
   // the title logo and footer.
+  ImDrawList* background = ImGui::GetBackgroundDrawList();
+  paint_backdrop(background, w, ctx.time(), hero_art);
   title_strip(ctx, w);
+  paint_title_logo(background, w, title_logo);
 
   // 5: the page column with the selected page, then the tab bar.
   const ColumnRect pc = page_column(w, tab);
   ImGui::SetCursorScreenPos(ImVec2(pc.left, pc.top));
   ImGui::BeginChild("page", ImVec2(pc.right - pc.left, pc.bottom - pc.top), false,
                     ImGuiWindowFlags_NoBackground);
+  UiRequest request = page_body(ctx);
   ImGui::EndChild();
   tab_bar(tab, w);
 
   // 6: the action area along the bottom.
+  merge_request(request, action_area(*this, ctx, action_area_rect(w), pc.left, pc.right));
 
   ImGui::End();
+  carry_out(request);
 
   // 7: the next frame: 41 ms while focused (or when the focus is not reported), else 125 ms.
   const std::optional<bool> focus = ctx.focused();
@@ -52,6 +62,29 @@ void LauncherApp::update(GuiContext& ctx) {
 
   // 9: screenshot mode.
   if (screenshot) screenshot_step(ctx);
+}
+
+UiRequest LauncherApp::page_body(GuiContext& ctx) {
+  switch (tab) {
+    case Tab::Home: return home_page(*this, ctx);
+    case Tab::News: news_page(*this, ctx); return {};
+    case Tab::Tools:
+    case Tab::Settings: return {};
+  }
+  return {};
+}
+
+// What a click on a page or in the action area asked for, carried out after drawing.
+void LauncherApp::carry_out(const UiRequest& request) {
+  switch (request.kind) {
+    case UiRequestKind::None:
+    case UiRequestKind::CheckForUpdates:
+    case UiRequestKind::InstallOrUpdate:
+    case UiRequestKind::UpdateLauncher:
+    case UiRequestKind::Play:
+    case UiRequestKind::ChooseInstallFolder:
+      break;
+  }
 }
 
 void LauncherApp::take_crash_upload_result() {

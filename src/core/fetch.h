@@ -1,0 +1,24 @@
+#pragma once
+// Fetching the release manifest from the mod's server.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/manifest.h"
+#include "core/result.h"
+
+namespace orv {
+
+inline constexpr std::uint64_t MANIFEST_BODY_LIMIT = 10 * 1024 * 1024;
+
+// The manifest address with the cache-busting query "t={seconds}" joined by '&' when
+// the address already holds a '?', else by '?'.
+std::string manifest_request_url(std::string_view manifest_url, std::uint64_t seconds);
+
+// GET of the manifest (a fresh `t` every second, so no cache serves an old one), read
+// whole up to 10 MiB, parsed, and refused when its format is newer than this launcher
+// reads. Errors: "could not reach the release server: {}", "release manifest is
+// invalid: {}", "this release needs a newer launcher (manifest format {})".
+Result<Manifest> fetch_manifest(std::string_view manifest_url);
+
+}  // namespace orv

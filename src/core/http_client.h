@@ -1,0 +1,51 @@
+#pragma once
+// The settings of every kind of request the launcher sends, its identification
+// headers, and how addresses in the manifest are resolved against the manifest's own.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/http.h"
+
+namespace orv {
+
+enum class RequestKind {
+  ManifestFetch,
+  Download,
+  LogsUpload,
+  CrashUpload,
+  BugReport,
+  ServerStatus,
+};
+
+// "orvandel-launcher/0.5.10".
+std::string launcher_user_agent();
+
+// The proxy from the first of ALL_PROXY, all_proxy, HTTPS_PROXY, https_proxy, HTTP_PROXY,
+// http_proxy that is set (and not empty), with the hosts of NO_PROXY (or no_proxy) going
+// direct; none when no variable is set.
+std::optional<platform::HttpProxy> proxy_from_environment();
+
+// The launcher's User-Agent put into a set of settings.
+platform::HttpSettings with_user_agent(platform::HttpSettings settings);
+
+// The fixed settings of one kind of request, with the environment's proxy.
+platform::HttpSettings client_settings(RequestKind kind);
+platform::HttpClient make_http_client(RequestKind kind);
+
+// The client of the manifest fetch and the downloads: connect time-out 10 s, the
+// launcher's User-Agent, answers of status 400 and above as errors.
+platform::HttpClient http_agent();
+
+// The headers every upload sends with its archive: "Content-Type: application/zip" and
+// "X-Orvandel-Launcher: 0.5.10". No other request sends the second one.
+std::vector<platform::HttpHeader> upload_headers();
+
+// An absolute address (one holding "://") is returned unchanged; anything else goes
+// after the base's last '/', with its leading "./" removed.
+std::string resolve_url(std::string_view base, std::string_view address);
+
+// "json: {}" of a JSON reader's text.
+std::string json_error_text(std::string_view reader_text);
+
+}  // namespace orv

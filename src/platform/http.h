@@ -1,0 +1,89 @@
+#pragma once
+// The HTTP(S) client: libcurl on Linux, WinHTTP on Windows.
+//
+// Failures are finished texts; the ones a player can meet are fixed here for both
+// back ends: "http status: {}", "timeout: connect", "timeout: global", "host not found",
+// "connection failed", "io: {}", "too many redirects", "tls: {}", "invalid address: {}".
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace orv::platform {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpProxy {
+  std::string url;       // "http://host:port" (a missing scheme means http)
+  std::string no_proxy;  // comma-separated host list as NO_PROXY gives it; may be empty
+};
+
+struct HttpSettings {
+  // Bounds only the opening of the connection.
+  std::optional<std::chrono::milliseconds> connect_timeout;
+  // Bounds the whole exchange, from sending the request to the last byte read.
+  std::optional<std::chrono::milliseconds> global_timeout;
+  // Answers of status 400 and above end the request with "http status: {}"; their body
+  // is not read. When false they are returned like any other answer.
+  bool status_errors = true;
+  // None: the client library's own default.
+  std::optional<std::string> user_agent;
+  std::optional<HttpProxy> proxy;  // none: direct connections
+  int max_redirects = 10;
+};
+
+// "the response body is larger than request limit: {}"
+std::string body_limit_text(std::uint64_t limit);
+
+// An answer whose status and headers have arrived; the body streams through read().
+class HttpResponse {
+ public:
+  struct Impl;
+  explicit HttpResponse(std::unique_ptr<Impl> impl);
+  HttpResponse(HttpResponse&&) noexcept;
+  HttpResponse& operator=(HttpResponse&&) noexcept;
+  ~HttpResponse();
+
+  int status() const;
+  // The value of the last header of that name (ASCII case ignored) of the final answer.
+  std::optional<std::string> header(std::string_view name) const;
+
+  // Reads up to buffer.size() bytes of the (unpacked) body; 0 at its end.
+  Result<std::size_t> read(std::span<char> buffer);
+  // The whole rest of the body, refused with body_limit_text() when longer than `limit`.
+  Result<std::string> read_all(std::uint64_t limit);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// One client per operation; never shared between threads.
+class HttpClient {
+ public:
+  struct Impl;
+  explicit HttpClient(HttpSettings settings);
+  HttpClient(HttpClient&&) noexcept;
+  HttpClient& operator=(HttpClient&&) noexcept;
+  ~HttpClient();
+
+  const HttpSettings& settings() const;
+
+  // Blocks until the answer's status and headers are in (or the request failed).
+  Result<HttpResponse> get(const std::string& url, const std::vector<HttpHeader>& headers = {});
+  Result<HttpResponse> post(const std::string& url, std::string body, const std::vector<HttpHeader>& headers);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orv::platform

@@ -1,0 +1,272 @@
+// The HTTP client over libcurl. A request runs on its own multi handle so the body can
+// be pulled a piece at a time: the write callback fills a small buffer and pauses the
+// transfer when the reader falls behind, which keeps memory bounded for large downloads.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+#include "platform/http.h"
+
+namespace orv::platform {
+
+namespace {
+
+constexpr std::size_t PAUSE_AT = 1 << 20;
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool ieq(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return std::string(s);
+}
+
+}  // namespace
+
+struct HttpResponse::Impl {
+  HttpSettings settings;
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  curl_slist* header_list = nullptr;
+  std::string post_body;
+  char errbuf[CURL_ERROR_SIZE] = {};
+  std::chrono::steady_clock::time_point started;
+
+  std::string buffer;
+  std::size_t buffer_pos = 0;
+  bool paused = false;
+  bool done = false;
+  CURLcode result = CURLE_OK;
+
+  // Headers of the answer being received, and of the final one once it is known.
+  int status = 0;
+  bool saw_location = false;
+  std::vector<HttpHeader> current;
+  std::vector<HttpHeader> final_headers;
+  bool headers_done = false;
+
+  ~Impl() {
+    if (easy) {
+      if (multi) curl_multi_remove_handle(multi, easy);
+      curl_easy_cleanup(easy);
+    }
+    if (multi) curl_multi_cleanup(multi);
+    if (header_list) curl_slist_free_all(header_list);
+  }
+
+  static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    std::string_view line(data, size * n);
+    if (line.starts_with("HTTP/")) {
+      self->current.clear();
+      self->saw_location = false;
+      auto sp = line.find(' ');
+      self->status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
+    } else if (line == "\r\n" || line == "\n") {
+      bool informational = self->status >= 100 && self->status < 200;
+      bool redirect = self->saw_location && self->settings.max_redirects > 0 &&
+                      (self->status == 301 || self->status == 302 || self->status == 303 ||
+                       self->status == 307 || self->status == 308);
+      if (!informational && !redirect) {
+        self->final_headers = self->current;
+        self->headers_done = true;
+      }
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+      HttpHeader h{trim(line.substr(0, colon)), trim(line.substr(colon + 1))};
+      if (ieq(h.name, "location")) self->saw_location = true;
+      self->current.push_back(std::move(h));
+    }
+    return size * n;
+  }
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    if (self->buffer.size() - self->buffer_pos >= PAUSE_AT) {
+      self->paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    self->headers_done = true;
+    if (self->buffer_pos == self->buffer.size()) {
+      self->buffer.clear();
+      self->buffer_pos = 0;
+    }
+    self->buffer.append(data, size * n);
+    return size * n;
+  }
+
+  // One step of the transfer: lets curl work, then waits briefly for the network.
+  void step() {
+    int running = 0;
+    std::size_t before = buffer.size() - buffer_pos;
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg == CURLMSG_DONE) {
+        done = true;
+        result = msg->data.result;
+      }
+    }
+    // Wait for the network only when this round brought nothing: after a pause curl can
+    // hold data of its own that no socket event announces.
+    bool progressed = buffer.size() - buffer_pos != before;
+    if (!done && running && !progressed) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+  }
+
+  std::string error_text() const {
+    std::string detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(result));
+    switch (result) {
+      case CURLE_COULDNT_RESOLVE_HOST:
+      case CURLE_COULDNT_RESOLVE_PROXY:
+        return "host not found";
+      case CURLE_COULDNT_CONNECT:
+        return "connection failed";
+      case CURLE_OPERATION_TIMEDOUT: {
+        auto elapsed = std::chrono::steady_clock::now() - started;
+        bool global = settings.global_timeout &&
+                      (!settings.connect_timeout || elapsed + std::chrono::milliseconds(50) >= *settings.global_timeout);
+        return global ? "timeout: global" : "timeout: connect";
+      }
+      case CURLE_TOO_MANY_REDIRECTS:
+        return "too many redirects";
+      case CURLE_URL_MALFORMAT:
+      case CURLE_UNSUPPORTED_PROTOCOL:
+        return "invalid address: " + detail;
+      case CURLE_PEER_FAILED_VERIFICATION:
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_SSL_CERTPROBLEM:
+      case CURLE_SSL_CIPHER:
+      case CURLE_SSL_CACERT_BADFILE:
+      case CURLE_SSL_ISSUER_ERROR:
+        return "tls: " + detail;
+      default:
+        return "io: " + detail;
+    }
+  }
+};
+
+HttpResponse::HttpResponse(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
+HttpResponse& HttpResponse::operator=(HttpResponse&&) noexcept = default;
+HttpResponse::~HttpResponse() = default;
+
+int HttpResponse::status() const { return impl_->status; }
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+  std::optional<std::string> found;
+  for (const auto& h : impl_->final_headers)
+    if (ieq(h.name, name)) found = h.value;
+  return found;
+}
+
+Result<std::size_t> HttpResponse::read(std::span<char> out) {
+  Impl& s = *impl_;
+  while (s.buffer_pos == s.buffer.size() && !s.done) {
+    if (s.paused) {
+      s.paused = false;
+      curl_easy_pause(s.easy, CURLPAUSE_CONT);  // may deliver the held piece right away
+      continue;
+    }
+    s.step();
+  }
+  if (s.buffer_pos < s.buffer.size()) {
+    std::size_t n = std::min(out.size(), s.buffer.size() - s.buffer_pos);
+    std::memcpy(out.data(), s.buffer.data() + s.buffer_pos, n);
+    s.buffer_pos += n;
+    return n;
+  }
+  if (s.result != CURLE_OK) return err(s.error_text());
+  return std::size_t{0};
+}
+
+struct HttpClient::Impl {
+  HttpSettings settings;
+
+  Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
+                            const std::vector<HttpHeader>& headers) {
+    global_init();
+    auto r = std::make_unique<HttpResponse::Impl>();
+    r->settings = settings;
+    r->easy = curl_easy_init();
+    r->multi = curl_multi_init();
+    if (!r->easy || !r->multi) return err(std::string("io: could not start an HTTP transfer"));
+    CURL* e = r->easy;
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errbuf);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // Only web addresses: a manifest entry must not turn a download into a local file read.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings.max_redirects > 0 ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(settings.max_redirects));
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // Empty texts switch off curl's own reading of the proxy variables: the caller decides.
+    curl_easy_setopt(e, CURLOPT_PROXY, settings.proxy ? settings.proxy->url.c_str() : "");
+    curl_easy_setopt(e, CURLOPT_NOPROXY, settings.proxy ? settings.proxy->no_proxy.c_str() : "");
+    if (settings.connect_timeout)
+      curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
+    if (settings.global_timeout)
+      curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.global_timeout->count()));
+    if (settings.user_agent) curl_easy_setopt(e, CURLOPT_USERAGENT, settings.user_agent->c_str());
+
+    for (const auto& h : headers)
+      r->header_list = curl_slist_append(r->header_list, (h.name + ": " + h.value).c_str());
+    if (post) {
+      // The server answers at once; waiting for "100 Continue" only adds a second.
+      r->header_list = curl_slist_append(r->header_list, "Expect:");
+      r->post_body = std::move(*post);
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, r->post_body.data());
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->post_body.size()));
+    }
+    if (r->header_list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->header_list);
+
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpResponse::Impl::on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, r.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpResponse::Impl::on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, r.get());
+
+    r->started = std::chrono::steady_clock::now();
+    curl_multi_add_handle(r->multi, e);
+    while (!r->headers_done && !r->done) r->step();
+    // A failure after the headers surfaces from read(), once the bytes before it are taken.
+    if (!r->headers_done && r->result != CURLE_OK) return err(r->error_text());
+    if (settings.status_errors && r->status >= 400) return err("http status: " + std::to_string(r->status));
+    return HttpResponse(std::move(r));
+  }
+};
+
+HttpClient::HttpClient(HttpSettings settings) : impl_(std::make_unique<Impl>()) {
+  impl_->settings = std::move(settings);
+}
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+const HttpSettings& HttpClient::settings() const { return impl_->settings; }
+
+Result<HttpResponse> HttpClient::get(const std::string& url, const std::vector<HttpHeader>& headers) {
+  return impl_->send(url, std::nullopt, headers);
+}
+
+Result<HttpResponse> HttpClient::post(const std::string& url, std::string body,
+                                      const std::vector<HttpHeader>& headers) {
+  return impl_->send(url, std::move(body), headers);
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,388 @@
+// The HTTP client over WinHTTP (synchronous mode).
+//
+// gzip answers are unpacked here with zlib rather than by WinHTTP's own decompression:
+// that needs Windows 8.1 and hides the length on the wire, which is what tells a body
+// that was cut short from a whole one.
+#include <windows.h>
+#include <winhttp.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+
+#include "platform/http.h"
+
+namespace orv::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::wstring to_wide(std::string_view s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string to_utf8(std::wstring_view w) {
+  if (w.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::string system_text(DWORD code) {
+  wchar_t* buf = nullptr;
+  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
+  HMODULE winhttp = GetModuleHandleW(L"winhttp.dll");
+  if (code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST && winhttp) flags |= FORMAT_MESSAGE_FROM_HMODULE;
+  DWORD n = FormatMessageW(flags, winhttp, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::string text;
+  if (n && buf) {
+    text = to_utf8(std::wstring_view(buf, n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+      text.pop_back();
+  }
+  if (buf) LocalFree(buf);
+  if (text.empty()) text = "error " + std::to_string(code);
+  return text;
+}
+
+bool ieq(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+struct Handle {
+  HINTERNET h = nullptr;
+  Handle() = default;
+  explicit Handle(HINTERNET v) : h(v) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (h) WinHttpCloseHandle(h);
+  }
+};
+
+// NO_PROXY's comma list as WinHTTP's bypass list: "example.com" and ".example.com" both
+// cover the host and every name below it.
+std::wstring bypass_list(std::string_view no_proxy) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= no_proxy.size()) {
+    std::size_t comma = no_proxy.find(',', start);
+    if (comma == std::string_view::npos) comma = no_proxy.size();
+    std::string entry = trim(no_proxy.substr(start, comma - start));
+    start = comma + 1;
+    if (entry.empty()) continue;
+    if (!out.empty()) out += ';';
+    if (entry == "*") {
+      out += "*";
+    } else {
+      if (entry.front() == '.') entry.erase(0, 1);
+      out += entry + ";*." + entry;
+    }
+  }
+  return to_wide(out);
+}
+
+// "http://host:port/" as WinHTTP's "host:port".
+std::string proxy_server(std::string url) {
+  if (auto scheme = url.find("://"); scheme != std::string::npos) url.erase(0, scheme + 3);
+  if (auto slash = url.find('/'); slash != std::string::npos) url.erase(slash);
+  return url;
+}
+
+}  // namespace
+
+struct HttpResponse::Impl {
+  std::shared_ptr<Handle> session;
+  Handle connection;
+  Handle request;
+  std::wstring body_wide_headers;
+  std::string post_body;
+  std::optional<Clock::time_point> deadline;
+
+  int status = 0;
+  std::vector<HttpHeader> headers;
+  std::optional<std::uint64_t> content_length;
+  std::uint64_t raw_read = 0;
+  bool raw_done = false;
+
+  bool gzip = false;
+  bool gzip_end = false;
+  z_stream z{};
+  std::array<unsigned char, 65536> raw{};
+
+  ~Impl() {
+    if (gzip) inflateEnd(&z);
+  }
+
+  std::optional<std::string> check_deadline() {
+    if (!deadline) return std::nullopt;
+    auto now = Clock::now();
+    if (now >= *deadline) return std::string("timeout: global");
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+    DWORD ms = static_cast<DWORD>(std::max<long long>(1, left));
+    WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms);
+    return std::nullopt;
+  }
+
+  std::string failure(DWORD code, bool connecting) const {
+    switch (code) {
+      case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+        return "host not found";
+      case ERROR_WINHTTP_CANNOT_CONNECT:
+        return "connection failed";
+      case ERROR_WINHTTP_TIMEOUT:
+        if (deadline && (Clock::now() + std::chrono::milliseconds(50) >= *deadline || !connecting))
+          return "timeout: global";
+        return "timeout: connect";
+      case ERROR_WINHTTP_REDIRECT_FAILED:
+        return "too many redirects";
+      case ERROR_WINHTTP_INVALID_URL:
+      case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+        return "invalid address: " + system_text(code);
+      case ERROR_WINHTTP_SECURE_FAILURE:
+      case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+      case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      case ERROR_WINHTTP_SECURE_INVALID_CA:
+      case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+      case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      case ERROR_WINHTTP_SECURE_INVALID_CERT:
+      case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+      case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+        return "tls: " + system_text(code);
+      default:
+        return "io: " + system_text(code);
+    }
+  }
+
+  // Bytes as they came over the wire (after chunking, before gzip).
+  Result<std::size_t> read_raw(void* out, std::size_t size) {
+    if (raw_done) return std::size_t{0};
+    if (auto t = check_deadline()) return err(*t);
+    // Asking what has arrived first makes a read return with what is there rather than
+    // wait until the whole buffer is full.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request.h, &available)) return err(failure(GetLastError(), false));
+    if (auto t = check_deadline()) return err(*t);
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20));
+    if (available > 0) want = std::min<DWORD>(want, available);
+    DWORD got = 0;
+    if (!WinHttpReadData(request.h, out, want, &got)) return err(failure(GetLastError(), false));
+    if (got == 0) {
+      raw_done = true;
+      if (content_length && raw_read < *content_length)
+        return err("io: the connection closed " + std::to_string(*content_length - raw_read) +
+                   " bytes before the end of the body");
+      return std::size_t{0};
+    }
+    raw_read += got;
+    return static_cast<std::size_t>(got);
+  }
+};
+
+HttpResponse::HttpResponse(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
+HttpResponse& HttpResponse::operator=(HttpResponse&&) noexcept = default;
+HttpResponse::~HttpResponse() = default;
+
+int HttpResponse::status() const { return impl_->status; }
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+  std::optional<std::string> found;
+  for (const auto& h : impl_->headers)
+    if (ieq(h.name, name)) found = h.value;
+  return found;
+}
+
+Result<std::size_t> HttpResponse::read(std::span<char> out) {
+  Impl& s = *impl_;
+  if (out.empty()) return std::size_t{0};
+  if (!s.gzip) return s.read_raw(out.data(), out.size());
+  for (;;) {
+    if (s.gzip_end) return std::size_t{0};
+    if (s.z.avail_in == 0) {
+      auto got = s.read_raw(s.raw.data(), s.raw.size());
+      if (!got) return err(got.error());
+      if (*got == 0) return err(std::string("io: the compressed body ended early"));
+      s.z.next_in = s.raw.data();
+      s.z.avail_in = static_cast<uInt>(*got);
+    }
+    s.z.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size(), 1u << 30));
+    int rc = inflate(&s.z, Z_NO_FLUSH);
+    std::size_t produced = std::min<std::size_t>(out.size(), 1u << 30) - s.z.avail_out;
+    if (rc == Z_STREAM_END) s.gzip_end = true;
+    else if (rc != Z_OK && rc != Z_BUF_ERROR) return err(std::string("io: the compressed body is damaged"));
+    if (produced > 0) return produced;
+  }
+}
+
+struct HttpClient::Impl {
+  HttpSettings settings;
+  std::shared_ptr<Handle> session;
+
+  Result<std::shared_ptr<Handle>> open_session() {
+    if (session) return session;
+    std::wstring agent = settings.user_agent ? to_wide(*settings.user_agent) : std::wstring();
+    HINTERNET h = nullptr;
+    if (settings.proxy) {
+      std::wstring server = to_wide(proxy_server(settings.proxy->url));
+      std::wstring bypass = bypass_list(settings.proxy->no_proxy);
+      h = WinHttpOpen(settings.user_agent ? agent.c_str() : nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, server.c_str(),
+                      bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0);
+    } else {
+      h = WinHttpOpen(settings.user_agent ? agent.c_str() : nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY,
+                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    }
+    if (!h) return err("io: " + system_text(GetLastError()));
+    session = std::make_shared<Handle>(h);
+    return session;
+  }
+
+  Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
+                            const std::vector<HttpHeader>& headers) {
+    auto r = std::make_unique<HttpResponse::Impl>();
+    if (settings.global_timeout) r->deadline = Clock::now() + *settings.global_timeout;
+
+    std::wstring wurl = to_wide(url);
+    URL_COMPONENTS parts{};
+    parts.dwStructSize = sizeof parts;
+    parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    if (wurl.empty() || !WinHttpCrackUrl(wurl.c_str(), static_cast<DWORD>(wurl.size()), 0, &parts))
+      return err("invalid address: " + system_text(GetLastError()));
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
+      return err(std::string("invalid address: only http and https addresses are supported"));
+    std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+    std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
+    target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    if (target.empty()) target = L"/";
+    if (host.empty()) return err(std::string("invalid address: the address names no host"));
+
+    auto s = open_session();
+    if (!s) return err(s.error());
+    r->session = *s;
+    r->connection.h = WinHttpConnect(r->session->h, host.c_str(), parts.nPort, 0);
+    if (!r->connection.h) return err(r->failure(GetLastError(), true));
+    r->request.h = WinHttpOpenRequest(r->connection.h, post ? L"POST" : L"GET", target.c_str(), nullptr,
+                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                      parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
+    if (!r->request.h) return err(r->failure(GetLastError(), true));
+    HINTERNET req = r->request.h;
+
+    // -1 waits without end; the whole-call bound is kept by the deadline.
+    auto bound = [&](std::optional<std::chrono::milliseconds> own) -> int {
+      long long ms = -1;
+      if (own) ms = own->count();
+      if (r->deadline) {
+        long long left = std::max<long long>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(*r->deadline - Clock::now()).count());
+        ms = ms < 0 ? left : std::min(ms, left);
+      }
+      return static_cast<int>(ms);
+    };
+    int connect_ms = bound(settings.connect_timeout);
+    int other_ms = bound(std::nullopt);
+    WinHttpSetTimeouts(req, other_ms < 0 ? 0 : other_ms, connect_ms, other_ms, other_ms);
+
+    if (settings.max_redirects > 0) {
+      DWORD n = static_cast<DWORD>(settings.max_redirects);
+      WinHttpSetOption(req, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &n, sizeof n);
+    } else {
+      DWORD off = WINHTTP_DISABLE_REDIRECTS;
+      WinHttpSetOption(req, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off);
+    }
+
+    std::string head = "Accept-Encoding: gzip\r\n";
+    for (const auto& h : headers) head += h.name + ": " + h.value + "\r\n";
+    r->body_wide_headers = to_wide(head);
+    if (post) r->post_body = std::move(*post);
+    DWORD body_size = static_cast<DWORD>(r->post_body.size());
+    if (!WinHttpSendRequest(req, r->body_wide_headers.c_str(), static_cast<DWORD>(r->body_wide_headers.size()),
+                            post ? r->post_body.data() : WINHTTP_NO_REQUEST_DATA, body_size, body_size, 0))
+      return err(r->failure(GetLastError(), true));
+    if (!WinHttpReceiveResponse(req, nullptr)) return err(r->failure(GetLastError(), true));
+
+    DWORD status = 0, size = sizeof status;
+    WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                        &status, &size, WINHTTP_NO_HEADER_INDEX);
+    r->status = static_cast<int>(status);
+
+    DWORD raw_size = 0;
+    WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &raw_size,
+                        WINHTTP_NO_HEADER_INDEX);
+    if (raw_size > 0) {
+      std::wstring raw(raw_size / sizeof(wchar_t) + 1, L'\0');
+      if (WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(),
+                              &raw_size, WINHTTP_NO_HEADER_INDEX)) {
+        raw.resize(raw_size / sizeof(wchar_t));
+        std::string text = to_utf8(raw);
+        std::size_t pos = text.find("\r\n");  // the status line comes first
+        while (pos != std::string::npos && pos + 2 < text.size()) {
+          std::size_t end = text.find("\r\n", pos + 2);
+          std::string_view line(text.data() + pos + 2, (end == std::string::npos ? text.size() : end) - pos - 2);
+          if (auto colon = line.find(':'); colon != std::string_view::npos)
+            r->headers.push_back({trim(line.substr(0, colon)), trim(line.substr(colon + 1))});
+          pos = end;
+        }
+      }
+    }
+
+    auto find = [&](std::string_view name) {
+      std::optional<std::string> found;
+      for (const auto& h : r->headers)
+        if (ieq(h.name, name)) found = h.value;
+      return found;
+    };
+    // WinHTTP hands back the last redirect when it stops following them.
+    bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (redirect && settings.max_redirects > 0 && find("location")) return err(std::string("too many redirects"));
+    if (settings.status_errors && r->status >= 400) return err("http status: " + std::to_string(r->status));
+
+    if (auto len = find("content-length")) {
+      try {
+        r->content_length = std::stoull(*len);
+      } catch (...) {
+      }
+    }
+    if (auto enc = find("content-encoding"); enc && ieq(*enc, "gzip")) {
+      if (inflateInit2(&r->z, 16 + MAX_WBITS) != Z_OK) return err(std::string("io: could not unpack the body"));
+      r->gzip = true;
+    }
+    return HttpResponse(std::move(r));
+  }
+};
+
+HttpClient::HttpClient(HttpSettings settings) : impl_(std::make_unique<Impl>()) {
+  impl_->settings = std::move(settings);
+}
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+const HttpSettings& HttpClient::settings() const { return impl_->settings; }
+
+Result<HttpResponse> HttpClient::get(const std::string& url, const std::vector<HttpHeader>& headers) {
+  return impl_->send(url, std::nullopt, headers);
+}
+
+Result<HttpResponse> HttpClient::post(const std::string& url, std::string body,
+                                      const std::vector<HttpHeader>& headers) {
+  return impl_->send(url, std::move(body), headers);
+}
+
+}  // namespace orv::platform

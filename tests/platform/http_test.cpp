@@ -1,0 +1,247 @@
+// The HTTP client against the loopback test server.
+#include "platform/http.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "core/files.h"
+#include "platform/crypto.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+
+namespace orv::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using orv::test::TempDir;
+using orv::test::TestServer;
+
+HttpSettings quick() {
+  HttpSettings s;
+  s.connect_timeout = 5s;
+  return s;
+}
+
+// A request's outcome: the error text, or the whole body.
+struct Outcome {
+  bool ok = false;
+  std::string text;  // the body, or the error
+  int status = 0;
+};
+
+Outcome fetch(const HttpSettings& settings, const std::string& url, std::uint64_t limit = 1 << 26) {
+  HttpClient client(settings);
+  auto response = client.get(url);
+  if (!response) return {false, response.error(), 0};
+  auto body = response->read_all(limit);
+  if (!body) return {false, body.error(), response->status()};
+  return {true, *body, response->status()};
+}
+
+nlohmann::json echo(HttpClient& client, const std::string& url) {
+  auto response = client.get(url);
+  EXPECT_TRUE(response.ok()) << (response ? "" : response.error());
+  if (!response) return {};
+  auto body = response->read_all(1 << 20);
+  EXPECT_TRUE(body.ok());
+  return nlohmann::json::parse(body.value());
+}
+
+std::optional<std::string> header_of(const nlohmann::json& echoed, std::string_view name) {
+  for (const auto& h : echoed["headers"]) {
+    std::string n = h[0];
+    if (n.size() == name.size() &&
+        std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      return h[1].get<std::string>();
+  }
+  return std::nullopt;
+}
+
+class HttpTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    std::ofstream(dir_->path() / "hello.txt", std::ios::binary) << "hello, launcher\n";
+    server_ = new TestServer(dir_->path(), TestServer::Options{.https = true});
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete dir_;
+  }
+  static TempDir* dir_;
+  static TestServer* server_;
+};
+TempDir* HttpTest::dir_ = nullptr;
+TestServer* HttpTest::server_ = nullptr;
+
+TEST_F(HttpTest, EveryFailureHasItsFixedText) {
+  HttpSettings connect_1s = quick();
+  connect_1s.connect_timeout = 1s;
+  HttpSettings whole_1s;
+  whole_1s.global_timeout = 1500ms;
+  struct Case {
+    const char* name;
+    std::string url;
+    HttpSettings settings;
+    std::string expected;  // exact, or a prefix when it ends with "…"
+  };
+  const Case cases[] = {
+      {"404", server_->url("/_/status/404"), quick(), "http status: 404"},
+      {"500", server_->url("/_/status/500"), quick(), "http status: 500"},
+      {"missing file", server_->url("/nothing-here.bin"), quick(), "http status: 404"},
+      // '~' is refused by the system's resolver before any query leaves the machine.
+      {"unknown host", "http://no~such~host.invalid/", quick(), "host not found"},
+      {"refused", "http://127.0.0.1:1/", quick(), "connection failed"},
+      {"connect time-out", server_->tarpit_url(), connect_1s, "timeout: connect"},
+      {"slow headers", server_->url("/_/slow?bytes=10&seconds=0.1&head_delay=3"), whole_1s, "timeout: global"},
+      {"slow body", server_->url("/_/slow?bytes=1000&seconds=4"), whole_1s, "timeout: global"},
+      {"cut short", server_->url("/_/cut?bytes=100000&send=1000"), quick(), "io: …"},
+      {"11 redirects", server_->url("/_/redirect/11"), quick(), "too many redirects"},
+      {"untrusted certificate", server_->https_url("/hello.txt"), quick(), "tls: …"},
+      {"not an address", "not an address", quick(), "invalid address: …"},
+      {"other scheme", "file:///etc/hostname", quick(), "invalid address: …"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = fetch(c.settings, c.url);
+    ASSERT_FALSE(got.ok) << got.text;
+    std::string_view expected = c.expected;
+    if (expected.ends_with("…")) {
+      expected.remove_suffix(std::string_view("…").size());
+      EXPECT_TRUE(got.text.starts_with(expected)) << got.text;
+      EXPECT_GT(got.text.size(), expected.size()) << got.text;
+    } else {
+      EXPECT_EQ(got.text, expected);
+    }
+  }
+}
+
+TEST_F(HttpTest, TenRedirectsAreFollowed) {
+  auto got = fetch(quick(), server_->url("/_/redirect/10"));
+  ASSERT_TRUE(got.ok) << got.text;
+  EXPECT_EQ(got.text, "arrived");
+}
+
+TEST_F(HttpTest, ErrorStatusesCanBeReturnedWithTheirBody) {
+  HttpSettings s = quick();
+  s.status_errors = false;
+  for (int code : {404, 500, 503}) {
+    auto got = fetch(s, server_->url("/_/status/" + std::to_string(code)));
+    ASSERT_TRUE(got.ok) << got.text;
+    EXPECT_EQ(got.status, code);
+    EXPECT_EQ(got.text, "status " + std::to_string(code) + " body");
+  }
+}
+
+TEST_F(HttpTest, BodyLimitIsExact) {
+  const std::uint64_t limit = 100000;
+  auto at = fetch(quick(), server_->url("/_/bytes?size=100000"), limit);
+  ASSERT_TRUE(at.ok) << at.text;
+  EXPECT_EQ(at.text.size(), limit);
+  auto over = fetch(quick(), server_->url("/_/bytes?size=100001"), limit);
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.text, "the response body is larger than request limit: 100000");
+}
+
+TEST_F(HttpTest, GzipBodiesArriveUnpacked) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+  std::ofstream(dir_->path() / "big.txt", std::ios::binary) << text;
+  auto got = fetch(quick(), server_->url("/_/gzip/big.txt"));
+  ASSERT_TRUE(got.ok) << got.text;
+  EXPECT_EQ(got.text, text);
+
+  HttpClient client(quick());
+  auto echoed = echo(client, server_->url("/_/echo"));
+  auto accept = header_of(echoed, "Accept-Encoding");
+  ASSERT_TRUE(accept);
+  EXPECT_NE(accept->find("gzip"), std::string::npos);
+}
+
+TEST_F(HttpTest, LargeBodiesStreamInSmallPieces) {
+  const std::size_t size = 5 * 1024 * 1024 + 123;
+  HttpClient client(quick());
+  auto response = client.get(server_->url("/_/bytes?size=" + std::to_string(size)));
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(response->status(), 200);
+  EXPECT_EQ(response->header("content-length"), std::to_string(size));
+  std::vector<char> buffer(4096);
+  std::size_t total = 0;
+  bool pattern_ok = true;
+  for (;;) {
+    auto got = response->read(buffer);
+    ASSERT_TRUE(got.ok()) << got.error();
+    if (*got == 0) break;
+    for (std::size_t i = 0; i < *got; ++i)
+      if (static_cast<unsigned char>(buffer[i]) != ((total + i) & 0xFF)) pattern_ok = false;
+    total += *got;
+  }
+  EXPECT_EQ(total, size);
+  EXPECT_TRUE(pattern_ok);
+}
+
+TEST_F(HttpTest, ConnectTimeoutDoesNotBoundASlowBody) {
+  HttpSettings s;
+  s.connect_timeout = 1s;
+  auto got = fetch(s, server_->url("/_/slow?bytes=2000&seconds=2"));
+  ASSERT_TRUE(got.ok) << got.text;
+  EXPECT_EQ(got.text, std::string(2000, 's'));
+}
+
+TEST_F(HttpTest, PostSendsBytesAndHeaders) {
+  std::string body(300000, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);
+  HttpClient client(quick());
+  auto response = client.post(server_->url("/_/echo"), body, {{"Content-Type", "application/zip"}, {"X-Test", "1"}});
+  ASSERT_TRUE(response.ok()) << response.error();
+  auto echoed = nlohmann::json::parse(response->read_all(1 << 20).value());
+  EXPECT_EQ(echoed["method"], "POST");
+  EXPECT_EQ(echoed["body_size"], body.size());
+  Sha256 sha;
+  sha.update(body.data(), body.size());
+  EXPECT_EQ(echoed["body_sha256"], to_hex(sha.finish()));
+  EXPECT_EQ(header_of(echoed, "Content-Type"), "application/zip");
+  EXPECT_EQ(header_of(echoed, "X-Test"), "1");
+}
+
+TEST_F(HttpTest, UserAgentIsOursOnlyWhenSet) {
+  HttpSettings named = quick();
+  named.user_agent = "tester/9";
+  HttpClient with(named);
+  EXPECT_EQ(header_of(echo(with, server_->url("/_/echo")), "User-Agent"), "tester/9");
+  HttpClient without(quick());
+  EXPECT_NE(header_of(echo(without, server_->url("/_/echo")), "User-Agent"), "tester/9");
+}
+
+TEST_F(HttpTest, ProxyReceivesTheRequestUnlessTheHostIsExcluded) {
+  HttpSettings via = quick();
+  via.proxy = HttpProxy{server_->url(), ""};
+  HttpClient proxied(via);
+  // The server plays the proxy: the name is never looked up.
+  auto echoed = echo(proxied, "http://updates.example.invalid/_/echo?x=1");
+  EXPECT_EQ(echoed["proxied"], true);
+  std::string target = echoed["target"];  // WinHTTP names the port, curl does not
+  EXPECT_TRUE(target.starts_with("http://updates.example.invalid")) << target;
+  EXPECT_TRUE(target.ends_with("/_/echo?x=1")) << target;
+
+  HttpSettings bypass = quick();
+  bypass.proxy = HttpProxy{"http://127.0.0.1:1", "localhost,127.0.0.1"};
+  HttpClient direct(bypass);
+  auto plain = echo(direct, server_->url("/_/echo"));
+  EXPECT_EQ(plain["proxied"], false);
+
+  HttpSettings dead = quick();
+  dead.proxy = HttpProxy{"http://127.0.0.1:1", "example.org"};
+  EXPECT_EQ(fetch(dead, server_->url("/hello.txt")).text, "connection failed");
+}
+
+TEST_F(HttpTest, ServerFolderIsServed) {
+  auto got = fetch(quick(), server_->url("/hello.txt"));
+  ASSERT_TRUE(got.ok) << got.text;
+  EXPECT_EQ(got.text, "hello, launcher\n");
+}
+
+}  // namespace
+}  // namespace orv::platform

@@ -1,0 +1,123 @@
+#include "support/test_server.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "core/files.h"
+#include "core/utf8.h"
+#include "platform/child_process.h"
+#include "platform/http.h"
+#include "platform/self.h"
+
+namespace orv::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct TestServer::Impl {
+  std::optional<platform::ChildProcess> child;
+  fs::path port_file;
+  fs::path log_file;
+
+  std::string log() const {
+    auto text = read_file(log_file);
+    return text ? *text : std::string();
+  }
+};
+
+TestServer::TestServer(fs::path root) : TestServer(std::move(root), Options{}) {}
+
+TestServer::TestServer(fs::path root, Options options) : impl_(std::make_unique<Impl>()), root_(std::move(root)) {
+  static std::atomic<int> counter{0};
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  impl_->port_file = fs::temp_directory_path() / ("orvandel-server-" + std::to_string(platform::current_pid()) + "-" +
+                                                  std::to_string(stamp) + "-" + std::to_string(counter++) + ".json");
+  platform::ChildOptions o;
+  o.program = u8path(ORVANDEL_TEST_PYTHON);
+  // Under Wine the host's root is drive Z:, and the native python3 needs the host's own
+  // path for its script; the other paths it converts itself (server.py, native_path).
+  std::string sources = ORVANDEL_TEST_SOURCE_DIR;
+  if (sources.starts_with("Z:")) sources.erase(0, 2);
+  o.args = {sources + "/fixtures/server.py", "--root", path_text(root_),
+            "--port-file", path_text(impl_->port_file)};
+  if (options.https) o.args.push_back("--https");
+  o.no_window = true;
+  // The server sends its own output to a file (an inherited pipe would keep a caller's
+  // reader waiting for as long as the server lives; and Wine cannot hand a file handle
+  // to a native program as its standard output).
+  impl_->log_file = impl_->port_file;
+  impl_->log_file.replace_extension(".log");
+  o.args.push_back("--log");
+  o.args.push_back(path_text(impl_->log_file));
+  // Without a process handle (Wine) nothing can stop a server whose test crashed: it ends
+  // itself when idle.
+  o.args.push_back("--idle");
+  o.args.push_back("300");
+  // Wine starts a native program like python3 but hands back no process handle, which
+  // spawn_child reports as a failure; whether the server runs is told by its port file.
+  auto child = platform::spawn_child(o);
+  std::string spawn_error;
+  if (child) impl_->child.emplace(std::move(child).value());
+  else spawn_error = child.error();
+
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  for (;;) {
+    std::error_code ec;
+    if (fs::exists(impl_->port_file, ec)) {
+      auto text = read_file(impl_->port_file);
+      if (text) {
+        auto info = nlohmann::json::parse(*text, nullptr, false);
+        if (!info.is_discarded()) {
+          http_port_ = info.value("http", 0);
+          if (info.contains("https") && info["https"].is_number()) https_port_ = info["https"].get<std::uint16_t>();
+          tarpit_port_ = info.value("tarpit", 0);
+          break;
+        }
+      }
+    }
+    bool ended = impl_->child && impl_->child->try_wait();
+    if (ended || std::chrono::steady_clock::now() > deadline) {
+      if (impl_->child) impl_->child->kill();
+      throw std::runtime_error("the test server did not start: " + spawn_error + " " + impl_->log());
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  fs::remove(impl_->port_file);
+}
+
+TestServer::~TestServer() {
+  if (!impl_ || http_port_ == 0) return;
+  // Asked first, killed only when it does not go: under Wine the native server cannot
+  // always be signalled from the Windows side.
+  platform::HttpSettings s;
+  s.connect_timeout = 2s;
+  s.global_timeout = 3s;
+  s.status_errors = false;
+  platform::HttpClient client(s);
+  if (auto r = client.get(url("/_/quit"))) (void)r->read_all(1024);
+  if (impl_->child && !impl_->child->wait_for(5s)) {
+    impl_->child->kill();
+    impl_->child->wait_for(2s);
+  }
+  std::error_code ec;
+  fs::remove(impl_->port_file, ec);
+  fs::remove(impl_->log_file, ec);
+}
+
+std::string TestServer::url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(http_port_) + std::string(path);
+}
+
+std::string TestServer::https_url(std::string_view path) const {
+  return "https://127.0.0.1:" + std::to_string(https_port_) + std::string(path);
+}
+
+std::string TestServer::tarpit_url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(tarpit_port_) + std::string(path);
+}
+
+}  // namespace orv::test

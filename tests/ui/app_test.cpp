@@ -1,0 +1,133 @@
+// The application object built without a window: a real toolkit context and the theme's
+// fonts; the whole frame runs, nothing is rendered.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <imgui.h>
+
+#include "core/demo.h"
+#include "ui/app.h"
+
+namespace orv::ui {
+namespace {
+
+class App : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+  }
+  void TearDown() override {
+    app.reset();
+    ImGui::DestroyContext();
+  }
+
+  void open(std::vector<std::string> args, std::optional<std::string> demo_state = "ready") {
+    LauncherConfig config;
+    config.install_dir = "/nonexistent/orvandel-app-test";
+    std::optional<DemoData> demo;
+    if (demo_state) demo = build_demo_data(*demo_state);
+    args.insert(args.begin(), "orvandel");
+    app = std::make_unique<LauncherApp>(ctx, config, std::move(demo), std::nullopt, args);
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+  }
+
+  void frame() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1040, 620);
+    io.DeltaTime = 1.f / 24.f;
+    ImGui::NewFrame();
+    ctx.begin_frame();
+    app->update(ctx);
+    ImGui::Render();
+  }
+
+  GuiContext ctx{nullptr};
+  std::unique_ptr<LauncherApp> app;
+};
+
+TEST_F(App, DemoRecordReplacesTheRealState) {
+  open({"--demo", "downloading"}, "downloading");
+  EXPECT_TRUE(app->demo);
+  ASSERT_TRUE(app->manifest);
+  EXPECT_EQ(app->manifest->version, "0.0.51");
+  const ProgressSnapshot p = app->progress->snapshot();
+  EXPECT_EQ(p.label, "Downloading Orvandel");
+  EXPECT_EQ(p.done, 6'100'000u);
+  EXPECT_EQ(p.total, 14'300'000u);
+  EXPECT_TRUE(app->is_busy());  // in demo mode: while the progress record has a label
+  EXPECT_TRUE(app->last_check);
+  ASSERT_TRUE(app->seed_pool);
+  EXPECT_EQ(app->seed_pool->size(), 4u);
+  frame();
+  frame();
+}
+
+TEST_F(App, LockedDemoOpensTheFilesInUseDialog) {
+  open({}, "locked");
+  ASSERT_TRUE(app->lockers_prompt);
+  ASSERT_EQ(app->lockers_prompt->files.processes.size(), 1u);
+  EXPECT_EQ(app->lockers_prompt->files.processes[0].pid, 18244u);
+  EXPECT_FALSE(app->lockers_prompt->verify);
+  EXPECT_FALSE(app->is_busy());
+  ASSERT_TRUE(app->status);
+  EXPECT_EQ(app->status->colour, note_colour::error);
+}
+
+TEST_F(App, StartPageAndDemoSeeds) {
+  open({"--tab", "news", "--demo-seeds", "Caligo and LORDS OF CINDER"});
+  EXPECT_EQ(app->tab, Tab::News);
+  // Every sample seed the words do not name is switched off, in pool order.
+  EXPECT_EQ(app->state.seeds_off, (std::vector<std::uint8_t>{9, 5}));
+  frame();
+}
+
+TEST_F(App, OldDemoSeedsLeaveNoSeedTable) {
+  open({"--demo-seeds", "old"});
+  EXPECT_FALSE(app->seed_pool);
+  EXPECT_TRUE(app->state.seeds_off.empty());
+}
+
+TEST_F(App, PreviewDialogs) {
+  open({"--show-steam-prompt", "starting", "--show-me3-prompt", "failed"});
+  ASSERT_TRUE(app->steam_prompt.state);
+  EXPECT_EQ(app->steam_prompt.state->kind, SteamStateKind::Starting);
+  EXPECT_TRUE(std::isinf(app->steam_prompt.last_probe));  // never re-checked
+  ASSERT_TRUE(app->me3_prompt);
+  EXPECT_EQ(app->me3_prompt->failure, "checksum mismatch, download corrupted");
+  EXPECT_FALSE(app->me3_prompt->found_version);
+  frame();
+  EXPECT_EQ(app->steam_prompt.state->kind, SteamStateKind::Starting);
+}
+
+TEST_F(App, SteamPreviewWords) {
+  open({"--show-steam-prompt", "refused"});
+  EXPECT_EQ(app->steam_prompt.state->kind, SteamStateKind::NotRunning);
+  EXPECT_TRUE(app->steam_prompt.me3_unreachable);
+  EXPECT_FALSE(app->steam_prompt.starting_steam);
+}
+
+TEST_F(App, CrashReportsSentAreAnnouncedOnlyWithoutANote) {
+  open({}, "ready");
+  app->crash_upload_result.set(Result<std::uint32_t>(2u));
+  frame();
+  ASSERT_TRUE(app->status);
+  EXPECT_EQ(app->status->text, "Sent 2 crash reports. Thank you!");
+  app->status = StatusNote{"busy", note_colour::neutral};
+  app->crash_upload_result.set(Result<std::uint32_t>(1u));
+  frame();
+  EXPECT_EQ(app->status->text, "busy");
+  EXPECT_FALSE(app->crash_upload_result.get());  // taken all the same
+}
+
+TEST_F(App, RepaintTimingFollowsTheFocus) {
+  open({});
+  frame();
+  EXPECT_DOUBLE_EQ(ctx.repaint_after(), 0.041);  // no focus reported: as if focused
+}
+
+}  // namespace
+}  // namespace orv::ui
