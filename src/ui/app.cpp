@@ -22,7 +22,6 @@ Texture load_picture(const char* name) {
 LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<DemoData> demo_data,
                          std::optional<std::string> screenshot_path, std::vector<std::string> arguments)
     : config(std::move(cfg)), screenshot(std::move(screenshot_path)), args(std::move(arguments)) {
-  (void)ctx;
   // 1, 2: the look and the pictures.
   apply_theme();
   hero_art = load_picture("kiln-orvandel");
@@ -39,6 +38,8 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
     load_seed_pool();
   }
   if (demo_data) take_demo_data(std::move(*demo_data));
+  // 14: the server-status poll, for the whole run (never in demo mode).
+  if (!demo) start_status_poll(config.server_url, server_status, ctx.repaint_handle());
   apply_preview_options();
 }
 
