@@ -264,12 +264,17 @@ TEST_F(Migration, SaveCandidatesAndChoice) {
   EXPECT_EQ(q->selected, 1u);
 
   InstallState state;
-  EXPECT_TRUE(apply_save_choice(state, std::string("NR0000.sl2"), true, "NR0000.orv"));
+  fs::path install = env.dir() / "install";
+  fs::create_directories(install);
+  EXPECT_EQ(apply_save_choice(state, install, std::string("NR0000.sl2"), true, "NR0000.orv"), std::nullopt);
   EXPECT_EQ(state.save_override, "NR0000.sl2");
   EXPECT_TRUE(state.skip_save_checks);
-  EXPECT_FALSE(apply_save_choice(state, std::nullopt, false, "NR0000.orv"));
-  EXPECT_TRUE(apply_save_choice(state, std::string("nr0000.ORV"), true, "NR0000.orv"));
+  EXPECT_EQ(load_install_state(install), state);
+  EXPECT_EQ(apply_save_choice(state, install, std::nullopt, false, "NR0000.orv"), std::nullopt);  // cancel
+  EXPECT_TRUE(state.skip_save_checks);
+  EXPECT_EQ(apply_save_choice(state, install, std::string("nr0000.ORV"), true, "NR0000.orv"), std::nullopt);
   EXPECT_EQ(state.save_override, std::nullopt);
+  EXPECT_EQ(load_install_state(install).save_override, std::nullopt);
 
   env.log_in(0);
   fs::create_directories(env.account(std::to_string(ACCOUNT_B)));

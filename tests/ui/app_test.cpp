@@ -8,6 +8,7 @@
 
 #include "core/demo.h"
 #include "ui/app.h"
+#include "ui/widgets.h"
 
 namespace orv::ui {
 namespace {
@@ -127,6 +128,30 @@ TEST_F(App, RepaintTimingFollowsTheFocus) {
   open({});
   frame();
   EXPECT_DOUBLE_EQ(ctx.repaint_after(), 0.041);  // no focus reported: as if focused
+}
+
+TEST_F(App, DialogLookIsAFixedWidthModal) {
+  open({});
+  for (int i = 0; i < 2; ++i) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1040, 620);
+    io.DeltaTime = 1.f / 24.f;
+    ImGui::NewFrame();
+    ctx.begin_frame();
+    app->update(ctx);
+    ASSERT_TRUE(begin_dialog("Sample dialog", 420.f));
+    dialog_title("Title");
+    dialog_body("Body text that wraps inside the dialog's fixed content width.");
+    const float width = ImGui::GetWindowWidth();
+    EXPECT_FLOAT_EQ(width, 420.f + 2 * ImGui::GetStyle().WindowPadding.x);
+    EXPECT_FLOAT_EQ(ImGui::GetStyle().ItemSpacing.y, 6.f);
+    if (i == 1) close_dialog();
+    end_dialog();
+    ImGui::Render();
+  }
+  ImGui::NewFrame();
+  EXPECT_FALSE(ImGui::IsPopupOpen("Sample dialog"));
+  ImGui::EndFrame();
 }
 
 }  // namespace
