@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include <imgui.h>
 
 #include "core/demo.h"
 #include "ui/app.h"
 #include "ui/widgets.h"
+#include "support/temp_dir.h"
 
 namespace orv::ui {
 namespace {
@@ -128,6 +130,24 @@ TEST_F(App, RepaintTimingFollowsTheFocus) {
   open({});
   frame();
   EXPECT_DOUBLE_EQ(ctx.repaint_after(), 0.041);  // no focus reported: as if focused
+}
+
+TEST_F(App, ProfileAndModSaveName) {
+  open({});
+  test::TempDir dir;
+  app->config.install_dir = dir.path();
+  ASSERT_TRUE(app->manifest);
+  EXPECT_EQ(app->me3_profile_path(), dir.path() / "orvandel.me3");  // the manifest's name first
+  EXPECT_EQ(app->mod_save_name(), "NR0000.orv");                     // no profile file yet
+  std::ofstream(dir.path() / "orvandel.me3") << "profileVersion = \"v1\"\nsavefile = \"NR0001.orv\"\n";
+  EXPECT_EQ(app->mod_save_name(), "NR0001.orv");
+  app->manifest->profile = "../outside.me3";
+  EXPECT_FALSE(app->me3_profile_path());
+  app->manifest->profile.clear();
+  app->state.profile = "own.me3";
+  EXPECT_EQ(app->me3_profile_path(), dir.path() / "own.me3");
+  app->state.profile.reset();
+  EXPECT_FALSE(app->me3_profile_path());
 }
 
 TEST_F(App, DialogLookIsAFixedWidthModal) {
