@@ -248,6 +248,29 @@ TEST_F(Migration, RestoreFromBackup) {
   EXPECT_EQ(get(a / kept), damaged());
 }
 
+TEST_F(Migration, EveryFailedStepOfRestoreFromBackupLeavesBothFiles) {
+  bool finished = false;
+  for (int k = 1; k < 20 && !finished; ++k) {
+    for (auto& e : fs::directory_iterator(a)) fs::remove_all(e.path());
+    put(a / "NR0000.orv", damaged());
+    put(a / "NR0000.orv.bak", save(4));
+    int count = 0;
+    save_ops::set_fault_hook([&](std::string_view, const fs::path&) -> std::optional<std::string> {
+      return ++count == k ? std::optional<std::string>("injected") : std::nullopt;
+    });
+    auto note = restore_from_backup(a / "NR0000.orv");
+    save_ops::set_fault_hook({});
+    EXPECT_EQ(get(a / "NR0000.orv.bak"), save(4)) << "step " << k;
+    if (note.colour == note_colour::success) {
+      finished = true;
+      EXPECT_EQ(get(a / "NR0000.orv"), save(4));
+    } else {
+      EXPECT_EQ(get(a / "NR0000.orv"), damaged()) << "step " << k << ": " << note.text;
+    }
+  }
+  EXPECT_TRUE(finished);
+}
+
 TEST_F(Migration, SaveCandidatesAndChoice) {
   put(a / "NR0000.sl2", save(1));
   put(a / "NR0000.orv", save(1));
