@@ -31,4 +31,12 @@ struct FilesInUse {
   bool operator==(const FilesInUse&) const = default;
 };
 
+// Every running process, in the order of the system's process snapshot; empty when no
+// snapshot can be taken.
+std::vector<ProcessInfo> list_processes();
+// Process ids of the running nightreign.exe processes (ASCII case ignored).
+std::vector<std::uint32_t> game_pids();
+// Whether the game runs.
+bool game_running();
+
 }  // namespace orv

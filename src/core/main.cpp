@@ -10,6 +10,7 @@
 #include "core/icon.h"
 #include "core/tool_mode.h"
 #include "core/utf8.h"
+#include "game/game_modes.h"
 #include "install/drive.h"
 #include "install/me3.h"
 #include "install/update_command.h"
@@ -29,8 +30,8 @@ const std::vector<Mode> MODES = {
     // {"--send-logs", ModeValue::None, run_send_logs_mode},
     // {"--report-zip", ModeValue::Required, run_report_mode},
     // {"--send-report", ModeValue::None, run_report_mode},
-    // {"--start-over", ModeValue::Required, run_start_over_mode},
-    // {"--check-steam", ModeValue::None, run_check_steam_mode},
+    {"--start-over", ModeValue::Required, run_start_over_mode},
+    {"--check-steam", ModeValue::None, run_check_steam_mode},
     {"--check-drive", ModeValue::Optional, run_check_drive_mode},
     // {"--after-game", ModeValue::None, run_after_game_mode},
     {"--install-me3", ModeValue::Optional, run_install_me3_mode},

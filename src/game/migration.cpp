@@ -176,14 +176,13 @@ Result<SavePicker> list_save_candidates(const std::string& mod_save_name, const 
   return p;
 }
 
-bool apply_save_choice(InstallState& state, const std::optional<std::string>& choice, bool skip_save_checks,
-                       const std::string& mod_save_name) {
-  if (!choice) return false;
-  InstallState before = state;
+MaybeError apply_save_choice(InstallState& state, const fs::path& install_dir, const std::optional<std::string>& choice,
+                             bool skip_save_checks, const std::string& mod_save_name) {
+  if (!choice) return std::nullopt;
   if (ascii_iequals(*choice, mod_save_name)) state.save_override.reset();
   else state.save_override = *choice;
   state.skip_save_checks = skip_save_checks;
-  return !(before == state);
+  return save_install_state(state, install_dir);
 }
 
 StatusNote restore_from_backup(const fs::path& p) {

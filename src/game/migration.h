@@ -56,10 +56,11 @@ Result<SavePicker> list_save_candidates(const std::string& mod_save_name, const 
                                         bool skip_save_checks);
 inline constexpr const char* NO_ACCOUNT_NOTE = "Couldn't tell which Steam account you're using. Start Steam and try again.";
 
-// The picker ended with `choice` (none: cancel). Gives whether the state changed; the
-// caller writes the install state when it did.
-bool apply_save_choice(InstallState& state, const std::optional<std::string>& choice, bool skip_save_checks,
-                       const std::string& mod_save_name);
+// The picker ended with `choice` (none: cancel, which changes nothing). A choice equal to
+// the mod save name clears the override, any other becomes it; the skip flag is taken and
+// the install state written.
+MaybeError apply_save_choice(InstallState& state, const fs::path& install_dir, const std::optional<std::string>& choice,
+                             bool skip_save_checks, const std::string& mod_save_name);
 
 StatusNote restore_from_backup(const fs::path& problem_path);
 

@@ -51,6 +51,6 @@ struct SteamPrompt {
 // Once a second at most: asks `read` (steam_state in the program) and takes any result but
 // Unknown; a result other than Ready clears me3_unreachable. Gives whether it asked.
 // The window also asks for another frame 0.5 s later while the dialog is open.
-bool probe_steam(SteamPrompt& prompt, double clock, const std::function<SteamState()>& read);
+bool probe_steam(SteamPrompt& prompt, double clock, const std::function<SteamState()>& read = steam_state);
 
 }  // namespace orv

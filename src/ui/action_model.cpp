@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/text.h"
+#include "core/utf8.h"
 #include "core/version.h"
 
 namespace orv {
@@ -86,6 +87,17 @@ std::pair<float, float> sweep_segment(float left, float right, double t) {
   double b = std::min<double>(left + p + 120.0, right);
   a = std::max<double>(a, left);
   return {static_cast<float>(a), static_cast<float>(b)};
+}
+
+std::optional<std::filesystem::path> move_start_folder(
+    const std::optional<std::string>& local_app_data,
+    const std::function<bool(const std::filesystem::path&)>& drive_is_fine) {
+  if (!local_app_data) return std::nullopt;
+  std::filesystem::path folder = u8path(*local_app_data) / "Programs";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return std::nullopt;
+  if (!drive_is_fine(folder)) return std::nullopt;
+  return folder;
 }
 
 }  // namespace orv

@@ -3,6 +3,8 @@
 // holds, and the big button's caption, second line, enabled state and action. Plain
 // functions of a plain record, so action_area.cpp only paints what these decide.
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,5 +60,11 @@ float progress_fraction(std::uint64_t done, std::uint64_t total);
 // The 120-px segment that sweeps an uncounted bar from `left` to `right` at clock t,
 // clipped to the track; empty (first >= second) while it is outside.
 std::pair<float, float> sweep_segment(float left, float right, double t);
+
+// The folder the "Move…" button offers to start in: `Programs` under LOCALAPPDATA, when the
+// variable is set, that folder exists and `drive_is_fine` finds nothing to warn about on it.
+std::optional<std::filesystem::path> move_start_folder(
+    const std::optional<std::string>& local_app_data,
+    const std::function<bool(const std::filesystem::path&)>& drive_is_fine);
 
 }  // namespace orv

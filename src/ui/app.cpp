@@ -4,6 +4,10 @@
 #include <system_error>
 
 #include "core/embedded.h"
+#include "core/paths.h"
+#include "game/profile.h"
+#include "game/save_folders.h"
+#include "game/save_format.h"
 #include "ui/options.h"
 #include "ui/theme.h"
 
@@ -22,7 +26,6 @@ Texture load_picture(const char* name) {
 LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<DemoData> demo_data,
                          std::optional<std::string> screenshot_path, std::vector<std::string> arguments)
     : config(std::move(cfg)), screenshot(std::move(screenshot_path)), args(std::move(arguments)) {
-  (void)ctx;
   // 1, 2: the look and the pictures.
   apply_theme();
   hero_art = load_picture("kiln-orvandel");
@@ -39,6 +42,8 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
     load_seed_pool();
   }
   if (demo_data) take_demo_data(std::move(*demo_data));
+  // 14: the server-status poll, for the whole run (never in demo mode).
+  if (!demo) start_status_poll(config.server_url, server_status, ctx.repaint_handle());
   apply_preview_options();
 }
 
@@ -81,6 +86,20 @@ void LauncherApp::load_seed_pool() {
 }
 
 void LauncherApp::apply_preview_options() {
+  if (has_arg(args, "--offer-save-picker")) list_save_candidates();
+  if (has_arg(args, "--show-save-problem")) {
+    const fs::path folder = saves_dir_for_current_account().value_or(fs::path());
+    SaveProblem p;
+    p.path = folder / "NR0000.sl2";
+    Result<SaveInfo> check = check_save_file(p.path);
+    p.why = check ? std::string("it is damaged") : check.error();
+    fs::path bak = p.path;
+    bak += ".bak";
+    p.bak_ok = check_save_file(bak).ok();
+    SaveMigration m;
+    m.problem = std::move(p);
+    save_problem = std::move(m);
+  }
   if (auto word = arg_value(args, "--show-me3-prompt")) {
     Me3Prompt p;
     if (*word == "update")
@@ -108,6 +127,30 @@ void LauncherApp::apply_preview_options() {
     }
     steam_prompt = p;
   }
+}
+
+std::optional<std::filesystem::path> LauncherApp::me3_profile_path() const {
+  std::string name;
+  if (manifest && !manifest->profile.empty())
+    name = manifest->profile;
+  else if (state.profile)
+    name = *state.profile;
+  if (name.empty()) return std::nullopt;
+  return join_inside(config.install_dir, name);
+}
+
+std::string LauncherApp::mod_save_name() const {
+  std::optional<std::string> savefile;
+  if (const auto profile = me3_profile_path()) savefile = read_profile_savefile(*profile);
+  return profile_save_name(savefile.value_or("NR0000.orv"));
+}
+
+void LauncherApp::list_save_candidates() {
+  Result<SavePicker> picker = orv::list_save_candidates(mod_save_name(), state.save_override, state.skip_save_checks);
+  if (picker)
+    save_picker = std::move(picker.value());
+  else
+    status = StatusNote{picker.error(), note_colour::caveat};
 }
 
 bool LauncherApp::is_busy() const {

@@ -107,6 +107,14 @@ class LauncherApp final : public WindowApp {
 
   // A job runs (in demo mode: the progress record has a label).
   bool is_busy() const;
+  // The Mod Engine 3 profile in the install folder: the manifest's `profile`, else the
+  // state's; none without a name or when the name would leave the folder.
+  std::optional<std::filesystem::path> me3_profile_path() const;
+  // The mod save's file name: the profile's savefile (NR0000.orv without one), made safe.
+  std::string mod_save_name() const;
+  // Opens the save picker with the account's candidates (an amber note without an account).
+  void list_save_candidates();
+
   // Reads the seed table of the install (none on any failure) and brings the seed switches
   // file up to date; a write error becomes an amber note. Nothing in demo mode.
   void load_seed_pool();

@@ -77,7 +77,9 @@ void seeds_card(LauncherApp& app, const std::vector<SeedChip>& chips) {
     stroke_rect(dl, cmin, cmax, 4.f, look.outline_width, c(look.outline));
     const LaidOutText name = layout_text(chip.name, chip_font, c(look.text));
     dl->PushClipRect(cmin, cmax, true);
-    paint_text(dl, name, ImVec2((cmin.x + cmax.x) / 2.f - name.width() / 2.f, mid - name.height() / 2.f));
+    // A name wider than its chip starts at the inner margin and is cut at the right edge.
+    const float centred = (cmin.x + cmax.x) / 2.f - name.width() / 2.f;
+    paint_text(dl, name, ImVec2(std::max(centred, cmin.x + sizing.margin), mid - name.height() / 2.f));
     dl->PopClipRect();
     if (hit.hovered) {
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);

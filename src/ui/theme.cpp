@@ -190,6 +190,9 @@ void apply_theme() {
   c[ImGuiCol_Separator] = CONTROL_STROKE.vec4();
   c[ImGuiCol_NavHighlight] = WINE.vec4();
   c[ImGuiCol_ModalWindowDimBg] = rgba_premul(0, 0, 0, 100).vec4();
+  // The toolkit fades disabled widgets by scaling alpha alone, which is not a fade for
+  // premultiplied colours; disabled looks are drawn with their own colours instead.
+  style.DisabledAlpha = 1.f;
   style.FrameRounding = 3.f;
   style.FrameBorderSize = 1.f;
   style.GrabRounding = 3.f;

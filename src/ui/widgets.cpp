@@ -95,6 +95,40 @@ void hover_tooltip(std::string_view text, float max_width) {
   ImGui::EndTooltip();
 }
 
+bool begin_dialog(const char* id, float content_width, float item_spacing) {
+  if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::SetNextWindowSize(ImVec2(content_width + style.WindowPadding.x * 2, 0.f));
+  ImGui::PushStyleColor(ImGuiCol_Border, rgb(60, 60, 60).vec4());
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, WINDOW_FILL.vec4());
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6.f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.f);
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 6.f);
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.f);
+  const bool open = ImGui::BeginPopupModal(
+      id, nullptr,
+      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
+  ImGui::PopStyleVar(4);
+  ImGui::PopStyleColor(2);
+  if (open) ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, item_spacing));
+  return open;
+}
+
+void end_dialog() {
+  ImGui::PopStyleVar();
+  ImGui::EndPopup();
+}
+
+void close_dialog() { ImGui::CloseCurrentPopup(); }
+
+void dialog_title(std::string_view text) { coloured_label(text, TEXT, FontId{18.f, Family::Proportional}); }
+
+void dialog_body(std::string_view text) { coloured_label(text, TEXT_MUTED, STYLE_BODY); }
+
 std::vector<NoteLine> prepare_notes(std::string_view notes) {
   std::vector<NoteLine> out;
   std::size_t start = 0;

@@ -29,6 +29,18 @@ bool link(std::string_view text, FontId font_id = STYLE_BODY);
 // A tooltip of one label at most `max_width` wide, shown while the last item is hovered.
 void hover_tooltip(std::string_view text, float max_width = 480.f);
 
+// The look every modal dialog shares: the rest of the window dimmed with rgba(0,0,0,100)
+// and inert, the dialog in WINDOW_FILL with a 1-point (60,60,60) stroke and corner radius 6,
+// centred, `content_width` wide, items `item_spacing` apart. Call while the dialog's state is
+// set; when it returns true draw the content and call end_dialog(). A dialog whose buttons
+// clear its state calls close_dialog() in the same frame.
+bool begin_dialog(const char* id, float content_width, float item_spacing = 6.f);
+void end_dialog();
+void close_dialog();
+// The title at size 18 in TEXT; body text wraps in TEXT_MUTED.
+void dialog_title(std::string_view text);
+void dialog_body(std::string_view text);
+
 // One line of patch notes, prepared for drawing.
 struct NoteLine {
   bool bullet = false;

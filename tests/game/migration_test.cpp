@@ -248,6 +248,29 @@ TEST_F(Migration, RestoreFromBackup) {
   EXPECT_EQ(get(a / kept), damaged());
 }
 
+TEST_F(Migration, EveryFailedStepOfRestoreFromBackupLeavesBothFiles) {
+  bool finished = false;
+  for (int k = 1; k < 20 && !finished; ++k) {
+    for (auto& e : fs::directory_iterator(a)) fs::remove_all(e.path());
+    put(a / "NR0000.orv", damaged());
+    put(a / "NR0000.orv.bak", save(4));
+    int count = 0;
+    save_ops::set_fault_hook([&](std::string_view, const fs::path&) -> std::optional<std::string> {
+      return ++count == k ? std::optional<std::string>("injected") : std::nullopt;
+    });
+    auto note = restore_from_backup(a / "NR0000.orv");
+    save_ops::set_fault_hook({});
+    EXPECT_EQ(get(a / "NR0000.orv.bak"), save(4)) << "step " << k;
+    if (note.colour == note_colour::success) {
+      finished = true;
+      EXPECT_EQ(get(a / "NR0000.orv"), save(4));
+    } else {
+      EXPECT_EQ(get(a / "NR0000.orv"), damaged()) << "step " << k << ": " << note.text;
+    }
+  }
+  EXPECT_TRUE(finished);
+}
+
 TEST_F(Migration, SaveCandidatesAndChoice) {
   put(a / "NR0000.sl2", save(1));
   put(a / "NR0000.orv", save(1));
@@ -264,12 +287,17 @@ TEST_F(Migration, SaveCandidatesAndChoice) {
   EXPECT_EQ(q->selected, 1u);
 
   InstallState state;
-  EXPECT_TRUE(apply_save_choice(state, std::string("NR0000.sl2"), true, "NR0000.orv"));
+  fs::path install = env.dir() / "install";
+  fs::create_directories(install);
+  EXPECT_EQ(apply_save_choice(state, install, std::string("NR0000.sl2"), true, "NR0000.orv"), std::nullopt);
   EXPECT_EQ(state.save_override, "NR0000.sl2");
   EXPECT_TRUE(state.skip_save_checks);
-  EXPECT_FALSE(apply_save_choice(state, std::nullopt, false, "NR0000.orv"));
-  EXPECT_TRUE(apply_save_choice(state, std::string("nr0000.ORV"), true, "NR0000.orv"));
+  EXPECT_EQ(load_install_state(install), state);
+  EXPECT_EQ(apply_save_choice(state, install, std::nullopt, false, "NR0000.orv"), std::nullopt);  // cancel
+  EXPECT_TRUE(state.skip_save_checks);
+  EXPECT_EQ(apply_save_choice(state, install, std::string("nr0000.ORV"), true, "NR0000.orv"), std::nullopt);
   EXPECT_EQ(state.save_override, std::nullopt);
+  EXPECT_EQ(load_install_state(install).save_override, std::nullopt);
 
   env.log_in(0);
   fs::create_directories(env.account(std::to_string(ACCOUNT_B)));

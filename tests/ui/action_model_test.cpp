@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utf8.h"
+#include "support/temp_dir.h"
+
 namespace orv {
 
 namespace {
@@ -135,6 +138,18 @@ TEST(ActionModel, SweepEntersAndLeavesTheTrack) {
   EXPECT_NEAR(leaving.second, R, 1e-3);
   EXPECT_LT(leaving.first, R);
   EXPECT_NEAR(at(1.5).first, middle.first, 1e-2);  // the next sweep repeats
+}
+
+TEST(ActionModel, MoveStartFolder) {
+  test::TempDir dir;
+  const std::string local = path_text(dir.path());
+  auto fine = [](const std::filesystem::path&) { return true; };
+  auto warns = [](const std::filesystem::path&) { return false; };
+  EXPECT_FALSE(move_start_folder(std::nullopt, fine));
+  EXPECT_FALSE(move_start_folder(local, fine));  // no Programs folder yet
+  std::filesystem::create_directories(dir.path() / "Programs");
+  EXPECT_EQ(move_start_folder(local, fine), dir.path() / "Programs");
+  EXPECT_FALSE(move_start_folder(local, warns));  // a risky drive is not offered
 }
 
 }  // namespace orv

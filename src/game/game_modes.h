@@ -1,0 +1,17 @@
+#pragma once
+// The command-line modes of the save tools and the Steam check.
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+
+namespace orv {
+
+// --check-saves / --prepare-saves: the diagnostic report (always exit 0).
+int run_check_saves_mode(const std::vector<std::string>& args, const LauncherConfig& config);
+// --start-over <SteamID64>: starts that account's mod save over from its vanilla save.
+int run_start_over_mode(const std::vector<std::string>& args, const LauncherConfig& config);
+// --check-steam: Steam's state; exit 0 when it allows play.
+int run_check_steam_mode(const std::vector<std::string>& args, const LauncherConfig& config);
+
+}  // namespace orv

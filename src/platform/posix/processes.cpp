@@ -1,0 +1,62 @@
+#include "platform/processes.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace orv::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<ProcessEntry>> process_snapshot() {
+  std::error_code ec;
+  fs::directory_iterator it("/proc", ec), end;
+  if (ec) return std::nullopt;
+  std::vector<ProcessEntry> out;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string id = it->path().filename().string();
+    if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) continue;
+    ProcessEntry e;
+    e.pid = static_cast<std::uint32_t>(std::stoul(id));
+    std::error_code e2;
+    fs::path exe = fs::read_symlink(it->path() / "exe", e2);
+    if (!e2) {
+      std::string name = exe.filename().string();
+      const std::string gone = " (deleted)";
+      if (name.size() > gone.size() && name.compare(name.size() - gone.size(), gone.size(), gone) == 0)
+        name.resize(name.size() - gone.size());
+      e.name = name;
+      e.path = exe;
+    } else {
+      // Another user's process: its short name is all that can be read.
+      std::ifstream comm(it->path() / "comm");
+      if (!std::getline(comm, e.name)) continue;
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+bool process_filter_lists(std::string_view image_name) {
+  auto list = process_snapshot();
+  if (!list) return false;
+  for (const auto& p : *list)
+    if (ascii_iequals(p.name, image_name)) return true;
+  return false;
+}
+
+}  // namespace orv::platform
