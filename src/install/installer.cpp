@@ -8,7 +8,7 @@
 #include "core/fetch.h"
 #include "core/http_client.h"
 #include "core/files.h"
-#include "core/locks.h"
+#include "install/file_holders.h"
 #include "core/paths.h"
 #include "core/utf8.h"
 #include "install/download.h"
@@ -249,11 +249,7 @@ ReplaceOps real_replace_ops() {
   ops.rename = [](const fs::path& a, const fs::path& b) { return platform::rename_replace(a, b); };
   ops.copy = [](const fs::path& a, const fs::path& b) { return platform::copy_file_over(a, b); };
   ops.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
-  ops.holders = [](const fs::path& file) {
-    std::vector<std::string> out;
-    for (const Locker& l : restart_manager_lockers({file})) out.push_back(describe_process(l));
-    return out;
-  };
+  ops.holders = [](const fs::path& file) { return holder_queries().programs_holding(file); };
   return ops;
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/fetch.h"
+#include "install/file_holders.h"
 #include "install/installer.h"
 #include "install/me3.h"
 #include "install/self_update.h"
@@ -48,7 +49,7 @@ JobResult update(JobInputs& in, bool verify) {
     if (!done) {
       r.status = red(done.error());
       r.state = in.state;
-      FilesInUse holders = who_has_files_open(in.config.install_dir);
+      FilesInUse holders = holder_queries().who_has_files_open(in.config.install_dir);
       if (any(holders)) r.lockers = LockersFound{std::move(holders), verify};
       return r;
     }

@@ -5,7 +5,7 @@
 
 #include "core/fetch.h"
 #include "core/http_client.h"
-#include "core/locks.h"
+#include "install/file_holders.h"
 #include "core/utf8.h"
 #include "install/download.h"
 #include "platform/fs_ops.h"
@@ -118,13 +118,7 @@ SelfUpdateOps real_self_update_ops() {
   ops.remove = [](const fs::path& a) { return platform::remove_file(a); };
   ops.copy = [](const fs::path& a, const fs::path& b) { return platform::copy_file_over(a, b); };
   ops.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
-  ops.holders = [](const fs::path& file) {
-    std::vector<std::string> out;
-    const std::uint32_t me = platform::current_pid();
-    for (const Locker& l : restart_manager_lockers({file}))
-      if (l.pid != me) out.push_back(describe_process(l));
-    return out;
-  };
+  ops.holders = [](const fs::path& file) { return holder_queries().programs_holding(file); };
   return ops;
 }
 

@@ -5,7 +5,7 @@
 #include "core/cli.h"
 #include "core/fetch.h"
 #include "core/install_state.h"
-#include "core/locks.h"
+#include "install/file_holders.h"
 #include "core/utf8.h"
 #include "core/version.h"
 #include "install/installer.h"
@@ -48,9 +48,9 @@ int run_update_command(const LauncherConfig& config, bool verify,
   }
   const Manifest& m = fetched.value();
 
-  FilesInUse holders = who_has_files_open(config.install_dir);
+  FilesInUse holders = holder_queries().who_has_files_open(config.install_dir);
   if (!holders.empty()) {
-    print("error: close these first, they have Orvandel files open: " + lockers_text(holders));
+    print("error: close these first, they have Orvandel files open: " + holder_queries().lockers_text(holders));
     return 1;
   }
 
