@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "core/demo.h"
+#include "core/utf8.h"
 #include "ui/app.h"
 #include "ui/widgets.h"
 #include "support/temp_dir.h"
@@ -148,6 +149,50 @@ TEST_F(App, ProfileAndModSaveName) {
   EXPECT_EQ(app->me3_profile_path(), dir.path() / "own.me3");
   app->state.profile.reset();
   EXPECT_FALSE(app->me3_profile_path());
+}
+
+// Runs frames of 1/24 s as the window does, handing over a small picture whenever one is
+// asked for; stops when the window is told to close. Gives the number of frames drawn.
+int run_until_closed(LauncherApp& app, GuiContext& ctx, int max_frames) {
+  for (int i = 1; i <= max_frames; ++i) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1040, 620);
+    io.DeltaTime = 1.f / 24.f;
+    ImGui::NewFrame();
+    ctx.begin_frame();
+    app.update(ctx);
+    ImGui::Render();
+    if (ctx.close_requested()) return i;
+    if (ctx.screenshot_wanted()) ctx.deliver_screenshot(RgbaImage{2, 2, std::vector<std::uint8_t>(16, 200)});
+  }
+  return -1;
+}
+
+TEST_F(App, ScreenshotFileAfterThirtyFramesAndTwoSeconds) {
+  test::TempDir dir;
+  LauncherConfig config;
+  config.install_dir = dir.path();
+  const std::string file = path_text(dir.path() / "shot.png");
+  app = std::make_unique<LauncherApp>(ctx, config, build_demo_data("ready"), file, std::vector<std::string>{"orvandel"});
+  const int frames = run_until_closed(*app, ctx, 200);
+  // Asked for once the clock passed 2 s (frame 48 at 24 frames a second), written a frame later.
+  EXPECT_GE(frames, 49);
+  EXPECT_LE(frames, 50);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "shot.png"));
+  EXPECT_EQ(app->screenshots_taken, 1u);
+}
+
+TEST_F(App, ScreenshotFolderGetsFortyEightFrames) {
+  test::TempDir dir;
+  LauncherConfig config;
+  config.install_dir = dir.path();
+  const std::string folder = path_text(dir.path() / "frames") + "/";
+  app = std::make_unique<LauncherApp>(ctx, config, build_demo_data("ready"), folder, std::vector<std::string>{"orvandel"});
+  ASSERT_GT(run_until_closed(*app, ctx, 400), 0);
+  EXPECT_EQ(app->screenshots_taken, 48u);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "frames" / "frame_000.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "frames" / "frame_047.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "frames" / "frame_048.png"));
 }
 
 TEST_F(App, DialogLookIsAFixedWidthModal) {

@@ -54,7 +54,7 @@ class Pages : public ::testing::Test {
     if (app->tab == Tab::Home) r = home_page(*app, ctx);
     if (app->tab == Tab::News) news_page(*app, ctx);
     ImGui::EndChild();
-    merge_request(r, action_area(*app, ctx, action_area_rect(w), pc.left, pc.right));
+    merge_request(r, action_area(*app, ctx, action_area_rect(w), pc.left, pc.right, drive_warning));
     ImGui::End();
     ImGui::EndFrame();
     return r;
@@ -72,6 +72,7 @@ class Pages : public ::testing::Test {
   }
 
   GuiContext ctx{nullptr};
+  std::optional<std::string> drive_warning;
   std::unique_ptr<LauncherApp> app;
 };
 
@@ -142,6 +143,14 @@ TEST_F(Pages, CopyTakesTheWholeMessage) {
   click(ImVec2(608 - 26, 574));
   ASSERT_TRUE(app->copied_at);
   EXPECT_EQ(std::string(ImGui::GetClipboardText()), app->status->text);
+}
+
+TEST_F(Pages, MoveIsDisabledInDemoMode) {
+  open("ready");
+  drive_warning = "Orvandel is installed on a USB drive (E:). Move it to an internal drive.";
+  // "Move…" sits at the right end of the left column, on the area's middle line.
+  EXPECT_EQ(click(ImVec2(608 - 29, 574)).kind, UiRequestKind::None);
+  EXPECT_EQ(click(ImVec2(830, 574)).kind, UiRequestKind::Play);  // the big button still plays
 }
 
 }  // namespace
