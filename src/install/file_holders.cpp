@@ -1,26 +1,22 @@
 #include "install/file_holders.h"
 
-#include <mutex>
+#include "platform/self.h"
 
 namespace orv {
 
 namespace {
 
-std::string plain_lockers_text(const FilesInUse& f) {
-  std::string out;
-  auto add = [&](const std::string& name, std::uint32_t pid) {
-    if (!out.empty()) out += ", ";
-    out += name + " (process " + std::to_string(pid) + ")";
-  };
-  for (const ProcessInfo& p : f.processes) add(p.name, p.pid);
-  for (const Locker& l : f.others) add(l.name, l.pid);
-  return out;
-}
-
 HolderQueries& slot() {
-  static HolderQueries q{[](const std::filesystem::path&) { return FilesInUse{}; },
-                         [](const std::filesystem::path&) { return std::vector<std::string>{}; },
-                         plain_lockers_text};
+  static HolderQueries q{
+      [](const std::filesystem::path& dir) { return who_has_files_open(dir); },
+      [](const std::filesystem::path& file) {
+        std::vector<std::string> out;
+        const std::uint32_t me = platform::current_pid();
+        for (const Locker& l : restart_manager_lockers({file}))
+          if (l.pid != me) out.push_back(describe_process(l));
+        return out;
+      },
+      [](const FilesInUse& f) { return lockers_text(f); }};
   return q;
 }
 

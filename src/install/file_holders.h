@@ -1,7 +1,6 @@
 #pragma once
-// Which programs hold install files. The answers come from the process queries of the
-// core (the Restart Manager and the process list); the program's entry wires them in at
-// start with set_holder_queries. Until then nothing is known to hold anything.
+// Which programs hold install files: by default the core's process queries (the Restart
+// Manager and the process list); set_holder_queries lets a caller answer instead.
 #include <filesystem>
 #include <functional>
 #include <string>
