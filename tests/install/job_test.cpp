@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "install/file_holders.h"
 #include "install_helpers.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -32,8 +33,23 @@ TEST(JobOrder, CoreFirstAndTheRestInTheirOrder) {
             (std::vector<std::string>{"core", "x", "Core", "y"}));
 }
 
+
+// Stand-in games that other tests on this machine start must not stop these runs.
+class QuietHolders {
+ public:
+  QuietHolders() : saved_(holder_queries()) {
+    set_holder_queries({[](const fs::path&) { return FilesInUse{}; },
+                        [](const fs::path&) { return std::vector<std::string>{}; }, nullptr});
+  }
+  ~QuietHolders() { set_holder_queries(saved_); }
+
+ private:
+  HolderQueries saved_;
+};
+
 class JobTest : public ::testing::Test {
  protected:
+  QuietHolders quiet;
   test::TempDir work;
   fs::path site = work / "site";
   fs::path install = work / "install";

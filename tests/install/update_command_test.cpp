@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/install_state.h"
+#include "install/file_holders.h"
 #include "install_helpers.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -19,8 +20,23 @@ TEST(QuotedList, EscapesBackslashesAndQuotes) {
   EXPECT_EQ(quoted_list({"a.toml", "cfg\\b \"x\".ini"}), "[\"a.toml\", \"cfg\\\\b \\\"x\\\".ini\"]");
 }
 
+
+// Stand-in games that other tests on this machine start must not stop these runs.
+class QuietHolders {
+ public:
+  QuietHolders() : saved_(holder_queries()) {
+    set_holder_queries({[](const fs::path&) { return FilesInUse{}; },
+                        [](const fs::path&) { return std::vector<std::string>{}; }, nullptr});
+  }
+  ~QuietHolders() { set_holder_queries(saved_); }
+
+ private:
+  HolderQueries saved_;
+};
+
 class UpdateCommandTest : public ::testing::Test {
  protected:
+  QuietHolders quiet;
   test::TempDir work;
   fs::path site = work / "site";
   fs::path install = work / "install";

@@ -44,6 +44,12 @@ class UpdateExeTest : public ::testing::Test {
 
   platform::Captured run(std::vector<std::string> args) {
     auto r = platform::run_capture(exe, args, std::chrono::seconds(180));
+    // A stand-in game started by another test on this machine counts as the game
+    // running; it ends within seconds, so the run is tried again meanwhile.
+    for (int i = 0; i < 60 && r && r->out.rfind("error: close these first", 0) == 0; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      r = platform::run_capture(exe, args, std::chrono::seconds(180));
+    }
     if (!r) ADD_FAILURE() << r.error();
     platform::Captured c = r ? r.value() : platform::Captured{};
     // Windows' C runtime writes text-mode line ends.
