@@ -101,6 +101,7 @@ TEST_F(HttpTest, EveryFailureHasItsFixedText) {
       {"11 redirects", server_->url("/_/redirect/11"), quick(), "too many redirects"},
       {"untrusted certificate", server_->https_url("/hello.txt"), quick(), "tls: …"},
       {"not an address", "not an address", quick(), "invalid address: …"},
+      {"no scheme", "127.0.0.1/hello.txt", quick(), "invalid address: …"},
       {"other scheme", "file:///etc/hostname", quick(), "invalid address: …"},
   };
   for (const auto& c : cases) {

@@ -197,6 +197,18 @@ struct HttpClient::Impl {
   Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
                             const std::vector<HttpHeader>& headers) {
     global_init();
+    // Only absolute http(s) addresses: left alone, curl would guess a scheme for
+    // "host/path" and go looking for a host of that name.
+    if (CURLU* u = curl_url()) {
+      CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
+      char* scheme = nullptr;
+      if (rc == CURLUE_OK) rc = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+      std::string s = scheme ? scheme : "";
+      curl_free(scheme);
+      curl_url_cleanup(u);
+      if (rc != CURLUE_OK) return err("invalid address: " + std::string(curl_url_strerror(rc)));
+      if (s != "http" && s != "https") return err("invalid address: only http and https addresses are supported");
+    }
     auto r = std::make_unique<HttpResponse::Impl>();
     r->settings = settings;
     r->easy = curl_easy_init();

@@ -1,0 +1,101 @@
+#include "install/download.h"
+
+#include <cerrno>
+#include <fstream>
+#include <vector>
+
+#include "core/files.h"
+#include "core/http_client.h"
+#include "core/utf8.h"
+#include "platform/crypto.h"
+
+namespace orv {
+
+namespace {
+
+constexpr std::size_t DOWNLOAD_BUFFER = 64 * 1024;
+constexpr std::size_t HASH_BUFFER = 1024 * 1024;
+
+// The C library leaves the reason of a failed stream operation in errno on both systems.
+std::string errno_text(int saved) {
+  if (saved == 0) saved = EIO;
+  return error_text(std::error_code(saved, std::generic_category()));
+}
+
+bool same_digest(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+MaybeError download_file(const std::string& url, const fs::path& destination, std::string_view expected_sha256,
+                         const JobProgressRef& progress) {
+  if (destination.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(destination.parent_path(), ec);
+    if (ec) return error_text(ec);
+  }
+
+  auto client = http_agent();
+  auto response = client.get(url);
+  if (!response) return url + ": " + response.error();
+
+  std::ofstream out;
+  out.rdbuf()->pubsetbuf(nullptr, 0);  // our own 64 KiB pieces go straight to the file
+  errno = 0;
+  out.open(destination, std::ios::binary | std::ios::trunc);
+  if (!out) return path_text(destination) + ": " + errno_text(errno);
+
+  platform::Sha256 sha;
+  std::vector<char> buffer(DOWNLOAD_BUFFER);
+  for (;;) {
+    auto got = response->read(buffer);
+    if (!got) return url + ": " + got.error();
+    if (*got == 0) break;
+    sha.update(buffer.data(), *got);
+    errno = 0;
+    out.write(buffer.data(), static_cast<std::streamsize>(*got));
+    if (!out) return errno_text(errno);
+    if (progress) progress->add_done(*got);
+  }
+  errno = 0;
+  out.close();
+  if (out.fail()) return errno_text(errno);
+
+  if (same_digest(to_hex(sha.finish()), expected_sha256)) return std::nullopt;
+  std::error_code ec;
+  fs::remove(destination, ec);
+  return url + ": checksum mismatch, download corrupted";
+}
+
+Result<std::string> sha256_file(const fs::path& path) {
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return err(errno_text(errno));
+  platform::Sha256 sha;
+  std::vector<char> buffer(HASH_BUFFER);
+  for (;;) {
+    errno = 0;
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    std::streamsize got = in.gcount();
+    if (in.bad()) return err(errno_text(errno));
+    if (got == 0) break;
+    sha.update(buffer.data(), static_cast<std::size_t>(got));
+    if (in.eof()) break;
+  }
+  return to_hex(sha.finish());
+}
+
+std::string with_cache_buster(std::string_view url, std::string_view digest) {
+  char separator = url.find('?') != std::string_view::npos ? '&' : '?';
+  return std::string(url) + separator + "v=" + std::string(digest.substr(0, 16));
+}
+
+}  // namespace orv

@@ -1,0 +1,30 @@
+#pragma once
+// Downloads checked by SHA-256, and the digests of files on disk.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "install/job_progress.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+// Streams the answer of a GET into `destination` (its folders created first), hashing
+// it on the way, and keeps the file only when its digest equals `expected_sha256`
+// (ASCII case ignored); otherwise the file is deleted and the error is
+// "{url}: checksum mismatch, download corrupted". Only adds to the progress record's
+// `done` (while it has a label); the caller sets label, detail and total.
+MaybeError download_file(const std::string& url, const fs::path& destination, std::string_view expected_sha256,
+                         const JobProgressRef& progress);
+
+// The SHA-256 of a file as 64 lower-case hex characters; the error is the system's
+// text alone, for the caller to place in its own message.
+Result<std::string> sha256_file(const fs::path& path);
+
+// The address with "v=" and the digest's first 16 characters added as a query, joined
+// by '&' when the address already holds a '?'.
+std::string with_cache_buster(std::string_view url, std::string_view digest);
+
+}  // namespace orv

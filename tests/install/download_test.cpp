@@ -1,0 +1,241 @@
+// Downloads with digest checks, file digests and cache-busting addresses.
+#include "install/download.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/utf8.h"
+#include "platform/crypto.h"
+#include "support/temp_dir.h"
+#include "support/test_server.h"
+
+namespace orv {
+namespace {
+
+using test::TempDir;
+using test::TestServer;
+
+const std::string EMPTY_SHA = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+std::string digest_of(const std::string& bytes) {
+  platform::Sha256 sha;
+  sha.update(bytes.data(), bytes.size());
+  return to_hex(sha.finish());
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void write(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string pattern(std::size_t size) {
+  std::string s(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131) ^ (i >> 9));
+  return s;
+}
+
+class Download : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    site_ = new TempDir();
+    write(site_->path() / "files" / "mod.bin", pattern(3 * 1024 * 1024 + 17));
+    write(site_->path() / "empty.bin", "");
+    server_ = new TestServer(site_->path());
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete site_;
+  }
+  JobProgressRef labelled(std::uint64_t total) {
+    auto p = new_job_progress();
+    p->start_phase("Downloading Core", "mod/mod.bin", total);
+    return p;
+  }
+
+  static TempDir* site_;
+  static TestServer* server_;
+  TempDir dir_;
+};
+TempDir* Download::site_ = nullptr;
+TestServer* Download::server_ = nullptr;
+
+TEST_F(Download, AcceptsTheFileWhoseDigestMatches) {
+  const std::string content = pattern(3 * 1024 * 1024 + 17);
+  struct Case {
+    const char* name;
+    std::string digest;
+  };
+  const Case cases[] = {{"lower case", digest_of(content)}, {"upper case", upper(digest_of(content))}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dest = dir_.path() / "staging" / "core" / "mod" / c.name / "mod.bin";  // folders missing
+    auto progress = labelled(content.size());
+    auto e = download_file(server_->url("/files/mod.bin"), dest, c.digest, progress);
+    ASSERT_FALSE(e) << *e;
+    EXPECT_EQ(read(dest), content);
+    auto snap = progress->snapshot();
+    EXPECT_EQ(snap.done, content.size());
+    EXPECT_EQ(snap.total, content.size());
+    EXPECT_EQ(snap.detail, "mod/mod.bin");
+  }
+}
+
+TEST_F(Download, ReplacesAnOlderFileOfTheSameName) {
+  fs::path dest = dir_.path() / "mod.bin";
+  write(dest, std::string(10 * 1024 * 1024, 'x'));
+  const std::string content = pattern(3 * 1024 * 1024 + 17);
+  ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dest, digest_of(content), nullptr));
+  EXPECT_EQ(read(dest), content);
+}
+
+TEST_F(Download, EmptyBodyIsAcceptedOnlyForTheDigestOfNothing) {
+  fs::path dest = dir_.path() / "empty.bin";
+  EXPECT_FALSE(download_file(server_->url("/empty.bin"), dest, EMPTY_SHA, new_job_progress()));
+  ASSERT_TRUE(fs::exists(dest));
+  EXPECT_EQ(fs::file_size(dest), 0u);
+  auto e = download_file(server_->url("/empty.bin"), dest, digest_of("x"), new_job_progress());
+  ASSERT_TRUE(e);
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST_F(Download, MismatchDeletesTheFileAndNamesTheAddressAsGiven) {
+  const std::string content = pattern(3 * 1024 * 1024 + 17);
+  const std::string digest = digest_of(content);
+  fs::path dest = dir_.path() / "mod.bin";
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string expected;
+  };
+  const std::string corrupt = with_cache_buster(server_->url("/_/corrupt/files/mod.bin"), digest);
+  const Case cases[] = {
+      {"changed byte", corrupt, corrupt + ": checksum mismatch, download corrupted"},
+      {"short digest", server_->url("/files/mod.bin"),
+       server_->url("/files/mod.bin") + ": checksum mismatch, download corrupted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string expected_digest = std::string(c.name) == "short digest" ? digest.substr(0, 63) : digest;
+    auto e = download_file(c.url, dest, expected_digest, new_job_progress());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(*e, c.expected);
+    EXPECT_FALSE(fs::exists(dest));
+  }
+  EXPECT_NE(corrupt.find("/_/corrupt/files/mod.bin?v=" + digest.substr(0, 16)), std::string::npos);
+}
+
+TEST_F(Download, RequestFailuresNameTheAddressAndLeaveNoFile) {
+  fs::path dest = dir_.path() / "never" / "file.bin";
+  struct Case {
+    std::string url;
+    std::string client_text;
+  };
+  const Case cases[] = {
+      {server_->url("/missing.bin"), "http status: 404"},
+      {server_->url("/_/status/500"), "http status: 500"},
+      {"http://127.0.0.1:1/file.bin", "connection failed"},
+      {"http://no~such~host.invalid/file.bin", "host not found"},
+  };
+  for (const auto& c : cases) {
+    auto e = download_file(c.url, dest, EMPTY_SHA, new_job_progress());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(*e, c.url + ": " + c.client_text);
+    EXPECT_FALSE(fs::exists(dest));
+  }
+}
+
+TEST_F(Download, BodyCutShortKeepsWhatArrived) {
+  fs::path dest = dir_.path() / "cut.bin";
+  const std::string url = server_->url("/_/cut?bytes=500000&send=20000");
+  auto progress = labelled(500000);
+  auto e = download_file(url, dest, EMPTY_SHA, progress);
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(e->starts_with(url + ": io: ")) << *e;
+  ASSERT_TRUE(fs::exists(dest));
+  EXPECT_EQ(fs::file_size(dest), 20000u);
+  EXPECT_EQ(progress->snapshot().done, 20000u);
+}
+
+TEST_F(Download, ProgressWithoutALabelStaysUnchanged) {
+  auto progress = new_job_progress();
+  progress->start_phase("Downloading Core", "x", 100);
+  progress->add_done(7);
+  progress->clear();
+  const std::string content = pattern(3 * 1024 * 1024 + 17);
+  ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dir_.path() / "m.bin", digest_of(content), progress));
+  auto snap = progress->snapshot();
+  EXPECT_FALSE(snap.label);
+  EXPECT_EQ(snap.done, 7u);
+}
+
+TEST_F(Download, LocalFailuresUseTheSystemText) {
+  write(dir_.path() / "plain-file", "not a folder");
+  // The parent is a file: the folder cannot be made, and the text has no path.
+  fs::path under_file = dir_.path() / "plain-file" / "sub" / "x.bin";
+  auto e = download_file(server_->url("/empty.bin"), under_file, EMPTY_SHA, nullptr);
+  ASSERT_TRUE(e);
+  EXPECT_FALSE(e->empty());
+  EXPECT_EQ(e->find("plain-file"), std::string::npos) << *e;
+
+  // The destination is a folder: it cannot be opened for writing.
+  fs::path folder = dir_.path() / "a-folder";
+  fs::create_directories(folder);
+  e = download_file(server_->url("/empty.bin"), folder, EMPTY_SHA, nullptr);
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(e->starts_with(path_text(folder) + ": ")) << *e;
+  EXPECT_GT(e->size(), path_text(folder).size() + 2);
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST(Sha256File, DigestsOfFilesOnDisk) {
+  TempDir dir;
+  struct Case {
+    std::string content;
+    std::string digest;
+  };
+  const Case cases[] = {
+      {"", EMPTY_SHA},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // Several 1 MiB pieces and a tail.
+      {pattern(3 * 1024 * 1024 + 5), digest_of(pattern(3 * 1024 * 1024 + 5))},
+      {pattern(1024 * 1024), digest_of(pattern(1024 * 1024))},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    fs::path p = dir.path() / ("f" + std::to_string(n++));
+    write(p, c.content);
+    auto got = sha256_file(p);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(*got, c.digest);
+  }
+  auto missing = sha256_file(dir.path() / "missing");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_FALSE(missing.error().empty());
+}
+
+TEST(CacheBuster, AddsTheDigestsFirstSixteenCharacters) {
+  struct Case {
+    std::string url, digest, expected;
+  };
+  const Case cases[] = {
+      {"https://h/files/mod.bin", "ABCDEF0123456789ffff", "https://h/files/mod.bin?v=ABCDEF0123456789"},
+      {"https://h/files/mod.bin?x=1", "0123456789abcdef00", "https://h/files/mod.bin?x=1&v=0123456789abcdef"},
+      {"https://h/a?", "abc", "https://h/a?&v=abc"},
+      {"https://h/a", "", "https://h/a?v="},
+  };
+  for (const auto& c : cases) EXPECT_EQ(with_cache_buster(c.url, c.digest), c.expected);
+}
+
+}  // namespace
+}  // namespace orv
