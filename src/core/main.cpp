@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/demo.h"
 #include "core/icon.h"
+#include "core/locks.h"
 #include "core/tool_mode.h"
 #include "core/utf8.h"
 #include "game/game_modes.h"
@@ -35,7 +36,7 @@ const std::vector<Mode> MODES = {
     // {"--check-saves", ModeValue::None, run_check_saves_mode},
     // {"--prepare-saves", ModeValue::None, run_check_saves_mode},
     // {"--uninstall", ModeValue::None, run_uninstall_mode},
-    // {"--check-locks", ModeValue::None, run_check_locks_mode},
+    {"--check-locks", ModeValue::None, run_check_locks},
     // {"--update", ModeValue::None, run_update_mode},
 };
 

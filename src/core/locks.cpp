@@ -1,0 +1,166 @@
+// Other launcher copies, the programs holding install files, and closing programs.
+#include "core/locks.h"
+
+#include <algorithm>
+
+#include "core/cli.h"
+#include "core/config.h"
+#include "core/utf8.h"
+#include "platform/file_holders.h"
+#include "platform/self.h"
+
+namespace orv {
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool named(std::string_view name, std::initializer_list<std::string_view> names) {
+  std::string l = lower(std::string(name));
+  return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return l == n; });
+}
+
+std::string process_text(std::string_view name, std::uint32_t pid) {
+  return std::string(name) + " (process " + std::to_string(pid) + ")";
+}
+
+}  // namespace
+
+std::vector<ProcessInfo> other_launcher_processes() {
+  std::vector<ProcessInfo> out;
+  auto self = platform::current_exe_path();
+  if (!self) return out;
+  std::string folder = lower(path_text(self->parent_path()));
+  std::string file = lower(path_text(self->filename()));
+  if (folder.empty() || file.empty()) return out;
+  auto me = platform::current_pid();
+  for (auto& p : list_processes()) {
+    if (p.pid == me || !p.path) continue;
+    if (lower(path_text(p.path->parent_path())) != folder) continue;
+    std::string name = lower(path_text(p.path->filename()));
+    if (name == file || name.starts_with(file + ".old")) out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<Locker> restart_manager_lockers(const std::vector<fs::path>& files) {
+  std::vector<Locker> out;
+  for (auto& h : platform::programs_holding(files)) out.push_back({std::move(h.name), h.pid});
+  return out;
+}
+
+FilesInUse who_has_files_open(const fs::path& install_dir) {
+  auto self = platform::current_exe_path();
+  std::string self_text = self ? lower(path_text(*self)) : std::string();
+  std::vector<fs::path> candidates;
+  std::vector<fs::path> stack{install_dir};
+  while (!stack.empty()) {
+    fs::path folder = stack.back();
+    stack.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    if (ec) continue;  // a folder that cannot be listed is skipped
+    for (; it != end; it.increment(ec)) {
+      if (ec) break;
+      const fs::path& p = it->path();
+      if (platform::is_link(p)) continue;
+      std::error_code sec;
+      auto st = it->status(sec);
+      std::string name = lower(path_text(p.filename()));
+      if (fs::is_directory(st)) {
+        if (name != ".orvandel" && name != "save-backups") stack.push_back(p);
+      } else if ((name.ends_with(".dll") || name.ends_with(".exe")) && lower(path_text(p)) != self_text) {
+        candidates.push_back(p);
+      }
+    }
+  }
+  auto lockers = restart_manager_lockers(candidates);
+  auto processes = list_processes();
+  auto me = platform::current_pid();
+  bool game_runs = std::any_of(processes.begin(), processes.end(),
+                               [&](const ProcessInfo& p) { return p.pid != me && named(p.name, {"nightreign.exe"}); });
+  auto locks = [&](std::uint32_t pid) {
+    return std::any_of(lockers.begin(), lockers.end(), [&](const Locker& l) { return l.pid == pid; });
+  };
+  FilesInUse out;
+  for (auto& p : processes) {
+    if (p.pid == me) continue;
+    bool game = named(p.name, {"nightreign.exe"});
+    bool me3 = named(p.name, {"me3.exe", "me3-launcher.exe", "me3_launcher.exe"});
+    if (game || (me3 && (game_runs || locks(p.pid)))) out.processes.push_back(p);
+  }
+  for (auto& l : lockers) {
+    if (l.pid == me) continue;
+    bool listed = std::any_of(out.processes.begin(), out.processes.end(),
+                              [&](const ProcessInfo& p) { return p.pid == l.pid; });
+    bool again = std::any_of(out.others.begin(), out.others.end(), [&](const Locker& o) { return o.pid == l.pid; });
+    if (!listed && !again) out.others.push_back(l);
+  }
+  return out;
+}
+
+std::string describe_process(const Locker& locker) {
+  std::string l = lower(locker.name);
+  if (l == "nightreign.exe" || l == "nightreign" || l.find("elden ring nightreign") != std::string::npos)
+    return "Nightreign (nightreign.exe, process " + std::to_string(locker.pid) + ")";
+  return process_text(locker.name, locker.pid);
+}
+
+std::string lockers_text(const FilesInUse& in_use) {
+  std::vector<std::string> parts;
+  for (const auto& p : in_use.processes) parts.push_back(process_text(p.name, p.pid));
+  for (const auto& o : in_use.others) parts.push_back(process_text(o.name, o.pid));
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? ", " : "") + parts[i];
+  return out;
+}
+
+std::vector<std::string> format_lockers(const std::vector<ProcessInfo>& processes) {
+  std::vector<std::string> out;
+  for (const auto& p : processes) out.push_back(process_text(p.name, p.pid));
+  return out;
+}
+
+std::vector<std::string> format_close_failures(const std::vector<CloseFailure>& failures) {
+  std::vector<std::string> out;
+  for (const auto& f : failures) out.push_back(process_text(f.process.name, f.process.pid) + ": " + f.reason);
+  return out;
+}
+
+std::vector<CloseFailure> close_programs(const std::vector<ProcessInfo>& processes) {
+  using platform::CloseStatus;
+  std::vector<CloseFailure> out;
+  for (const auto& p : processes) {
+    auto attempt = platform::close_process(p.pid, p.name, std::chrono::milliseconds(5000));
+    switch (attempt.status) {
+      case CloseStatus::Closed:
+      case CloseStatus::Gone:
+      case CloseStatus::OtherProgram:
+        break;
+      case CloseStatus::OpenRefused:
+      case CloseStatus::TerminateRefused:
+        out.push_back({p, "Windows wouldn't let the launcher close it (" + attempt.system_text + ")"});
+        break;
+      case CloseStatus::NoPath:
+        out.push_back({p, "the launcher couldn't check which program it is"});
+        break;
+      case CloseStatus::StillRunning:
+        out.push_back({p, "it didn't close within 5 seconds"});
+        break;
+    }
+  }
+  return out;
+}
+
+int run_check_locks(const std::vector<std::string>&, const LauncherConfig& config) {
+  auto in_use = who_has_files_open(config.install_dir);
+  std::string text = in_use.empty() ? std::string("nothing has Orvandel files open") : lockers_text(in_use);
+  print_out("install: " + path_text(config.install_dir) + "\n" + text + "\n", false);
+  return in_use.empty() ? 0 : 1;
+}
+
+}  // namespace orv
