@@ -24,6 +24,7 @@
 #include "game/seeds.h"
 #include "game/start_over.h"
 #include "game/steam.h"
+#include "game/watch.h"
 #include "install/job_progress.h"
 #include "reports/status.h"
 #include "ui/dialog_state.h"
@@ -77,6 +78,7 @@ class LauncherApp final : public WindowApp {
   std::optional<LockersPrompt> lockers_prompt;
   std::optional<OtherLaunchersPrompt> launcher_prompt;
   SteamPrompt steam_prompt;  // closed while its state is absent
+  std::optional<GameSession> session;  // the running launch's watch record
   std::optional<std::vector<SeedEntry>> seed_pool;  // the installed release's seed table
 
   // ---- plain values
@@ -129,6 +131,7 @@ class LauncherApp final : public WindowApp {
   void carry_out(const UiRequest& request);
   void show_dialogs(GuiContext& ctx);
   void take_crash_upload_result();
+  void take_session_outcome(GuiContext& ctx);
   void screenshot_step(GuiContext& ctx);
 };
 

@@ -17,6 +17,7 @@ namespace orv::ui {
 
 void LauncherApp::update(GuiContext& ctx) {
   // 1 to 3: what the background work has left (finished job, launch outcome, crash upload).
+  take_session_outcome(ctx);
   take_crash_upload_result();
 
   const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -87,6 +88,17 @@ void LauncherApp::carry_out(const UiRequest& request) {
   }
 }
 
+// 2: the launch's outcome, once the game watch has reported.
+void LauncherApp::take_session_outcome(GuiContext& ctx) {
+  if (!session) return;
+  SessionAction action = handle_game_session(*session, close_after_launch, ctx.time(), [] { return steam_state(); });
+  if (!action.finished) return;
+  session.reset();
+  if (action.close_window) ctx.close();
+  if (action.note) status = std::move(action.note);
+  if (action.steam_prompt) steam_prompt = std::move(*action.steam_prompt);
+}
+
 void LauncherApp::take_crash_upload_result() {
   std::optional<Result<std::uint32_t>> outcome = crash_upload_result.take();
   if (!outcome) return;
@@ -102,7 +114,7 @@ void LauncherApp::show_dialogs(GuiContext& ctx) {
   // 4: while the Steam dialog is open, Steam is read again at most once a second.
   if (steam_prompt.state) {
     const double t = ctx.time();
-    (void)t;
+    if (!demo) probe_steam(steam_prompt, t, [] { return steam_state(); });
     if (std::isfinite(steam_prompt.last_probe)) ctx.request_repaint_after(0.5);
   }
 }

@@ -10,6 +10,7 @@
 #include "core/utf8.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
+#include "platform/self.h"
 #include "support/paths.h"
 #include "support/temp_dir.h"
 
@@ -135,6 +136,51 @@ TEST(ClosePrograms, EndsTheProgramButNotAReusedPid) {
 
   EXPECT_TRUE(close_programs({{name, std::nullopt, child.pid()}}).empty());
   EXPECT_TRUE(child.wait_for(5s));
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(OtherLaunchers, FoundBesideThisOneUnderAnOldName) {
+  test::TempDir dir;
+  auto self = platform::current_exe_path();
+  ASSERT_TRUE(self);
+  // A copy beside this program named as a self-update leaves it, and one elsewhere.
+  std::string old_name = path_text(self->filename()) + ".old-" + std::to_string(platform::current_pid());
+  fs::path beside = self->parent_path() / u8path(old_name);
+  fs::path elsewhere = dir / old_name;
+  fs::copy_file(test::fixture_program("holds_file"), beside, fs::copy_options::overwrite_existing);
+  fs::copy_file(test::fixture_program("holds_file"), elsewhere, fs::copy_options::overwrite_existing);
+  write(dir / "f.dll", "x");
+  auto start = [&](const fs::path& program, const char* marker) {
+    platform::ChildOptions o;
+    o.program = program;
+    o.args = {path_text(dir / "f.dll"), path_text(dir / marker), "20000"};
+    auto child = platform::spawn_child(o);
+    EXPECT_TRUE(child.ok()) << (child ? "" : child.error());
+    for (int i = 0; i < 500 && !fs::exists(dir / marker); ++i) std::this_thread::sleep_for(10ms);
+    return std::move(child).value();
+  };
+  auto a = start(beside, "a");
+  auto b = start(elsewhere, "b");
+  auto found = other_launcher_processes();
+  a.kill();
+  b.kill();
+  a.wait();
+  b.wait();
+  std::error_code ec;
+  fs::remove(beside, ec);
+  bool has_a = false, has_b = false;
+  for (const auto& p : found) {
+    has_a |= p.pid == a.pid();
+    has_b |= p.pid == b.pid();
+    EXPECT_NE(p.pid, platform::current_pid());
+  }
+  EXPECT_TRUE(has_a);
+  EXPECT_FALSE(has_b);
 }
 
 }  // namespace

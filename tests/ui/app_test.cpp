@@ -195,6 +195,35 @@ TEST_F(App, ScreenshotFolderGetsFortyEightFrames) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "frames" / "frame_048.png"));
 }
 
+TEST_F(App, LaunchOutcomeIsTakenOnTheNextFrame) {
+  open({});
+  GameSession pending;
+  app->session = pending;
+  app->close_after_launch = true;
+  frame();
+  EXPECT_TRUE(app->session);  // nothing reported yet
+  pending.set(GameSessionState{GameOutcomeKind::GameStarted, {}, 3});
+  frame();
+  EXPECT_FALSE(app->session);
+  EXPECT_FALSE(app->close_after_launch);
+  EXPECT_TRUE(ctx.close_requested());  // close on launch
+}
+
+TEST_F(App, ModEngineEndingFirstIsExplained) {
+  open({});
+  GameSession s;
+  s.set(GameSessionState{GameOutcomeKind::Me3Exited, "Error: profile not found\n", 1});
+  app->session = s;
+  app->close_after_launch = true;
+  frame();
+  EXPECT_FALSE(app->session);
+  EXPECT_FALSE(app->close_after_launch);
+  EXPECT_FALSE(ctx.close_requested());
+  ASSERT_TRUE(app->status);
+  EXPECT_EQ(app->status->colour, note_colour::error);
+  EXPECT_NE(app->status->text.find("profile not found"), std::string::npos) << app->status->text;
+}
+
 TEST_F(App, DialogLookIsAFixedWidthModal) {
   open({});
   for (int i = 0; i < 2; ++i) {
