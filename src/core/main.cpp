@@ -16,6 +16,7 @@
 #include "install/me3.h"
 #include "install/update_command.h"
 #include "platform/self.h"
+#include "reports/after_game.h"
 #include "ui/launcher_window.h"
 
 namespace orv {
@@ -34,7 +35,7 @@ const std::vector<Mode> MODES = {
     {"--start-over", ModeValue::Required, run_start_over_mode},
     {"--check-steam", ModeValue::None, run_check_steam_mode},
     {"--check-drive", ModeValue::Optional, run_check_drive_mode},
-    // {"--after-game", ModeValue::None, run_after_game_mode},
+    {"--after-game", ModeValue::None, run_after_game_mode},
     {"--install-me3", ModeValue::Optional, run_install_me3_mode},
     // {"--check-saves", ModeValue::None, run_check_saves_mode},
     // {"--prepare-saves", ModeValue::None, run_check_saves_mode},

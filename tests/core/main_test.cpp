@@ -80,3 +80,15 @@ TEST(Entry, ToolMode) {
 }
 
 }  // namespace orv
+
+namespace orv {
+
+// PLAY starts a hidden copy with --after-game: it must end by itself, never open a window.
+TEST(Entry, AfterGameRunEndsWithoutAWindow) {
+  auto r = platform::run_capture(test::launcher_exe(), {"--after-game"}, std::chrono::seconds(60));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_EQ(r->err, "");
+}
+
+}  // namespace orv
