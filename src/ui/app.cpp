@@ -8,6 +8,8 @@
 #include "game/profile.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
+#include "install/self_update.h"
+#include "platform/self.h"
 #include "ui/options.h"
 #include "ui/theme.h"
 
@@ -26,24 +28,52 @@ Texture load_picture(const char* name) {
 LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<DemoData> demo_data,
                          std::optional<std::string> screenshot_path, std::vector<std::string> arguments)
     : config(std::move(cfg)), screenshot(std::move(screenshot_path)), args(std::move(arguments)) {
+  repaint_ = ctx.repaint_handle();
   // 1, 2: the look and the pictures.
   apply_theme();
   hero_art = load_picture("kiln-orvandel");
   title_logo = load_picture("title-logo");
+  // 3: what an earlier self-update left beside the launcher.
+  if (const auto exe = platform::current_exe_path()) {
+    if (!cleanup_old_launchers(*exe)) start_cleanup_old_exe_thread(*exe);
+  }
   // 5 to 7: the install's state, the progress record, the start page.
   state = load_install_state(config.install_dir);
   progress = new_job_progress();
   tab = start_tab(args);
+  // 9: Mod Engine 3 as it is now.
+  me3 = detect_me3();
   demo = demo_data.has_value();
 
   if (!demo) {
     std::error_code ec;
     std::filesystem::create_directories(config.install_dir, ec);  // an error is ignored
+    refresh_drive_kind();
     load_seed_pool();
   }
+  // 12: a sample drive warning, in both modes.
+  if (has_arg(args, "--show-drive-warning")) {
+    const std::string word = arg_value(args, "--show-drive-warning").value_or("");
+    DriveWarning w;
+    w.cloud_name = "OneDrive";
+    if (word == "onedrive") {
+      w.kind = DriveKind::Cloud;
+      w.location = "C:\\Users\\player\\OneDrive";
+    } else if (word == "network") {
+      w.kind = DriveKind::Network;
+      w.location = "\\\\nas\\games";
+    } else {
+      w.kind = word == "usb" ? DriveKind::Usb : DriveKind::Removable;
+      w.location = "E:";
+    }
+    drive_warning = w;
+  }
   if (demo_data) take_demo_data(std::move(*demo_data));
-  // 14: the server-status poll, for the whole run (never in demo mode).
-  if (!demo) start_status_poll(config.server_url, server_status, ctx.repaint_handle());
+  // 14: the server-status poll for the whole run, then the first update check (never in demo mode).
+  if (!demo) {
+    start_status_poll(config.server_url, server_status, ctx.repaint_handle());
+    start_job(job::CheckForUpdates{});
+  }
   apply_preview_options();
 }
 
@@ -151,11 +181,6 @@ void LauncherApp::list_save_candidates() {
     save_picker = std::move(picker.value());
   else
     status = StatusNote{picker.error(), note_colour::caveat};
-}
-
-bool LauncherApp::is_busy() const {
-  if (demo) return progress && progress->snapshot().label.has_value();
-  return false;
 }
 
 }  // namespace orv::ui

@@ -25,7 +25,10 @@
 #include "game/start_over.h"
 #include "game/steam.h"
 #include "game/watch.h"
+#include "install/drive.h"
+#include "install/job.h"
 #include "install/job_progress.h"
+#include "install/me3.h"
 #include "reports/status.h"
 #include "ui/dialog_state.h"
 #include "ui/gui_context.h"
@@ -40,17 +43,6 @@ struct Texture {
   ImVec2 size{0, 0};  // pixels
 };
 
-// A running job worker: the thread and the slot its result comes back through.
-template <class Result>
-struct JobHandle {
-  std::thread thread;
-  Shared<std::optional<Result>> result;
-  // The worker has finished once it has filled its slot.
-  bool finished() const {
-    return result.with([](const std::optional<Result>& r) { return r.has_value(); });
-  }
-};
-
 class LauncherApp final : public WindowApp {
  public:
   // ---- owned fields, in declaration order (released in this order)
@@ -62,6 +54,7 @@ class LauncherApp final : public WindowApp {
   std::optional<std::string> check_error;
   ServerStatusSlot server_status;  // filled by the status poll thread
   JobProgressRef progress;
+  JobRunner jobs;  // the running job worker, at most one
   std::optional<StatusNote> status;
   std::optional<double> copied_at;  // window clock of the last "Copy" click
   std::set<std::uint64_t> open_news;
@@ -77,8 +70,10 @@ class LauncherApp final : public WindowApp {
   std::optional<BugReportDraft> bug_report;
   std::optional<LockersPrompt> lockers_prompt;
   std::optional<OtherLaunchersPrompt> launcher_prompt;
+  std::optional<Me3Info> me3;  // Mod Engine 3 as found at start
   SteamPrompt steam_prompt;  // closed while its state is absent
   std::optional<GameSession> session;  // the running launch's watch record
+  std::optional<DriveWarning> drive_warning;
   std::optional<std::vector<SeedEntry>> seed_pool;  // the installed release's seed table
 
   // ---- plain values
@@ -116,6 +111,18 @@ class LauncherApp final : public WindowApp {
   std::string mod_save_name() const;
   // Opens the save picker with the account's candidates (an amber note without an account).
   void list_save_candidates();
+  // Starts a job on the worker thread with copies of the configuration, state and
+  // manifest; dropped while a worker is held or in demo mode.
+  void start_job(Job job);
+  // The update's preflight: programs holding install files open the files-in-use dialog.
+  void start_job_after_lock_check(bool verify);
+  // The launcher update's preflight: other running copies open the launcher dialog.
+  void start_job_after_instance_check();
+  // The install-drive warning for the configured folder (not in demo mode).
+  void refresh_drive_kind();
+  // PLAY: the checks before a launch, then the launch through Mod Engine 3.
+  void play(GuiContext& ctx);
+  void launch_via_me3(std::vector<std::string> notes);
 
   // Reads the seed table of the install (none on any failure) and brings the seed switches
   // file up to date; a write error becomes an amber note. Nothing in demo mode.
@@ -128,10 +135,13 @@ class LauncherApp final : public WindowApp {
   void take_demo_data(DemoData demo_data);
   void apply_preview_options();
   UiRequest page_body(GuiContext& ctx);
-  void carry_out(const UiRequest& request);
+  void carry_out(const UiRequest& request, GuiContext& ctx);
   void show_dialogs(GuiContext& ctx);
   void take_crash_upload_result();
   void take_session_outcome(GuiContext& ctx);
+  void take_finished_job(GuiContext& ctx);
+  void apply_job_result(JobResult result, GuiContext& ctx);
+  platform::RepaintHandle repaint_;
   void screenshot_step(GuiContext& ctx);
 };
 

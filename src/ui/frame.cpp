@@ -17,6 +17,7 @@ namespace orv::ui {
 
 void LauncherApp::update(GuiContext& ctx) {
   // 1 to 3: what the background work has left (finished job, launch outcome, crash upload).
+  take_finished_job(ctx);
   take_session_outcome(ctx);
   take_crash_upload_result();
 
@@ -49,10 +50,12 @@ void LauncherApp::update(GuiContext& ctx) {
   tab_bar(tab, w);
 
   // 6: the action area along the bottom.
-  merge_request(request, action_area(*this, ctx, action_area_rect(w), pc.left, pc.right));
+  std::optional<std::string> warning;
+  if (drive_warning) warning = drive_warning_text(*drive_warning);
+  merge_request(request, action_area(*this, ctx, action_area_rect(w), pc.left, pc.right, warning));
 
   ImGui::End();
-  carry_out(request);
+  carry_out(request, ctx);
 
   // 7: the next frame: 41 ms while focused (or when the focus is not reported), else 125 ms.
   const std::optional<bool> focus = ctx.focused();
@@ -76,13 +79,13 @@ UiRequest LauncherApp::page_body(GuiContext& ctx) {
 }
 
 // What a click on a page or in the action area asked for, carried out after drawing.
-void LauncherApp::carry_out(const UiRequest& request) {
+void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
   switch (request.kind) {
+    case UiRequestKind::CheckForUpdates: start_job(job::CheckForUpdates{}); break;
+    case UiRequestKind::InstallOrUpdate: start_job_after_lock_check(false); break;
+    case UiRequestKind::UpdateLauncher: start_job_after_instance_check(); break;
+    case UiRequestKind::Play: play(ctx); break;
     case UiRequestKind::None:
-    case UiRequestKind::CheckForUpdates:
-    case UiRequestKind::InstallOrUpdate:
-    case UiRequestKind::UpdateLauncher:
-    case UiRequestKind::Play:
     case UiRequestKind::ChooseInstallFolder:
       break;
   }
