@@ -11,6 +11,7 @@
 #include "game/saves.h"
 #include "game/text.h"
 #include "game/launch.h"
+#include "install/me3.h"
 
 namespace orv {
 
@@ -37,6 +38,11 @@ std::string check_saves_report(const std::vector<std::string>& args, const Launc
          "\n";
   out += saves_report();
   return out;
+}
+
+int run_check_saves_mode(const std::vector<std::string>& args, const LauncherConfig& config) {
+  print_out(check_saves_report(args, config, Me3Lookup{find_me3, managed_me3_exe, me3_version}), false);
+  return 0;
 }
 
 }  // namespace orv
