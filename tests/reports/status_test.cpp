@@ -113,13 +113,9 @@ TEST(StatusPoll, UnreachableAndUnparsableAddressesGiveTheClientsText) {
   EXPECT_FALSE(bad.is_online());
   EXPECT_FALSE(bad.reason.empty());
 
-  test::TempDir dir;
-  std::string closed;
-  {
-    test::TestServer server(dir.path());
-    closed = server.url("/");
-  }  // the server is gone: nothing listens on its port any more
-  ServerStatus refused = poll_server_status(client, closed);
+  // Nothing listens on port 1 of the loopback address. (A stopped test server's port is not
+  // used: under Wine its process can outlive the stop request for a moment.)
+  ServerStatus refused = poll_server_status(client, "http://127.0.0.1:1/");
   EXPECT_FALSE(refused.is_online());
   EXPECT_FALSE(refused.reason.empty());
 }
