@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"  // ascii_lower, ascii_iequals
+
 namespace orv {
 
 // Every unpaired surrogate becomes U+FFFD.
@@ -25,8 +27,5 @@ std::optional<std::string> strict_text(const std::filesystem::path& p);
 // UTF-16 units of the path's text, invalid characters counted as U+FFFD.
 std::size_t text_utf16_len(const std::filesystem::path& p);
 
-// ASCII-only case folding and comparison, for file names and process names.
-std::string ascii_lower(std::string_view s);
-bool ascii_iequals(std::string_view a, std::string_view b);
 
 }  // namespace orv

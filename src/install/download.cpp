@@ -6,6 +6,7 @@
 
 #include "core/files.h"
 #include "core/http_client.h"
+#include "core/text.h"
 #include "core/utf8.h"
 #include "platform/crypto.h"
 
@@ -20,17 +21,6 @@ constexpr std::size_t HASH_BUFFER = 1024 * 1024;
 std::string errno_text(int saved) {
   if (saved == 0) saved = EIO;
   return error_text(std::error_code(saved, std::generic_category()));
-}
-
-bool same_digest(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -69,7 +59,7 @@ MaybeError download_file(const std::string& url, const fs::path& destination, st
   out.close();
   if (out.fail()) return errno_text(errno);
 
-  if (same_digest(to_hex(sha.finish()), expected_sha256)) return std::nullopt;
+  if (ascii_iequals(to_hex(sha.finish()), expected_sha256)) return std::nullopt;
   std::error_code ec;
   fs::remove(destination, ec);
   return url + ": checksum mismatch, download corrupted";
