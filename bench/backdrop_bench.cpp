@@ -6,7 +6,7 @@
 #include <imgui.h>
 
 #include "ui/backdrop.h"
-#include "ui/backdrop_scene.h"
+#include "ui/models/backdrop_scene.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "install/download.h"
 
 int main(int argc, char** argv) {

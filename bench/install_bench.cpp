@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/files.h"
+#include "base/files.h"
 #include "core/install_state.h"
 #include "core/manifest.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "install/download.h"
 #include "install/installer.h"
 #include "install/plan.h"

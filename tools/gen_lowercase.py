@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes src/core/unicode_lower.inc: the Unicode lower-case mapping as sorted
+"""Writes src/base/unicode_lower.inc: the Unicode lower-case mapping as sorted
 (code point, lower-case code point) pairs, from Python's own Unicode tables.
 Mappings to more than one code point are listed apart (only U+0130 has one)."""
 import os
 import sys
 import unicodedata
 
-out = os.path.join(os.path.dirname(__file__), "..", "src", "core", "unicode_lower.inc")
+out = os.path.join(os.path.dirname(__file__), "..", "src", "base", "unicode_lower.inc")
 single, multi = [], []
 for cp in range(0x110000):
     if 0xD800 <= cp <= 0xDFFF:

@@ -4,11 +4,11 @@
 #include <toml++/toml.h>
 
 #include "build_config.h"
-#include "core/files.h"
+#include "base/files.h"
 #include "core/install_state.h"
 #include "core/paths.h"
 #include "core/toml_edit.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/env.h"
 
 namespace orv {

@@ -13,7 +13,7 @@
 #include "core/locks.h"
 #include "core/manifest.h"
 #include "core/status_note.h"
-#include "install/job_progress.h"
+#include "core/job_progress.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/manifest.h"
-#include "core/result.h"
+#include "base/result.h"
 
 namespace orv {
 

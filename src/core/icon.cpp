@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "core/embedded.h"
-#include "core/files.h"
-#include "core/utf8.h"
+#include "base/files.h"
+#include "base/utf8.h"
 
 namespace orv {
 

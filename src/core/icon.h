@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <span>
 
-#include "core/result.h"
+#include "base/result.h"
 
 namespace orv {
 

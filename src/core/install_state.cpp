@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "core/files.h"
+#include "base/files.h"
 #include "core/json_reader.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 namespace orv {
 

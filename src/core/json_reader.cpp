@@ -3,7 +3,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 
 namespace orv::json_read {
 

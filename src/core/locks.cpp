@@ -3,9 +3,7 @@
 
 #include <algorithm>
 
-#include "core/cli.h"
-#include "core/config.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/file_holders.h"
 #include "platform/self.h"
 
@@ -156,11 +154,9 @@ std::vector<CloseFailure> close_programs(const std::vector<ProcessInfo>& process
   return out;
 }
 
-int run_check_locks(const std::vector<std::string>&, const LauncherConfig& config) {
-  auto in_use = who_has_files_open(config.install_dir);
+std::string check_locks_report(const fs::path& install_dir, const FilesInUse& in_use) {
   std::string text = in_use.empty() ? std::string("nothing has Orvandel files open") : lockers_text(in_use);
-  print_out("install: " + path_text(config.install_dir) + "\n" + text + "\n", false);
-  return in_use.empty() ? 0 : 1;
+  return "install: " + path_text(install_dir) + "\n" + text + "\n";
 }
 
 }  // namespace orv

@@ -64,7 +64,7 @@ std::vector<std::string> format_close_failures(const std::vector<CloseFailure>& 
 // the ones that could not be closed, with why.
 std::vector<CloseFailure> close_programs(const std::vector<ProcessInfo>& processes);
 
-// --check-locks: prints "install: {}\n{}\n"; exit 1 when anything holds install files.
-int run_check_locks(const std::vector<std::string>& args, const struct LauncherConfig& config);
+// The --check-locks report: "install: {}\n{}\n".
+std::string check_locks_report(const fs::path& install_dir, const FilesInUse& in_use);
 
 }  // namespace orv

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/shell.h"
 
 namespace orv {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/unicode.h"
-#include "core/utf8.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
 
 namespace orv {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace orv {
 
 // The part after "://" (up to a second "://"), without trailing '/': the host of an
@@ -19,9 +21,5 @@ std::string file_time_stamp(std::uint64_t file_time);
 
 // Removes terminal escape sequences (colours, window titles) from program output.
 std::string strip_ansi(std::string_view text);
-
-// ASCII-only case folding and comparison: file names, process names, hex digests.
-std::string ascii_lower(std::string_view s);
-bool ascii_iequals(std::string_view a, std::string_view b);
 
 }  // namespace orv

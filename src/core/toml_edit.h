@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/result.h"
+#include "base/result.h"
 
 namespace orv {
 

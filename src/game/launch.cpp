@@ -4,7 +4,7 @@
 
 #include "core/config.h"
 #include "core/locks.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "core/version.h"
 #include "game/profile.h"
 #include "game/save_folders.h"

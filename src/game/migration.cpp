@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "core/utf8.h"
-#include "game/debug_form.h"
+#include "base/utf8.h"
+#include "core/debug_form.h"
 #include "game/save_folders.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
@@ -85,7 +85,7 @@ FolderMigration restore_from_other(const fs::path& m, const fs::path& o, const f
 }  // namespace
 
 std::string save_problem_debug(const SaveProblem& p) {
-  return "SaveProblem { path: " + debug_path(p.path) + ", why: " + debug_quote(p.why) +
+  return "SaveProblem { path: " + debug_path(p.path) + ", why: " + debug_text(p.why) +
          ", bak_ok: " + (p.bak_ok ? "true" : "false") + " }";
 }
 

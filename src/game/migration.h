@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/install_state.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "core/status_note.h"
 #include "game/save_format.h"
 

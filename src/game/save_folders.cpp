@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "game/save_format.h"
 #include "game/text.h"
 #include "platform/env.h"

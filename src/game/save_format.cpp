@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "game/text.h"
 #include "platform/crypto.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <toml++/toml.h>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"
 #include "game/text.h"

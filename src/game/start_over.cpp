@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/utf8.h"
-#include "game/debug_form.h"
+#include "base/utf8.h"
+#include "core/debug_form.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"
@@ -33,7 +33,7 @@ void remove_quietly(const fs::path& p) {
 }  // namespace
 
 std::string started_over_debug(const StartedOver& r) {
-  return "StartedOver { backup: " + debug_opt_path(r.backup) + ", moved: " + debug_text_list(r.moved) + " }";
+  return "StartedOver { backup: " + debug(r.backup) + ", moved: " + debug(r.moved) + " }";
 }
 
 fs::path start_over_backup_dir(const fs::path& save_backups, const fs::path& account_folder) {

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "core/open.h"
-#include "core/utf8.h"
-#include "game/debug_form.h"
+#include "base/utf8.h"
+#include "core/debug_form.h"
 #include "game/text.h"
 #include "platform/child_process.h"
 #include "platform/registry.h"
@@ -21,7 +21,7 @@ std::string steam_state_text(const SteamState& s) {
     case SteamStateKind::Starting: return "Starting";
     case SteamStateKind::Unknown: break;
   }
-  return "Unknown(" + debug_quote(s.error) + ")";
+  return "Unknown(" + debug_text(s.error) + ")";
 }
 
 SteamState decide_steam_state(std::optional<std::uint32_t> pid, std::optional<std::uint32_t> active_user,

@@ -1,6 +1,6 @@
 #include "game/text.h"
 
-#include "core/unicode.h"
+#include "base/unicode.h"
 
 namespace orv {
 

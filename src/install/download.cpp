@@ -4,10 +4,10 @@
 #include <fstream>
 #include <vector>
 
-#include "core/files.h"
+#include "base/files.h"
 #include "core/http_client.h"
 #include "core/text.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/crypto.h"
 
 namespace orv {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/result.h"
-#include "install/job_progress.h"
+#include "base/result.h"
+#include "core/job_progress.h"
 
 namespace orv {
 

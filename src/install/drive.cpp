@@ -2,10 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/cli.h"
-#include "core/files.h"
+#include "base/files.h"
 #include "core/paths.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/env.h"
 #include "platform/volumes.h"
 
@@ -241,12 +240,8 @@ std::string drive_warning_text(const DriveWarning& w) {
          "location).";
 }
 
-int run_check_drive_mode(const std::vector<std::string>& args, const LauncherConfig& config) {
-  std::optional<std::string> value = flag_value(args, "--check-drive");
-  fs::path path = value ? u8path(*value) : config.install_dir;
-  std::optional<DriveWarning> w = check_install_drive(path);
-  print_out(w ? drive_warning_text(*w) : path_text(path) + ": no drive warning");
-  return w ? 1 : 0;
+std::string drive_check_line(const fs::path& path, const std::optional<DriveWarning>& warning) {
+  return warning ? drive_warning_text(*warning) : path_text(path) + ": no drive warning";
 }
 
 }  // namespace orv

@@ -32,7 +32,7 @@ bool is_system_drive(std::string_view root);
 // The network share root named by a path's text ("\\server\share\"), if any.
 std::optional<std::string> share_root_of(std::string_view path_text);
 
-// `--check-drive [path]`.
-int run_check_drive_mode(const std::vector<std::string>& args, const LauncherConfig& config);
+// The --check-drive line for `path`: the warning, or "{path}: no drive warning".
+std::string drive_check_line(const fs::path& path, const std::optional<DriveWarning>& warning);
 
 }  // namespace orv

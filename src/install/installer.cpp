@@ -7,10 +7,10 @@
 
 #include "core/fetch.h"
 #include "core/http_client.h"
-#include "core/files.h"
+#include "base/files.h"
 #include "install/file_holders.h"
 #include "core/paths.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "install/download.h"
 #include "install/plan.h"
 #include "install/zip_reader.h"

@@ -10,8 +10,8 @@
 
 #include "core/install_state.h"
 #include "core/manifest.h"
-#include "core/result.h"
-#include "install/job_progress.h"
+#include "base/result.h"
+#include "core/job_progress.h"
 
 namespace orv {
 

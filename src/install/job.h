@@ -14,9 +14,9 @@
 #include "core/install_state.h"
 #include "core/locks.h"
 #include "core/manifest.h"
-#include "core/result.h"
+#include "base/result.h"
 #include "core/status_note.h"
-#include "install/job_progress.h"
+#include "core/job_progress.h"
 #include "install/plan.h"
 
 namespace orv {

@@ -3,8 +3,7 @@
 #include <chrono>
 
 #include "build_config.h"
-#include "core/cli.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "install/download.h"
 #include "install/zip_reader.h"
 #include "platform/child_process.h"
@@ -179,14 +178,6 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
   std::error_code rm;
   fs::remove(download, rm);
   return target / "bin" / "me3.exe";
-}
-
-int run_install_me3_mode(const std::vector<std::string>& args, const LauncherConfig& config) {
-  std::optional<std::string> value = flag_value(args, "--install-me3");
-  std::string url = value ? *value : me3_pinned_url();
-  Result<fs::path> r = install_me3(url, new_job_progress());
-  print_out(r ? path_text(r.value()) : r.error());
-  return r ? 0 : 1;
 }
 
 }  // namespace orv

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/result.h"
-#include "install/job_progress.h"
+#include "base/result.h"
+#include "core/job_progress.h"
 
 namespace orv {
 
@@ -44,8 +44,5 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
 // An archive entry's name made safe: "." parts dropped, ".." folded; none for a name
 // with a NUL, a drive or other prefix, a root, or a ".." that climbs above the top.
 std::optional<std::string> simplify_archive_path(std::string_view name);
-
-// `--install-me3 [address]`.
-int run_install_me3_mode(const std::vector<std::string>& args, const LauncherConfig& config);
 
 }  // namespace orv

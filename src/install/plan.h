@@ -11,7 +11,7 @@
 
 #include "core/install_state.h"
 #include "core/manifest.h"
-#include "install/job_progress.h"
+#include "core/job_progress.h"
 
 namespace orv {
 

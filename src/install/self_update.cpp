@@ -6,7 +6,7 @@
 #include "core/fetch.h"
 #include "core/http_client.h"
 #include "install/file_holders.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "install/download.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/manifest.h"
-#include "core/result.h"
-#include "install/job_progress.h"
+#include "base/result.h"
+#include "core/job_progress.h"
 
 namespace orv {
 

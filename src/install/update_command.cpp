@@ -6,7 +6,7 @@
 #include "core/fetch.h"
 #include "core/install_state.h"
 #include "install/file_holders.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "core/version.h"
 #include "install/installer.h"
 #include "install/job.h"
@@ -90,10 +90,6 @@ int run_update_command(const LauncherConfig& config, bool verify,
   (void)save_install_state(state, config.install_dir);
   print(m.name + " " + m.version + " installed in " + path_text(config.install_dir));
   return 0;
-}
-
-int run_update_mode(const std::vector<std::string>& args, const LauncherConfig& config) {
-  return run_update_command(config, args_have_verify(args));
 }
 
 }  // namespace orv

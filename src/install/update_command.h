@@ -12,9 +12,6 @@ namespace orv {
 int run_update_command(const LauncherConfig& config, bool verify,
                        const std::function<void(const std::string&)>& print = {});
 
-// `--update [--verify]`.
-int run_update_mode(const std::vector<std::string>& args, const LauncherConfig& config);
-
 // A list of texts written as ["a", "b"], with backslashes and quotes escaped.
 std::string quoted_list(const std::vector<std::string>& items);
 

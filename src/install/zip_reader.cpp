@@ -3,9 +3,9 @@
 #include <fstream>
 #include <vector>
 
-#include "core/files.h"
-#include "core/unicode.h"
-#include "core/utf8.h"
+#include "base/files.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
 #include "platform/crypto.h"
 #include "platform/zip_io.h"
 

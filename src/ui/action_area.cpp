@@ -5,12 +5,12 @@
 #include <system_error>
 
 #include "core/text.h"
-#include "core/utf8.h"
-#include "ui/hit_region.h"
-#include "ui/painters.h"
-#include "ui/status_strip.h"
-#include "ui/text_layout.h"
-#include "ui/widgets.h"
+#include "base/utf8.h"
+#include "ui/theme/hit_region.h"
+#include "ui/theme/painters.h"
+#include "ui/pages/status_strip.h"
+#include "ui/theme/text_layout.h"
+#include "ui/theme/widgets.h"
 
 namespace orv::ui {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/action_model.h"
+#include "ui/models/action_model.h"
 #include "ui/app.h"
 #include "ui/chrome.h"
 #include "ui/ui_request.h"

@@ -11,7 +11,7 @@
 #include "install/self_update.h"
 #include "platform/self.h"
 #include "ui/options.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 namespace orv::ui {
 

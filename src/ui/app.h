@@ -27,14 +27,14 @@
 #include "game/watch.h"
 #include "install/drive.h"
 #include "install/job.h"
-#include "install/job_progress.h"
+#include "core/job_progress.h"
 #include "install/me3.h"
 #include "reports/status.h"
 #include "ui/dialog_state.h"
-#include "ui/gui_context.h"
+#include "ui/render/gui_context.h"
 #include "ui/tab.h"
 #include "ui/ui_request.h"
-#include "ui/window.h"
+#include "ui/render/window.h"
 
 namespace orv::ui {
 

@@ -4,12 +4,12 @@
 
 #include "build_config.h"
 #include "core/text.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "core/version.h"
 #include "install/plan.h"
 #include "platform/child_process.h"
 #include "ui/app.h"
-#include "ui/frame_rules.h"
+#include "ui/models/frame_rules.h"
 
 namespace orv::ui {
 

@@ -1,8 +1,8 @@
 #include "ui/backdrop.h"
 
-#include "ui/backdrop_scene.h"
-#include "ui/painters.h"
-#include "ui/text_layout.h"
+#include "ui/models/backdrop_scene.h"
+#include "ui/theme/painters.h"
+#include "ui/theme/text_layout.h"
 
 namespace orv::ui {
 

@@ -2,8 +2,8 @@
 
 #include <imgui_internal.h>
 
-#include "ui/painters.h"
-#include "ui/text_layout.h"
+#include "ui/theme/painters.h"
+#include "ui/theme/text_layout.h"
 
 namespace orv::ui {
 

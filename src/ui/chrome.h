@@ -2,9 +2,9 @@
 // The window's own frame: the title strip with its buttons, the page column and the tab bar.
 #include <imgui.h>
 
-#include "ui/gui_context.h"
+#include "ui/render/gui_context.h"
 #include "ui/tab.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 namespace orv::ui {
 

@@ -3,15 +3,15 @@
 
 #include <imgui.h>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "ui/app.h"
 #include "ui/action_area.h"
 #include "ui/backdrop.h"
 #include "ui/chrome.h"
-#include "ui/frame_rules.h"
-#include "ui/home_page.h"
-#include "ui/news_page.h"
-#include "ui/screenshot.h"
+#include "ui/models/frame_rules.h"
+#include "ui/pages/home_page.h"
+#include "ui/pages/news_page.h"
+#include "ui/render/screenshot.h"
 
 namespace orv::ui {
 

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <fstream>
 
-#include "core/files.h"
+#include "base/files.h"
 #include "core/toml_edit.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/env.h"
 #include "support/temp_dir.h"
 

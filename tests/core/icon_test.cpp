@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/embedded.h"
-#include "core/files.h"
+#include "base/files.h"
 #include "support/temp_dir.h"
 
 namespace orv {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/files.h"
+#include "base/files.h"
 #include "support/temp_dir.h"
 
 namespace orv {

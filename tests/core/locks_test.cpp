@@ -6,8 +6,9 @@
 #include <fstream>
 #include <thread>
 
+#include "app/modes.h"
 #include "core/config.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
 #include "platform/self.h"
@@ -44,7 +45,7 @@ std::string check_locks_output(const fs::path& install, int& code) {
   LauncherConfig config;
   config.install_dir = install;
   testing::internal::CaptureStdout();
-  code = run_check_locks({}, config);
+  code = run_check_locks_mode({}, config);
   return testing::internal::GetCapturedStdout();
 }
 

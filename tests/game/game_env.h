@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/env.h"
 #include "platform/registry.h"
 #include "support/save_writer.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/locks.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "game/game_env.h"
 #include "game/profile.h"
 #include "game/save_folders.h"

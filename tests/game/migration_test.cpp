@@ -36,12 +36,7 @@ class Migration : public ::testing::Test {
   void age(const fs::path& p, int seconds_ago) {
     fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(seconds_ago));
   }
-  std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (auto& e : fs::directory_iterator(dir)) out.push_back(path_text(e.path().filename()));
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> names_in(const fs::path& dir) { return test::sorted_names_in(dir); }
 
   test::GameEnv env;
   fs::path a;

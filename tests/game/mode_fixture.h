@@ -6,9 +6,10 @@
 #include <thread>
 
 #include "core/cli.h"
+#include "core/debug_form.h"
 #include "core/install_state.h"
 #include "core/locks.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "game/game_env.h"
 #include "game/save_format.h"
 #include "platform/child_process.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "support/save_writer.h"
 #include "support/temp_dir.h"
 

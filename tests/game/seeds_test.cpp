@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "support/save_writer.h"
 #include "support/temp_dir.h"
 

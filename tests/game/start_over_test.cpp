@@ -26,12 +26,7 @@ class StartOver : public ::testing::Test {
   Bytes save(std::uint32_t version) { return test::sound_save(ACCOUNT_A, version); }
   void put(const fs::path& p, const Bytes& b) { test::write_bytes(p, b); }
   Bytes get(const fs::path& p) { return test::read_bytes(p); }
-  std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (auto& e : fs::directory_iterator(dir)) out.push_back(path_text(e.path().filename()));
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> names_in(const fs::path& dir) { return test::sorted_names_in(dir); }
 
   test::GameEnv env;
   fs::path a, backups;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/env.h"
 #include "support/paths.h"
 #include "support/save_writer.h"

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/crypto.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"

@@ -4,28 +4,13 @@
 
 #include "install_helpers.h"
 #include "platform/env.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 
 namespace orv {
 namespace {
 
-class EnvGuard {
- public:
-  void set(const std::string& name, const std::optional<std::string>& value) {
-    saved_.emplace_back(name, platform::get_env(name));
-    if (value) platform::set_env(name, *value);
-    else platform::unset_env(name);
-  }
-  ~EnvGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) platform::set_env(it->first, *it->second);
-      else platform::unset_env(it->first);
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using test::EnvGuard;
 
 // No cloud hints from the machine running the tests.
 void clear_cloud_env(EnvGuard& env, const fs::path& empty) {

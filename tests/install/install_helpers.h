@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/manifest.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/crypto.h"
 #include "platform/zip_io.h"
 

@@ -5,6 +5,7 @@
 #include "install_helpers.h"
 #include "platform/env.h"
 #include "support/paths.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -16,25 +17,7 @@ using itest::sha256_hex;
 using itest::write_bytes;
 using itest::ZipItem;
 
-// Sets environment variables for one test and puts them back afterwards (the Windows
-// suite runs every test in one process).
-class EnvGuard {
- public:
-  void set(const std::string& name, const std::optional<std::string>& value) {
-    saved_.emplace_back(name, platform::get_env(name));
-    if (value) platform::set_env(name, *value);
-    else platform::unset_env(name);
-  }
-  ~EnvGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) platform::set_env(it->first, *it->second);
-      else platform::unset_env(it->first);
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using test::EnvGuard;
 
 TEST(Me3Version, TakesTheFirstWordThatStartsWithADigit) {
   struct Case {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/install_state.h"
-#include "install/file_holders.h"
 #include "install_helpers.h"
+#include "support/quiet_holders.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -21,18 +21,7 @@ TEST(QuotedList, EscapesBackslashesAndQuotes) {
 }
 
 
-// Stand-in games that other tests on this machine start must not stop these runs.
-class QuietHolders {
- public:
-  QuietHolders() : saved_(holder_queries()) {
-    set_holder_queries({[](const fs::path&) { return FilesInUse{}; },
-                        [](const fs::path&) { return std::vector<std::string>{}; }, nullptr});
-  }
-  ~QuietHolders() { set_holder_queries(saved_); }
-
- private:
-  HolderQueries saved_;
-};
+using test::QuietHolders;
 
 class UpdateCommandTest : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "core/files.h"
+#include "base/files.h"
 #include "platform/crypto.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"

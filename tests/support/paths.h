@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 namespace orv::test {
 

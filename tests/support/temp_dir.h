@@ -1,10 +1,13 @@
 #pragma once
 // A fresh folder per test, removed afterwards.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "base/utf8.h"
 #include "platform/self.h"
 
 namespace orv::test {
@@ -31,5 +34,13 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The names in a folder, sorted.
+inline std::vector<std::string> sorted_names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (auto& e : std::filesystem::directory_iterator(dir)) out.push_back(path_text(e.path().filename()));
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 }  // namespace orv::test

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/files.h"
-#include "core/utf8.h"
+#include "base/files.h"
+#include "base/utf8.h"
 #include "platform/child_process.h"
 #include "platform/http.h"
 #include "platform/self.h"

@@ -8,9 +8,9 @@
 #include <imgui.h>
 
 #include "core/demo.h"
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "ui/app.h"
-#include "ui/widgets.h"
+#include "ui/theme/widgets.h"
 #include "support/temp_dir.h"
 
 namespace orv::ui {

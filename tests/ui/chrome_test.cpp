@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/options.h"
-#include "ui/screenshot.h"
+#include "ui/render/screenshot.h"
 
 namespace orv::ui {
 namespace {

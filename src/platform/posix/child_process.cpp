@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 
 extern char** environ;
 

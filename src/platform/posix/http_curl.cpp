@@ -4,11 +4,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <mutex>
 
-#include "platform/http.h"
+#include "base/text.h"
+#include "platform/http_common.h"
 
 namespace orv::platform {
 
@@ -19,19 +19,6 @@ constexpr std::size_t PAUSE_AT = 1 << 20;
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool ieq(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return std::string(s);
 }
 
 }  // namespace
@@ -77,16 +64,14 @@ struct HttpResponse::Impl {
       self->status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
     } else if (line == "\r\n" || line == "\n") {
       bool informational = self->status >= 100 && self->status < 200;
-      bool redirect = self->saw_location && self->settings.max_redirects > 0 &&
-                      (self->status == 301 || self->status == 302 || self->status == 303 ||
-                       self->status == 307 || self->status == 308);
+      bool redirect = self->saw_location && self->settings.max_redirects > 0 && is_redirect_status(self->status);
       if (!informational && !redirect) {
         self->final_headers = self->current;
         self->headers_done = true;
       }
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      HttpHeader h{trim(line.substr(0, colon)), trim(line.substr(colon + 1))};
-      if (ieq(h.name, "location")) self->saw_location = true;
+      HttpHeader h{trim_header(line.substr(0, colon)), trim_header(line.substr(colon + 1))};
+      if (ascii_iequals(h.name, "location")) self->saw_location = true;
       self->current.push_back(std::move(h));
     }
     return size * n;
@@ -137,7 +122,7 @@ struct HttpResponse::Impl {
         auto elapsed = std::chrono::steady_clock::now() - started;
         bool global = settings.global_timeout &&
                       (!settings.connect_timeout || elapsed + std::chrono::milliseconds(50) >= *settings.global_timeout);
-        return global ? "timeout: global" : "timeout: connect";
+        return timeout_text(global);
       }
       case CURLE_TOO_MANY_REDIRECTS:
         return "too many redirects";
@@ -165,10 +150,7 @@ HttpResponse::~HttpResponse() = default;
 int HttpResponse::status() const { return impl_->status; }
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
-  std::optional<std::string> found;
-  for (const auto& h : impl_->final_headers)
-    if (ieq(h.name, name)) found = h.value;
-  return found;
+  return find_header(impl_->final_headers, name);
 }
 
 Result<std::size_t> HttpResponse::read(std::span<char> out) {
@@ -258,7 +240,7 @@ struct HttpClient::Impl {
     while (!r->headers_done && !r->done) r->step();
     // A failure after the headers surfaces from read(), once the bytes before it are taken.
     if (!r->headers_done && r->result != CURLE_OK) return err(r->error_text());
-    if (settings.status_errors && r->status >= 400) return err("http status: " + std::to_string(r->status));
+    if (settings.status_errors && r->status >= 400) return err(status_error_text(r->status));
     return HttpResponse(std::move(r));
   }
 };

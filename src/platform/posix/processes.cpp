@@ -3,24 +3,11 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/text.h"
+
 namespace orv::platform {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::vector<ProcessEntry>> process_snapshot() {
   std::error_code ec;
@@ -55,7 +42,7 @@ bool process_filter_lists(std::string_view image_name) {
   auto list = process_snapshot();
   if (!list) return false;
   for (const auto& p : *list)
-    if (ascii_iequals(p.name, image_name)) return true;
+    if (orv::ascii_iequals(p.name, image_name)) return true;
   return false;
 }
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/files.h"
-#include "core/utf8.h"
+#include "base/files.h"
+#include "base/utf8.h"
 #include "platform/env.h"
 
 namespace orv::platform {

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/win32/wide.h"
 
 namespace orv::platform {

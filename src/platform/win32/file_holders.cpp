@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/text.h"
 #include "platform/win32/wide.h"
 
 namespace orv::platform {
@@ -69,12 +70,7 @@ CloseAttempt close_process(std::uint32_t pid, std::string_view expected_name, st
     return {CloseStatus::NoPath, ""};
   }
   std::string name = win::narrow(fs::path(std::wstring(buf.data(), size)).filename().wstring());
-  auto lower = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-  };
-  if (lower(name) != lower(std::string(expected_name))) {
+  if (!ascii_iequals(name, expected_name)) {
     CloseHandle(h);
     return {CloseStatus::OtherProgram, ""};
   }

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/win32/wide.h"
 
 namespace orv::platform {

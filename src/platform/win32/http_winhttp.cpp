@@ -9,32 +9,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 
-#include "platform/http.h"
+#include "base/text.h"
+#include "platform/http_common.h"
+#include "platform/win32/wide.h"
 
 namespace orv::platform {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::wstring to_wide(std::string_view s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string to_utf8(std::wstring_view w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
 
 std::string system_text(DWORD code) {
   wchar_t* buf = nullptr;
@@ -44,25 +29,13 @@ std::string system_text(DWORD code) {
   DWORD n = FormatMessageW(flags, winhttp, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   std::string text;
   if (n && buf) {
-    text = to_utf8(std::wstring_view(buf, n));
+    text = win::narrow(std::wstring_view(buf, n));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
       text.pop_back();
   }
   if (buf) LocalFree(buf);
   if (text.empty()) text = "error " + std::to_string(code);
   return text;
-}
-
-bool ieq(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-std::string trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return std::string(s);
 }
 
 struct Handle {
@@ -84,7 +57,7 @@ std::wstring bypass_list(std::string_view no_proxy) {
   while (start <= no_proxy.size()) {
     std::size_t comma = no_proxy.find(',', start);
     if (comma == std::string_view::npos) comma = no_proxy.size();
-    std::string entry = trim(no_proxy.substr(start, comma - start));
+    std::string entry = trim_header(no_proxy.substr(start, comma - start));
     start = comma + 1;
     if (entry.empty()) continue;
     if (!out.empty()) out += ';';
@@ -95,7 +68,7 @@ std::wstring bypass_list(std::string_view no_proxy) {
       out += entry + ";*." + entry;
     }
   }
-  return to_wide(out);
+  return win::widen(out);
 }
 
 // "http://host:port/" as WinHTTP's "host:port".
@@ -147,9 +120,7 @@ struct HttpResponse::Impl {
       case ERROR_WINHTTP_CANNOT_CONNECT:
         return "connection failed";
       case ERROR_WINHTTP_TIMEOUT:
-        if (deadline && (Clock::now() + std::chrono::milliseconds(50) >= *deadline || !connecting))
-          return "timeout: global";
-        return "timeout: connect";
+        return timeout_text(deadline && (Clock::now() + std::chrono::milliseconds(50) >= *deadline || !connecting));
       case ERROR_WINHTTP_REDIRECT_FAILED:
         return "too many redirects";
       case ERROR_WINHTTP_INVALID_URL:
@@ -203,10 +174,7 @@ HttpResponse::~HttpResponse() = default;
 int HttpResponse::status() const { return impl_->status; }
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
-  std::optional<std::string> found;
-  for (const auto& h : impl_->headers)
-    if (ieq(h.name, name)) found = h.value;
-  return found;
+  return find_header(impl_->headers, name);
 }
 
 Result<std::size_t> HttpResponse::read(std::span<char> out) {
@@ -238,10 +206,10 @@ struct HttpClient::Impl {
 
   Result<std::shared_ptr<Handle>> open_session() {
     if (session) return session;
-    std::wstring agent = settings.user_agent ? to_wide(*settings.user_agent) : std::wstring();
+    std::wstring agent = settings.user_agent ? win::widen(*settings.user_agent) : std::wstring();
     HINTERNET h = nullptr;
     if (settings.proxy) {
-      std::wstring server = to_wide(proxy_server(settings.proxy->url));
+      std::wstring server = win::widen(proxy_server(settings.proxy->url));
       std::wstring bypass = bypass_list(settings.proxy->no_proxy);
       h = WinHttpOpen(settings.user_agent ? agent.c_str() : nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY, server.c_str(),
                       bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : bypass.c_str(), 0);
@@ -259,7 +227,7 @@ struct HttpClient::Impl {
     auto r = std::make_unique<HttpResponse::Impl>();
     if (settings.global_timeout) r->deadline = Clock::now() + *settings.global_timeout;
 
-    std::wstring wurl = to_wide(url);
+    std::wstring wurl = win::widen(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
@@ -309,7 +277,7 @@ struct HttpClient::Impl {
 
     std::string head = "Accept-Encoding: gzip\r\n";
     for (const auto& h : headers) head += h.name + ": " + h.value + "\r\n";
-    r->body_wide_headers = to_wide(head);
+    r->body_wide_headers = win::widen(head);
     if (post) r->post_body = std::move(*post);
     DWORD body_size = static_cast<DWORD>(r->post_body.size());
     if (!WinHttpSendRequest(req, r->body_wide_headers.c_str(), static_cast<DWORD>(r->body_wide_headers.size()),
@@ -330,28 +298,22 @@ struct HttpClient::Impl {
       if (WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(),
                               &raw_size, WINHTTP_NO_HEADER_INDEX)) {
         raw.resize(raw_size / sizeof(wchar_t));
-        std::string text = to_utf8(raw);
+        std::string text = win::narrow(raw);
         std::size_t pos = text.find("\r\n");  // the status line comes first
         while (pos != std::string::npos && pos + 2 < text.size()) {
           std::size_t end = text.find("\r\n", pos + 2);
           std::string_view line(text.data() + pos + 2, (end == std::string::npos ? text.size() : end) - pos - 2);
           if (auto colon = line.find(':'); colon != std::string_view::npos)
-            r->headers.push_back({trim(line.substr(0, colon)), trim(line.substr(colon + 1))});
+            r->headers.push_back({trim_header(line.substr(0, colon)), trim_header(line.substr(colon + 1))});
           pos = end;
         }
       }
     }
 
-    auto find = [&](std::string_view name) {
-      std::optional<std::string> found;
-      for (const auto& h : r->headers)
-        if (ieq(h.name, name)) found = h.value;
-      return found;
-    };
+    auto find = [&](std::string_view name) { return find_header(r->headers, name); };
     // WinHTTP hands back the last redirect when it stops following them.
-    bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    if (redirect && settings.max_redirects > 0 && find("location")) return err(std::string("too many redirects"));
-    if (settings.status_errors && r->status >= 400) return err("http status: " + std::to_string(r->status));
+    if (is_redirect_status(r->status) && settings.max_redirects > 0 && find("location")) return err(std::string("too many redirects"));
+    if (settings.status_errors && r->status >= 400) return err(status_error_text(r->status));
 
     if (auto len = find("content-length")) {
       try {
@@ -359,7 +321,7 @@ struct HttpClient::Impl {
       } catch (...) {
       }
     }
-    if (auto enc = find("content-encoding"); enc && ieq(*enc, "gzip")) {
+    if (auto enc = find("content-encoding"); enc && ascii_iequals(*enc, "gzip")) {
       if (inflateInit2(&r->z, 16 + MAX_WBITS) != Z_OK) return err(std::string("io: could not unpack the body"));
       r->gzip = true;
     }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "base/text.h"
 #include "platform/child_process.h"
 #include "platform/win32/wide.h"
 
@@ -38,12 +39,7 @@ bool process_filter_lists(std::string_view image_name) {
   auto r = run_capture("tasklist", {"/FI", "IMAGENAME eq " + std::string(image_name), "/NH"},
                        std::chrono::seconds(15), true);
   if (!r) return false;
-  auto lower = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-  };
-  return lower(r->out).find(lower(std::string(image_name))) != std::string::npos;
+  return ascii_lower(r->out).find(ascii_lower(image_name)) != std::string::npos;
 }
 
 }  // namespace orv::platform

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "core/utf8.h"
+#include "base/utf8.h"
 #include "platform/child_process.h"
 #include "platform/win32/wide.h"
 

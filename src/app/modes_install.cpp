@@ -1,0 +1,29 @@
+// Modes of installation and maintenance: --update, --install-me3 and --check-drive.
+#include "app/modes.h"
+#include "base/utf8.h"
+#include "install/drive.h"
+#include "install/me3.h"
+#include "install/update_command.h"
+
+namespace orv {
+
+int run_update_mode(const Args& args, const LauncherConfig& config) {
+  return run_update_command(config, args_have_verify(args));
+}
+
+int run_install_me3_mode(const Args& args, const LauncherConfig&) {
+  const std::string url = flag_value(args, "--install-me3").value_or(me3_pinned_url());
+  const Result<fs::path> r = install_me3(url, new_job_progress());
+  print_out(r ? path_text(r.value()) : r.error());
+  return r ? 0 : 1;
+}
+
+int run_check_drive_mode(const Args& args, const LauncherConfig& config) {
+  const std::optional<std::string> value = flag_value(args, "--check-drive");
+  const fs::path path = value ? u8path(*value) : config.install_dir;
+  const std::optional<DriveWarning> warning = check_install_drive(path);
+  print_out(drive_check_line(path, warning));
+  return warning ? 1 : 0;
+}
+
+}  // namespace orv

@@ -1,0 +1,40 @@
+#include "base/files.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "base/utf8.h"
+
+namespace orv {
+
+std::string error_text(const std::error_code& ec) { return ec.message(); }
+
+MaybeError write_file_atomic(const fs::path& target, std::string_view bytes) {
+  fs::path tmp = target;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return path_text(tmp) + ": could not open for writing";
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) return path_text(tmp) + ": write failed";
+  }
+  std::error_code ec;
+  fs::rename(tmp, target, ec);
+  if (ec) return path_text(target) + ": " + error_text(ec);
+  return std::nullopt;
+}
+
+Result<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return err(path_text(path) + ": " + error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
+    return err(path_text(path) + ": could not open for reading");
+  }
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return err(path_text(path) + ": read failed");
+  return data;
+}
+
+}  // namespace orv

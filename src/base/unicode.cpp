@@ -1,0 +1,144 @@
+#include "base/unicode.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace orv {
+
+namespace {
+
+struct LowerPair {
+  char32_t from, to;
+};
+struct LowerDouble {
+  char32_t from, to1, to2;
+};
+#include "base/unicode_lower.inc"
+
+}  // namespace
+
+namespace unicode_detail {
+
+std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp, std::size_t& bad_len) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b0 = byte(i);
+  bad_len = 1;
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  std::size_t len;
+  char32_t value;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+    value = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    value = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    value = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k < len; ++k) {
+    if (i + k >= s.size()) {
+      bad_len = k;
+      return 0;
+    }
+    const unsigned char b = byte(i + k);
+    const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+    if (b < l || b > h) {
+      bad_len = k;
+      return 0;
+    }
+    value = (value << 6) | (b & 0x3F);
+  }
+  cp = value;
+  return len;
+}
+
+}  // namespace unicode_detail
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for_each_code_point(text, [&](char32_t cp) { append_utf8(out, cp); });
+  return out;
+}
+
+std::string path_text_lossy(const std::filesystem::path& path) {
+  using Char = std::filesystem::path::value_type;
+  const auto& native = path.native();
+  if constexpr (sizeof(Char) == 1) {
+    return valid_utf8(std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
+  } else {
+    // UTF-16 (Windows): pair surrogates, replace lone ones.
+    std::string out;
+    out.reserve(native.size());
+    for (std::size_t i = 0; i < native.size(); ++i) {
+      char32_t u = static_cast<char16_t>(native[i]);
+      if (u >= 0xD800 && u <= 0xDBFF && i + 1 < native.size()) {
+        char32_t v = static_cast<char16_t>(native[i + 1]);
+        if (v >= 0xDC00 && v <= 0xDFFF) {
+          append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+          ++i;
+          continue;
+        }
+      }
+      append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? char32_t{0xFFFD} : u);
+    }
+    return out;
+  }
+}
+
+std::string unicode_lower(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for_each_code_point(text, [&](char32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp);
+      return;
+    }
+    auto it = std::lower_bound(std::begin(LOWER_SINGLE), std::end(LOWER_SINGLE), cp,
+                               [](const LowerPair& p, char32_t c) { return p.from < c; });
+    if (it != std::end(LOWER_SINGLE) && it->from == cp) {
+      append_utf8(out, it->to);
+      return;
+    }
+    for (const LowerDouble& d : LOWER_DOUBLE) {
+      if (d.from == cp) {
+        append_utf8(out, d.to1);
+        append_utf8(out, d.to2);
+        return;
+      }
+    }
+    append_utf8(out, cp);
+  });
+  return out;
+}
+
+}  // namespace orv

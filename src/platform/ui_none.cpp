@@ -1,1 +1,0 @@
-// Intentionally empty: keeps the window library non-empty before the window exists.

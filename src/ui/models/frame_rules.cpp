@@ -1,0 +1,64 @@
+#include "ui/models/frame_rules.h"
+
+#include <fmt/format.h>
+
+#include "core/text.h"
+
+namespace orv::ui {
+
+std::optional<StatusNote> crash_upload_note(const Result<std::uint32_t>& outcome, bool note_shown) {
+  if (!outcome.ok() || note_shown) return std::nullopt;
+  const std::uint32_t n = outcome.value();
+  if (n == 0) return std::nullopt;
+  return StatusNote{fmt::format("Sent {} crash report{}. Thank you!", n, n == 1 ? "" : "s"),
+                    note_colour::success};
+}
+
+InstallState merge_job_state(const InstallState& job, const InstallState& window) {
+  InstallState merged = job;
+  merged.seeds_off = window.seeds_off;
+  merged.save_override = window.save_override;
+  merged.crash_include_dump = window.crash_include_dump;
+  merged.move_prompted = window.move_prompted;
+  merged.skip_save_checks = window.skip_save_checks;
+  merged.me3_keep_own = window.me3_keep_own;
+  merged.crash_upload = window.crash_upload;
+  merged.logs_upload = window.logs_upload;
+  merged.close_on_launch = window.close_on_launch;
+  return merged;
+}
+
+bool merged_state_needs_write(const InstallState& job, const InstallState& window) {
+  return job.seeds_off != window.seeds_off;
+}
+
+bool catch_up_release(InstallState& state, const std::optional<std::string>& manifest_version,
+                      const std::optional<std::pair<std::uint64_t, std::uint64_t>>& pending) {
+  if (!manifest_version || !pending || pending->first != 0) return false;
+  if (!state.components.count("core")) return false;
+  if (state.release == *manifest_version) return false;
+  state.release = *manifest_version;
+  return true;
+}
+
+StatusNote check_outcome_note(const std::optional<std::string>& check_error,
+                              const std::optional<std::string>& manifest_version,
+                              const std::optional<std::pair<std::uint64_t, std::uint64_t>>& pending,
+                              bool core_installed) {
+  if (check_error) return {fmt::format("Couldn't check for updates: {}", *check_error), note_colour::error};
+  if (manifest_version && pending) {
+    if (pending->first == 0 && core_installed)
+      return {fmt::format("Up to date  \u00b7  Orvandel {}, launcher 0.5.10", *manifest_version),
+              note_colour::success};
+    return {fmt::format("Update available: Orvandel {}  \u00b7  {}", *manifest_version, format_size(pending->second)),
+            note_colour::caveat};
+  }
+  return {"Couldn't check for updates", note_colour::error};
+}
+
+StatusNote relaunch_failed_note(const std::string& error, const std::string& exe) {
+  return {fmt::format("The launcher was updated but couldn't restart ({}). Start {} again.", error, exe),
+          note_colour::error};
+}
+
+}  // namespace orv::ui

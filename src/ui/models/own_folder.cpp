@@ -1,0 +1,48 @@
+#include "ui/models/own_folder.h"
+
+#include "core/config.h"
+#include "core/paths.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+
+namespace orv::ui {
+
+bool folder_entry_belongs(const std::string& name, const std::optional<std::string>& exe_name,
+                          const std::vector<std::string>& install_entries) {
+  const std::string n = unicode_lower(name);
+  if (exe_name) {
+    const std::string e = unicode_lower(*exe_name);
+    if (n == e || n.rfind(e + ".", 0) == 0) return true;
+  }
+  if (n == unicode_lower(SETTINGS_FILE_NAME)) return true;
+  for (const std::string& entry : install_entries)
+    if (n == unicode_lower(entry)) return true;
+  return false;
+}
+
+bool own_folder_offer_due(const InstallState& state, const std::filesystem::path& install_dir,
+                          const std::filesystem::path& launcher_dir,
+                          const std::optional<std::vector<std::string>>& listing,
+                          const std::optional<std::string>& exe_name,
+                          const std::vector<std::string>& install_entries) {
+  if (state.move_prompted || state.components.empty()) return false;
+  if (path_key(install_dir) != path_key(launcher_dir)) return false;
+  if (!listing) return false;
+  for (const std::string& name : *listing)
+    if (!folder_entry_belongs(name, exe_name, install_entries)) return true;
+  return false;
+}
+
+std::optional<std::vector<std::string>> folder_names(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  std::vector<std::string> names;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    names.push_back(path_text(it->path().filename()));
+  }
+  return names;
+}
+
+}  // namespace orv::ui

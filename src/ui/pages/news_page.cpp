@@ -1,0 +1,145 @@
+#include "ui/pages/news_page.h"
+
+#include <imgui_internal.h>
+
+#include "core/open.h"
+#include "ui/theme/hit_region.h"
+#include "ui/models/news_model.h"
+#include "ui/theme/painters.h"
+#include "ui/theme/text_layout.h"
+#include "ui/theme/widgets.h"
+
+namespace orv::ui {
+
+namespace {
+
+constexpr FontId TITLE_FONT{16.f, Family::Serif};
+constexpr Color32 CARD_FILL = rgba_premul(14, 9, 18, 205);
+constexpr Color32 TOP_FADE = rgb(0x06, 0x05, 0x0c);
+
+// Lays out the next items `left` and `right` points inside the current region: text that
+// wraps at the region's edge wraps at the card's inner edge instead.
+class Inset {
+ public:
+  Inset(float left, float right) : left_(left), right_(right) {
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    saved_work_ = w->WorkRect.Max.x;
+    saved_content_ = w->ContentRegionRect.Max.x;
+    w->WorkRect.Max.x -= right_;
+    w->ContentRegionRect.Max.x -= right_;
+    ImGui::Indent(left_);
+  }
+  ~Inset() {
+    ImGui::Unindent(left_);
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    w->WorkRect.Max.x = saved_work_;
+    w->ContentRegionRect.Max.x = saved_content_;
+  }
+
+ private:
+  float left_, right_, saved_work_ = 0, saved_content_ = 0;
+};
+
+void news_item_toggle(const NewsItem& item, bool open) {
+  const ImVec2 box = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(10.f, 18.f));
+  const auto tri = disclosure_triangle(box.x + 5.f, box.y + 9.f, open);
+  ImGui::GetWindowDrawList()->AddTriangleFilled(ImVec2(tri[0].x, tri[0].y), ImVec2(tri[1].x, tri[1].y),
+                                                ImVec2(tri[2].x, tri[2].y), WINE.u32());
+  ImGui::SameLine(0.f, ImGui::GetStyle().ItemSpacing.x);
+  news_item_header(item);
+}
+
+void news_item_body(const NewsItem& item, bool open) {
+  news_item_toggle(item, open);
+  if (!open) return;
+  ImGui::Dummy(ImVec2(0.f, 2.f));
+  notes_body(item.body);
+  if (item.url && link("Read more")) open_url(*item.url);
+}
+
+// One card: its content laid out inside the margins, the frame painted under it afterwards.
+bool news_card(std::uint64_t index, const NewsItem& item, bool open) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 top_left = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  dl->ChannelsSplit(2);
+  dl->ChannelsSetCurrent(1);
+  ImGui::Dummy(ImVec2(0.f, 12.f - ImGui::GetStyle().ItemSpacing.y));
+  {
+    Inset inset(16.f, 16.f);
+    ImGui::BeginGroup();
+    news_item_body(item, open);
+    ImGui::EndGroup();
+  }
+  const float bottom = ImGui::GetItemRectMax().y + 12.f;
+  ImGui::SetCursorScreenPos(ImVec2(top_left.x, bottom));
+  const ImVec2 bottom_right(top_left.x + width, bottom);
+  dl->ChannelsSetCurrent(0);
+  fill_rect(dl, top_left, bottom_right, 4.f, CARD_FILL);
+  stroke_rect(dl, top_left, bottom_right, 4.f, 1.f, Color32::from_u32(news_card_outline(open)));
+  dl->ChannelsMerge();
+  ImGui::PushID(int(index));
+  const Hit hit = hit_region("news-card", top_left, bottom_right);
+  ImGui::PopID();
+  if (hit.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  ImGui::Dummy(ImVec2(width, 0.f));
+  return hit.clicked;
+}
+
+void news_list(LauncherApp& app) {
+  ImGui::Dummy(ImVec2(0.f, 12.f));
+  const std::vector<NewsItem>& items = app.manifest->news;
+  for (std::uint64_t i = 0; i < items.size(); ++i) {
+    if (news_card(i, items[i], app.open_news.count(i) > 0)) {
+      if (!app.open_news.erase(i)) app.open_news.insert(i);
+    }
+    ImGui::Dummy(ImVec2(0.f, 10.f - ImGui::GetStyle().ItemSpacing.y));
+  }
+  ImGui::Dummy(ImVec2(0.f, 14.f));
+}
+
+}  // namespace
+
+void news_item_header(const NewsItem& item) {
+  const float right = ImGui::GetContentRegionMaxAbs().x;
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  push_font(TITLE_FONT);
+  ImGui::PushStyleColor(ImGuiCol_Text, ACCENT_AMBER.vec4());
+  ImGui::TextUnformatted(item.title.c_str());
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+  if (!item.date) return;
+  const float title_h = ImGui::GetItemRectSize().y;
+  const float w = text_width(*item.date, STYLE_BODY);
+  ImGui::SameLine();
+  const float x = std::max(ImGui::GetCursorScreenPos().x, right - w);
+  ImGui::SetCursorScreenPos(ImVec2(x, start.y + (title_h - STYLE_BODY.size) / 2.f));
+  coloured_label(*item.date, TEXT_MUTED, STYLE_BODY);
+}
+
+void news_page(LauncherApp& app, GuiContext& ctx) {
+  (void)ctx;
+  if (!app.manifest) {
+    coloured_label(NEWS_WITHOUT_MANIFEST, TEXT_MUTED);
+    return;
+  }
+  const ImVec2 area_min = ImGui::GetCursorScreenPos();
+  const ImVec2 size = ImGui::GetContentRegionAvail();
+  ImGui::BeginChild("news-scroll", size, false, ImGuiWindowFlags_NoBackground);
+  if (const std::optional<float> pinned = news_scroll_offset(app.args)) ImGui::SetScrollY(*pinned);
+  news_list(app);
+
+  // Fades over the scroll area's edges, growing with the hidden content.
+  const float offset = ImGui::GetScrollY();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  dl->PushClipRect(vp->Pos, ImVec2(vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y), false);
+  const float x0 = area_min.x, x1 = area_min.x + size.x, top = area_min.y, bottom = area_min.y + size.y;
+  paint_glow(dl, x0, x1, top - 16.f, top + 38.f, top, TOP_FADE, top_fade_strength(offset));
+  paint_glow(dl, x0, x1, bottom - 38.f, bottom, bottom, WINDOW_FILL, bottom_fade_strength(ImGui::GetScrollMaxY() + size.y, size.y, offset));
+  dl->PopClipRect();
+  ImGui::EndChild();
+}
+
+}  // namespace orv::ui

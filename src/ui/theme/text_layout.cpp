@@ -1,0 +1,122 @@
+#include "ui/theme/text_layout.h"
+
+#include <imgui_internal.h>
+
+namespace orv::ui {
+
+namespace {
+
+float glyph_advance(ImFont* f, float scale, unsigned int cp) {
+  return f->GetCharAdvance(ImWchar(cp)) * scale;
+}
+
+}  // namespace
+
+LaidOutText layout_text(std::string_view text, FontId font_id, Color32 colour, float letter_spacing) {
+  LaidOutText t;
+  t.font = font(font_id);
+  t.size = font_id.size;
+  t.colour = colour;
+  t.text = std::string(text);
+  if (!t.font) return t;
+  const float scale = font_id.size / t.font->FontSize;
+  float x = 0.f;
+  const char* s = t.text.data();
+  const char* end = s + t.text.size();
+  while (s < end) {
+    unsigned int cp = 0;
+    int n = ImTextCharFromUtf8(&cp, s, end);
+    if (n <= 0) break;
+    s += n;
+    t.x.push_back(x);
+    x += glyph_advance(t.font, scale, cp) + letter_spacing;
+  }
+  t.dims = ImVec2(x, font_id.size);
+  return t;
+}
+
+void paint_text(ImDrawList* dl, const LaidOutText& t, ImVec2 pos) { paint_text(dl, t, pos, t.colour); }
+
+void paint_text(ImDrawList* dl, const LaidOutText& t, ImVec2 pos, Color32 colour) {
+  if (!t.font || t.text.empty()) return;
+  const float scale = t.size / t.font->FontSize;
+  const char* s = t.text.data();
+  const char* end = s + t.text.size();
+  std::size_t i = 0;
+  const ImU32 col = colour.u32();
+  while (s < end && i < t.x.size()) {
+    unsigned int cp = 0;
+    int n = ImTextCharFromUtf8(&cp, s, end);
+    if (n <= 0) break;
+    s += n;
+    if (cp != ' ' && cp != '\t' && cp != '\n') {
+      const ImFontGlyph* g = t.font->FindGlyph(ImWchar(cp));
+      if (g && g->Visible) {
+        const float x = pos.x + t.x[i];
+        const float y = pos.y;
+        dl->PrimReserve(6, 4);
+        dl->PrimRectUV(ImVec2(x + g->X0 * scale, y + g->Y0 * scale),
+                       ImVec2(x + g->X1 * scale, y + g->Y1 * scale), ImVec2(g->U0, g->V0),
+                       ImVec2(g->U1, g->V1), col);
+      }
+    }
+    ++i;
+  }
+}
+
+float text_width(std::string_view text, FontId font_id) {
+  ImFont* f = font(font_id);
+  if (!f) return 0.f;
+  std::string s(text);
+  return f->CalcTextSizeA(font_id.size, FLT_MAX, 0.f, s.c_str()).x;
+}
+
+std::vector<std::string> wrap_rows(std::string_view text, FontId font_id, float width, int max_rows) {
+  std::vector<std::string> rows;
+  ImFont* f = font(font_id);
+  if (max_rows < 1) max_rows = 1;
+  std::string all(text);
+  if (!f) {
+    rows.push_back(all);
+    return rows;
+  }
+  const float scale = font_id.size / f->FontSize;
+  const char* s = all.c_str();
+  const char* end = s + all.size();
+  bool cut = false;
+  while (s < end) {
+    if (int(rows.size()) == max_rows) {
+      cut = true;
+      break;
+    }
+    const char* line_end = s;
+    while (line_end < end && *line_end != '\n') ++line_end;
+    const char* brk = f->CalcWordWrapPositionA(scale, s, line_end, width > 1.f ? width : 1.f);
+    if (brk == s) brk = s + 1;  // at least one character a row
+    std::string row(s, brk);
+    while (!row.empty() && (row.back() == '\r' || row.back() == ' ')) row.pop_back();
+    rows.push_back(row);
+    s = brk;
+    while (s < line_end && *s == ' ') ++s;  // the wrap swallows the spaces it broke at
+    if (s == line_end && s < end) ++s;       // past the line break
+  }
+  if (cut && !rows.empty()) {
+    // The last kept row ends with an ellipsis, shortened until it fits.
+    std::string& last = rows.back();
+    const std::string ell = "\xE2\x80\xA6";
+    auto fits = [&](const std::string& r) {
+      return f->CalcTextSizeA(font_id.size, FLT_MAX, 0.f, (r + ell).c_str()).x <= width;
+    };
+    while (!last.empty() && !fits(last)) {
+      // drop one UTF-8 code point from the end
+      std::size_t n = last.size() - 1;
+      while (n > 0 && (static_cast<unsigned char>(last[n]) & 0xC0) == 0x80) --n;
+      last.resize(n);
+    }
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    last += ell;
+  }
+  return rows;
+}
+
+}  // namespace orv::ui

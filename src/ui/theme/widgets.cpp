@@ -1,0 +1,173 @@
+#include "ui/theme/widgets.h"
+
+#include <imgui_internal.h>
+
+#include "ui/theme/painters.h"
+#include "ui/theme/text_layout.h"
+
+namespace orv::ui {
+
+namespace {
+constexpr FontId NOTES_FONT{12.5f, Family::Proportional};
+}
+
+bool themed_button(std::string_view caption, FontId font_id, ImVec2 size, bool enabled,
+                   Color32 text_colour, const char* id) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems) return false;
+  std::string cap(caption);
+  const ImGuiID gid = window->GetID(id ? id : cap.c_str());
+  ImFont* f = font(font_id);
+  const ImVec2 text_size = f ? f->CalcTextSizeA(font_id.size, FLT_MAX, 0.f, cap.c_str()) : ImVec2(0, 0);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImVec2 sz(size.x > 0 ? size.x : text_size.x + style.FramePadding.x * 2,
+            size.y > 0 ? size.y : text_size.y + style.FramePadding.y * 2);
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect bb(pos, ImVec2(pos.x + sz.x, pos.y + sz.y));
+  ImGui::ItemSize(sz, style.FramePadding.y);
+  if (!ImGui::ItemAdd(bb, gid)) return false;
+  bool hovered = false, held = false;
+  bool pressed = false;
+  if (enabled) {
+    pressed = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
+  }
+  ImDrawList* dl = window->DrawList;
+  const Color32 fill = !enabled ? CONTROL_FILL : held ? CONTROL_ACTIVE_FILL : hovered ? CONTROL_HOVER_FILL : CONTROL_FILL;
+  fill_rect(dl, bb.Min, bb.Max, 3.f, fill);
+  stroke_rect(dl, bb.Min, bb.Max, 3.f, 1.f, enabled && hovered ? WINE : CONTROL_STROKE);
+  Color32 tc = text_colour.a == 0 && text_colour.r == 0 && text_colour.g == 0 && text_colour.b == 0 ? TEXT : text_colour;
+  if (!enabled) tc = TEXT_MUTED;
+  if (f) {
+    const ImVec2 tp(bb.Min.x + (sz.x - text_size.x) * 0.5f, bb.Min.y + (sz.y - text_size.y) * 0.5f);
+    dl->PushClipRect(bb.Min, bb.Max, true);
+    dl->AddText(f, font_id.size, tp, tc.u32(), cap.c_str());
+    dl->PopClipRect();
+  }
+  return pressed;
+}
+
+bool small_button(std::string_view caption, bool enabled) {
+  const FontId fid{12.5f, Family::Proportional};
+  const float h = std::max(24.f, fid.size + ImGui::GetStyle().FramePadding.y * 2);
+  const float w = text_width(caption, fid) + ImGui::GetStyle().FramePadding.x * 2;
+  return themed_button(caption, fid, ImVec2(w, h), enabled);
+}
+
+void coloured_label(std::string_view text, Color32 colour, FontId font_id) {
+  push_font(font_id);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
+  ImGui::PushTextWrapPos(0.f);
+  std::string s(text);
+  ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+}
+
+void rich_label(std::string_view text, Color32 colour) { coloured_label(text, colour, STYLE_SMALL); }
+
+bool link(std::string_view text, FontId font_id) {
+  push_font(font_id);
+  std::string s(text);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::PushStyleColor(ImGuiCol_Text, ACCENT_AMBER.vec4());
+  ImGui::TextUnformatted(s.c_str());
+  ImGui::PopStyleColor();
+  const ImVec2 size = ImGui::GetItemRectSize();
+  ImGui::SetCursorScreenPos(pos);
+  const bool clicked = ImGui::InvisibleButton(s.c_str(), ImVec2(std::max(size.x, 1.f), std::max(size.y, 1.f)));
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    line(ImGui::GetWindowDrawList(), ImVec2(pos.x, pos.y + size.y - 1.f),
+         ImVec2(pos.x + size.x, pos.y + size.y - 1.f), 1.f, ACCENT_AMBER);
+  }
+  ImGui::PopFont();
+  return clicked;
+}
+
+void hover_tooltip(std::string_view text, float max_width) {
+  if (!ImGui::IsItemHovered()) return;
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + max_width);
+  std::string s(text);
+  ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
+}
+
+bool begin_dialog(const char* id, float content_width, float item_spacing) {
+  if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
+                          ImVec2(0.5f, 0.5f));
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::SetNextWindowSize(ImVec2(content_width + style.WindowPadding.x * 2, 0.f));
+  ImGui::PushStyleColor(ImGuiCol_Border, rgb(60, 60, 60).vec4());
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, WINDOW_FILL.vec4());
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6.f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.f);
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 6.f);
+  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.f);
+  const bool open = ImGui::BeginPopupModal(
+      id, nullptr,
+      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
+  ImGui::PopStyleVar(4);
+  ImGui::PopStyleColor(2);
+  if (open) ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, item_spacing));
+  return open;
+}
+
+void end_dialog() {
+  ImGui::PopStyleVar();
+  ImGui::EndPopup();
+}
+
+void close_dialog() { ImGui::CloseCurrentPopup(); }
+
+void dialog_title(std::string_view text) { coloured_label(text, TEXT, FontId{18.f, Family::Proportional}); }
+
+void dialog_body(std::string_view text) { coloured_label(text, TEXT_MUTED, STYLE_BODY); }
+
+std::vector<NoteLine> prepare_notes(std::string_view notes) {
+  std::vector<NoteLine> out;
+  std::size_t start = 0;
+  while (start <= notes.size()) {
+    std::size_t nl = notes.find('\n', start);
+    std::string_view line = notes.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
+                             line.back() == '\f' || line.back() == '\v'))
+      line.remove_suffix(1);
+    if (!line.empty()) {
+      NoteLine n;
+      n.bullet = line.substr(0, 2) == "- ";
+      while (line.substr(0, 2) == "- ") line.remove_prefix(2);
+      n.text = std::string(line);
+      out.push_back(std::move(n));
+    }
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+void notes_bullet(const std::string& text) {
+  coloured_label("\xE2\x80\xA2", WINE, NOTES_FONT);
+  ImGui::SameLine(0.f, 6.f);
+  ImGui::BeginGroup();
+  coloured_label(text, TEXT_MUTED, NOTES_FONT);
+  ImGui::EndGroup();
+}
+
+void notes_body(std::string_view notes) {
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 3.f));
+  for (const NoteLine& l : prepare_notes(notes)) {
+    if (l.bullet)
+      notes_bullet(l.text);
+    else
+      coloured_label(l.text, TEXT_MUTED, NOTES_FONT);
+  }
+  ImGui::PopStyleVar();
+}
+
+}  // namespace orv::ui

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/cli.h"
+#include "core/embedded.h"
+#include "base/files.h"
+#include "base/utf8.h"
+#include "platform/child_process.h"
+#include "platform/env.h"
+#include "support/paths.h"
+#include "support/temp_dir.h"
+
+// The launcher executable itself, run as a child process.
+namespace orv {
+
+namespace {
+
+platform::Captured launcher(const Args& args) {
+  auto r = platform::run_capture(test::launcher_exe(), args, std::chrono::seconds(60));
+  EXPECT_TRUE(r.ok()) << r.error();
+  if (!r.ok()) return platform::Captured{};
+  // Windows writes standard output in text mode: line ends arrive as CR LF.
+  platform::Captured c = *r;
+  for (std::string* s : {&c.out, &c.err})
+    for (std::size_t p; (p = s->find("\r\n")) != std::string::npos;) s->erase(p, 1);
+  return c;
+}
+
+}  // namespace
+
+TEST(Entry, WriteIconOption) {
+  test::TempDir dir;
+  const fs::path out = dir.path() / "icon.png";
+  // A named mode after it is not run: the icon ends the process first.
+  auto ok = launcher({"--write-icon", path_text(out), "--update"});
+  EXPECT_EQ(ok.exit_code, 0);
+  EXPECT_EQ(ok.out, "");
+  EXPECT_EQ(ok.err, "");
+  auto bytes = read_file(out);
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(bytes->size(), embedded::asset("icon-256").size());
+
+  auto bad = launcher({"--write-icon", path_text(dir.path() / "missing" / "icon.png")});
+  EXPECT_EQ(bad.exit_code, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "");
+}
+
+TEST(Entry, ToolMode) {
+  test::TempDir dir;
+  // The install folder follows LOCALAPPDATA when no settings file says otherwise.
+  const auto old = platform::get_env("LOCALAPPDATA");
+  platform::set_env("LOCALAPPDATA", path_text(dir.path()));
+  struct Case {
+    Args args;
+    int code;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--tool", "settings"}, 1, "debug-nightreign.toml is missing: run Verify files to restore it.\n"},
+      {{"--tool", "log"}, 1, "No connection log yet: it is written the first time you start the game with the mod.\n"},
+      {{"--tool", "Settings"}, 1, "unknown tool Settings\n"},
+      {{"--tool", "--write-icon"}, 1, "unknown tool --write-icon\n"},
+      {{"--demo", "ready", "--tool", "x"}, 1, "unknown tool x\n"},  // a mode wins over the demo
+  };
+  for (const Case& c : cases) {
+    auto r = launcher(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << c.args[1];
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+  }
+  // `--write-icon` as the last argument is ignored: the named mode runs.
+  auto ignored = launcher({"--tool", "log", "--write-icon"});
+  EXPECT_EQ(ignored.exit_code, 1);
+  EXPECT_EQ(ignored.out, cases[1].out);
+  if (old)
+    platform::set_env("LOCALAPPDATA", *old);
+  else
+    platform::unset_env("LOCALAPPDATA");
+}
+
+}  // namespace orv
+
+namespace orv {
+
+// PLAY starts a hidden copy with --after-game: it must end by itself, never open a window.
+TEST(Entry, AfterGameRunEndsWithoutAWindow) {
+  auto r = platform::run_capture(test::launcher_exe(), {"--after-game"}, std::chrono::seconds(60));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->exit_code, 0);
+  EXPECT_EQ(r->err, "");
+}
+
+}  // namespace orv

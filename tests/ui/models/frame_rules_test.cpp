@@ -1,0 +1,79 @@
+#include "ui/models/frame_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace orv::ui {
+namespace {
+
+TEST(CrashUploadNote, ThanksOnlyForSentReportsWhileNothingIsShown) {
+  EXPECT_EQ(crash_upload_note(Result<std::uint32_t>(1u), false)->text, "Sent 1 crash report. Thank you!");
+  EXPECT_EQ(crash_upload_note(Result<std::uint32_t>(3u), false)->text, "Sent 3 crash reports. Thank you!");
+  EXPECT_EQ(crash_upload_note(Result<std::uint32_t>(3u), false)->colour, note_colour::success);
+  EXPECT_FALSE(crash_upload_note(Result<std::uint32_t>(3u), true));
+  EXPECT_FALSE(crash_upload_note(Result<std::uint32_t>(0u), false));
+  EXPECT_FALSE(crash_upload_note(Result<std::uint32_t>(err("offline")), false));
+}
+
+TEST(MergeJobState, PlayerChoicesMadeDuringTheJobWin) {
+  InstallState window;
+  window.close_on_launch = false;
+  window.crash_upload = true;
+  window.logs_upload = false;
+  window.seeds_off = {3};
+  window.release = "old";
+  window.me3_keep_own = true;
+  InstallState job;
+  job.release = "1.3.0";
+  job.profile = "orvandel.me3";
+  job.components["core"] = InstalledComponent{"1.3.0", {}};
+  job.close_on_launch = true;
+  job.seeds_off = {3};
+  InstallState merged = merge_job_state(job, window);
+  EXPECT_EQ(merged.release, "1.3.0");
+  EXPECT_EQ(merged.profile, "orvandel.me3");
+  EXPECT_EQ(merged.components.size(), 1u);
+  EXPECT_EQ(merged.close_on_launch, false);
+  EXPECT_EQ(merged.crash_upload, true);
+  EXPECT_EQ(merged.logs_upload, false);
+  EXPECT_TRUE(merged.me3_keep_own);
+  EXPECT_FALSE(merged_state_needs_write(job, window));
+  job.seeds_off = {};
+  EXPECT_TRUE(merged_state_needs_write(job, window));
+  EXPECT_EQ(merge_job_state(job, window).seeds_off, (std::vector<std::uint8_t>{3}));
+}
+
+TEST(CatchUpRelease, OnlyWithNothingPendingAndCoreInstalled) {
+  InstallState s;
+  s.release = "1.2.0";
+  s.components["core"] = {};
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> none_pending{{0, 0}}, some{{2, 10}};
+  EXPECT_FALSE(catch_up_release(s, "1.3.0", some));
+  EXPECT_FALSE(catch_up_release(s, std::nullopt, none_pending));
+  EXPECT_FALSE(catch_up_release(s, "1.3.0", std::nullopt));
+  EXPECT_TRUE(catch_up_release(s, "1.3.0", none_pending));
+  EXPECT_EQ(s.release, "1.3.0");
+  EXPECT_FALSE(catch_up_release(s, "1.3.0", none_pending));  // already there
+  InstallState no_core;
+  EXPECT_FALSE(catch_up_release(no_core, "1.3.0", none_pending));
+}
+
+TEST(CheckOutcomeNote, EveryBranch) {
+  using P = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+  EXPECT_EQ(check_outcome_note("timed out", "1.0", P{{0, 0}}, true),
+            (StatusNote{"Couldn't check for updates: timed out", note_colour::error}));
+  EXPECT_EQ(check_outcome_note(std::nullopt, "1.0", P{{0, 0}}, true),
+            (StatusNote{"Up to date  \u00b7  Orvandel 1.0, launcher 0.5.10", note_colour::success}));
+  StatusNote avail = check_outcome_note(std::nullopt, "1.0", P{{0, 0}}, false);
+  EXPECT_EQ(avail.colour, note_colour::caveat);
+  EXPECT_EQ(avail.text.rfind("Update available: Orvandel 1.0  \u00b7  ", 0), 0u);
+  EXPECT_EQ(check_outcome_note(std::nullopt, std::nullopt, std::nullopt, true),
+            (StatusNote{"Couldn't check for updates", note_colour::error}));
+}
+
+TEST(RelaunchFailedNote, NamesTheErrorAndTheExecutable) {
+  EXPECT_EQ(relaunch_failed_note("Access is denied.", "C:\\o\\orvandel.exe").text,
+            "The launcher was updated but couldn't restart (Access is denied.). Start C:\\o\\orvandel.exe again.");
+}
+
+}  // namespace
+}  // namespace orv::ui
