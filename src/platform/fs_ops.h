@@ -4,6 +4,7 @@
 // apart from the rest. Every error is the operating system's own code.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,26 @@ namespace fs = std::filesystem;
 std::error_code rename_replace(const fs::path& from, const fs::path& to);
 // Copies the bytes of `from` over `to` (created or truncated) and flushes them to disk.
 std::error_code copy_file_over(const fs::path& from, const fs::path& to);
+// Reads a whole file in pieces, handing each to `piece` as it arrives. The error is the
+// system's own code (a sharing or lock violation on Windows, a folder in the file's
+// place, a disk error part-way); the pieces before it have been handed over.
+std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece);
 // Creates `link` as a hard link to the existing file `target`.
 std::error_code create_hard_link(const fs::path& target, const fs::path& link);
 // Deletes one file.
 std::error_code remove_file(const fs::path& file);
+// Gives `to` the permission bits of `from` (the executable bits included); Windows keeps
+// no such bits on a file, so there it does nothing.
+std::error_code copy_permissions(const fs::path& from, const fs::path& to);
+
+// True where the file system takes two names differing only in letter case for the same
+// file (Windows), false where they are two files.
+bool file_names_ignore_case();
+
+// The full long-name form of an existing path that may go through short (8.3) names,
+// such as "ORVAND~1" for ".orvandel" on Windows; none when the path does not exist or the
+// system has no short names.
+std::optional<fs::path> long_path_of(const fs::path& path);
 
 // True for errors that mean another program holds the file: access denied, sharing and
 // lock violations on Windows; EACCES, EPERM, EBUSY and ETXTBSY elsewhere.

@@ -75,6 +75,21 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
   return {};
 }
 
+std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece) {
+  Fd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return last_error();
+  static thread_local char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return {};
+    piece(buf, static_cast<std::size_t>(n));
+  }
+}
+
 std::error_code create_hard_link(const fs::path& target, const fs::path& link) {
   if (::link(target.c_str(), link.c_str()) != 0) return last_error();
   return {};
@@ -84,6 +99,17 @@ std::error_code remove_file(const fs::path& file) {
   if (::unlink(file.c_str()) != 0) return last_error();
   return {};
 }
+
+std::error_code copy_permissions(const fs::path& from, const fs::path& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return last_error();
+  if (::chmod(to.c_str(), st.st_mode & 07777) != 0) return last_error();
+  return {};
+}
+
+std::optional<fs::path> long_path_of(const fs::path&) { return std::nullopt; }
+
+bool file_names_ignore_case() { return false; }
 
 bool is_os_error(const std::error_code& ec) {
   return ec && (ec.category() == std::system_category() || ec.category() == std::generic_category());

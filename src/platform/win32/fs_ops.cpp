@@ -34,6 +34,25 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
   return {};
 }
 
+std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece) {
+  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  static thread_local char buf[1 << 16];
+  std::error_code ec;
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+      ec = last_error();
+      break;
+    }
+    if (got == 0) break;
+    piece(buf, got);
+  }
+  ::CloseHandle(h);
+  return ec;
+}
+
 std::error_code create_hard_link(const fs::path& target, const fs::path& link) {
   if (!::CreateHardLinkW(link.c_str(), target.c_str(), nullptr)) return last_error();
   return {};
@@ -43,6 +62,24 @@ std::error_code remove_file(const fs::path& file) {
   if (!::DeleteFileW(file.c_str())) return last_error();
   return {};
 }
+
+std::error_code copy_permissions(const fs::path&, const fs::path&) { return {}; }
+
+std::optional<fs::path> long_path_of(const fs::path& path) {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (int tries = 0; tries < 2; tries++) {
+    DWORD n = ::GetLongPathNameW(path.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return std::nullopt;
+    if (n < buf.size()) {
+      buf.resize(n);
+      return fs::path(buf);
+    }
+    buf.assign(n, L'\0');  // n is the size needed, with the terminating NUL
+  }
+  return std::nullopt;
+}
+
+bool file_names_ignore_case() { return true; }
 
 bool is_os_error(const std::error_code& ec) { return ec && ec.category() == std::system_category(); }
 
