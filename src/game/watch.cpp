@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "game/me3_output.h"
+#include "platform/thread.h"
 #include "game/text.h"
 
 namespace orv {
@@ -58,9 +59,14 @@ void watch_game_start(platform::ChildProcess me3, std::vector<std::uint32_t> bef
 
 void start_game_watch(platform::ChildProcess me3, std::vector<std::uint32_t> before, std::optional<fs::path> log,
                       GameSession session, std::function<void()> repaint, WatchOptions options) {
-  std::thread(watch_game_start, std::move(me3), std::move(before), std::move(log), std::move(session),
-              std::move(repaint), std::move(options))
-      .detach();
+  // The thread's body must be copyable; the child process handle is not, so it travels
+  // behind a shared pointer.
+  auto child = std::make_shared<platform::ChildProcess>(std::move(me3));
+  platform::start_thread([child, before = std::move(before), log = std::move(log), session = std::move(session),
+                          repaint = std::move(repaint), options = std::move(options)]() mutable {
+    watch_game_start(std::move(*child), std::move(before), std::move(log), std::move(session), std::move(repaint),
+                     std::move(options));
+  }).detach();
 }
 
 SessionAction handle_game_session(const GameSession& session, bool& close_after_launch, double clock,

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "core/fetch.h"
 #include "install/file_holders.h"
+#include "install/install_lock.h"
 #include "install/installer.h"
 #include "install/me3.h"
 #include "install/self_update.h"
+#include "platform/thread.h"
 
 namespace orv {
 
@@ -42,6 +43,12 @@ JobResult update(JobInputs& in, bool verify) {
   JobResult r;
   if (!in.manifest) return r;
   const Manifest& m = *in.manifest;
+  // One writer per install: while another launcher updates it, this job changes nothing.
+  Result<InstallLock> lock = lock_install(in.config.install_dir);
+  if (!lock) {
+    r.status = red(lock.error());
+    return r;
+  }
   std::vector<std::string> kept;
   for (const Component& c : sort_components_core_first(m.components)) {
     Result<InstallOutcome> done =
@@ -119,7 +126,7 @@ JobResult run_job(const Job& job, JobInputs inputs) {
 }
 
 struct JobRunner::Worker {
-  std::thread thread;
+  platform::Thread thread;
   std::atomic<bool> done{false};
   JobResult result;
 };
@@ -132,7 +139,7 @@ bool JobRunner::start(Job job, JobInputs inputs) {
   if (worker_) return false;
   auto w = std::make_shared<Worker>();
   Worker* raw = w.get();
-  w->thread = std::thread([raw, job = std::move(job), inputs = std::move(inputs)]() mutable {
+  w->thread = platform::start_thread([raw, job = std::move(job), inputs = std::move(inputs)]() mutable {
     // The repaint comes after the result is marked ready, so the frame it wakes finds it.
     std::function<void()> repaint = std::move(inputs.request_repaint);
     inputs.request_repaint = nullptr;

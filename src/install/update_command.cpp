@@ -8,6 +8,7 @@
 #include "install/file_holders.h"
 #include "base/utf8.h"
 #include "core/version.h"
+#include "install/install_lock.h"
 #include "install/installer.h"
 #include "install/job.h"
 #include "install/self_update.h"
@@ -47,6 +48,13 @@ int run_update_command(const LauncherConfig& config, bool verify,
     return 1;
   }
   const Manifest& m = fetched.value();
+
+  // One writer per install: another launcher's run is never mixed with this one.
+  Result<InstallLock> lock = lock_install(config.install_dir);
+  if (!lock) {
+    print("error: " + lock.error());
+    return 1;
+  }
 
   FilesInUse holders = holder_queries().who_has_files_open(config.install_dir);
   if (!holders.empty()) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/http_client.h"
+#include "platform/thread.h"
 
 namespace orv {
 
@@ -50,7 +51,7 @@ void status_poll_loop(const std::string& server_url, ServerStatusSlot slot, std:
 }
 
 void start_status_poll(std::string server_url, ServerStatusSlot slot, std::function<void()> request_repaint) {
-  std::thread([url = std::move(server_url), slot, repaint = std::move(request_repaint)]() mutable {
+  platform::start_thread([url = std::move(server_url), slot, repaint = std::move(request_repaint)]() mutable {
     status_poll_loop(url, std::move(slot), std::move(repaint));
   }).detach();
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "install/install_lock.h"
 #include "install_helpers.h"
 #include "support/quiet_holders.h"
 #include "support/temp_dir.h"
@@ -121,6 +122,24 @@ TEST_F(JobTest, AFailingSecondComponentKeepsTheFirstRecord) {
   EXPECT_FALSE(r.state->release);
   EXPECT_FALSE(r.pending);
   EXPECT_FALSE(r.lockers);  // nothing holds the install's files
+}
+
+TEST_F(JobTest, AnUpdateWhileAnotherLauncherHoldsTheInstallChangesNothing) {
+  release.add_file("core", "core.bin", "CORE");
+  release.publish();
+  Result<InstallLock> other = lock_install(install);
+  ASSERT_TRUE(other) << other.error();
+  JobResult r = run_job(job::Update{true}, inputs(release.parsed()));
+  ASSERT_TRUE(r.status);
+  EXPECT_EQ(r.status->text, "another Orvandel launcher is updating this install");
+  EXPECT_EQ(r.status->colour, note_colour::error);
+  EXPECT_FALSE(r.state);
+  EXPECT_FALSE(fs::exists(install / "core.bin"));
+  EXPECT_FALSE(fs::exists(state_path(install)));
+  other->release();
+  r = run_job(job::Update{true}, inputs(release.parsed()));
+  ASSERT_TRUE(r.status);
+  EXPECT_EQ(r.status->text, "Orvandel 0.0.51 is ready.");
 }
 
 TEST_F(JobTest, WithoutAManifestUpdateAndLauncherUpdateDoNothing) {

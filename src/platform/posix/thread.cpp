@@ -1,0 +1,80 @@
+#include "platform/thread.h"
+
+#include <pthread.h>
+
+#include <utility>
+
+namespace orv::platform {
+
+struct Thread::Native {
+  pthread_t id{};
+};
+
+namespace {
+
+void* run_body(void* arg) {
+  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
+  (*body)();
+  return nullptr;
+}
+
+}  // namespace
+
+Thread::Thread() = default;
+Thread::~Thread() {
+  if (joinable()) join();
+}
+Thread::Thread(Thread&&) noexcept = default;
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (this != &other) {
+    if (joinable()) join();
+    native_ = std::move(other.native_);
+  }
+  return *this;
+}
+
+bool Thread::joinable() const { return native_ != nullptr; }
+
+void Thread::join() {
+  if (!native_) return;
+  pthread_join(native_->id, nullptr);
+  native_.reset();
+}
+
+void Thread::detach() {
+  if (!native_) return;
+  pthread_detach(native_->id);
+  native_.reset();
+}
+
+Thread start_thread(std::function<void()> body, std::size_t stack_bytes) {
+  auto arg = std::make_unique<std::function<void()>>(std::move(body));
+  auto native = std::make_unique<Thread::Native>();
+  pthread_attr_t attr;
+  bool started = false;
+  if (pthread_attr_init(&attr) == 0) {
+    if (pthread_attr_setstacksize(&attr, stack_bytes) == 0)
+      started = pthread_create(&native->id, &attr, run_body, arg.get()) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) started = pthread_create(&native->id, nullptr, run_body, arg.get()) == 0;
+  Thread t;
+  if (!started) {
+    (*arg)();
+    return t;
+  }
+  arg.release();  // the thread owns it now
+  t.native_ = std::move(native);
+  return t;
+}
+
+std::size_t current_thread_stack_bytes() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  std::size_t size = 0;
+  if (pthread_attr_getstacksize(&attr, &size) != 0) size = 0;
+  pthread_attr_destroy(&attr);
+  return size;
+}
+
+}  // namespace orv::platform
