@@ -10,6 +10,7 @@
 #include "install/download.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
+#include "platform/thread.h"
 
 namespace orv {
 
@@ -141,6 +142,10 @@ Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& 
     if (folder_write_test(folder)) return err("Couldn't download the launcher update: " + *fail);
     return err(not_writable_text(folder));
   }
+  // The download is a new file: without the running launcher's permission bits it could
+  // not be started on a system that keeps an executable bit. A failure here shows at
+  // the next start, not now, so it is not worth failing the update for.
+  (void)platform::copy_permissions(exe, download);
 
   LauncherReplaceFailure failure;
   bool failed = false;
@@ -214,7 +219,7 @@ void cleanup_old_exe_thread(const fs::path& exe, std::vector<std::chrono::millis
 }
 
 void start_cleanup_old_exe_thread(const fs::path& exe) {
-  std::thread([exe] { cleanup_old_exe_thread(exe); }).detach();
+  platform::start_thread([exe] { cleanup_old_exe_thread(exe); }).detach();
 }
 
 }  // namespace orv

@@ -78,6 +78,8 @@ class SelfUpdateTest : public ::testing::Test {
 };
 
 TEST_F(SelfUpdateTest, ReplacesTheExecutableAndKeepsTheOldOneAside) {
+  fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const fs::perms before = fs::status(exe).permissions();
   Busy b;
   auto r = update(b);
   ASSERT_TRUE(r) << r.error();
@@ -85,6 +87,7 @@ TEST_F(SelfUpdateTest, ReplacesTheExecutableAndKeepsTheOldOneAside) {
   EXPECT_EQ(read_bytes(exe), "NEW LAUNCHER");
   EXPECT_EQ(read_bytes(old_exe_names(exe)[0]), "OLD LAUNCHER");
   EXPECT_FALSE(fs::exists(launcher_download_name(exe)));
+  EXPECT_EQ(fs::status(exe).permissions(), before);  // still a program that can be started
 }
 
 TEST_F(SelfUpdateTest, ABusyFirstOldNameMovesOnToTheSecond) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/install_state.h"
+#include "install/install_lock.h"
 #include "install/self_update.h"
 #include "install_helpers.h"
 #include "platform/child_process.h"
@@ -148,6 +149,22 @@ TEST_F(UpdateExeTest, ARunKilledHalfWayIsFinishedByTheNext) {
   EXPECT_FALSE(fs::exists(install / ".orvandel/staging/core"));
 }
 
+TEST_F(UpdateExeTest, ASecondWriterIsTurnedAwayWithoutTouchingTheInstall) {
+  release.add_file("core", "a.bin", "A");
+  publish();
+  Result<InstallLock> held = lock_install(install);  // this test process is the other launcher
+  ASSERT_TRUE(held) << held.error();
+  auto r = run({"--update"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "error: another Orvandel launcher is updating this install\n");
+  EXPECT_FALSE(fs::exists(install / "a.bin"));
+  EXPECT_FALSE(fs::exists(state_path(install)));
+  held->release();
+  r = run({"--update"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_bytes(install / "a.bin"), "A");
+}
+
 TEST_F(UpdateExeTest, ANewerLauncherReplacesTheRunningExecutable) {
   // Any real program will do as the "new launcher": the update only places its bytes.
   std::string fresh = read_bytes(test::fixture_program("fake_me3"));
@@ -164,6 +181,8 @@ TEST_F(UpdateExeTest, ANewerLauncherReplacesTheRunningExecutable) {
   EXPECT_EQ(read_bytes(exe) == fresh, true);
   EXPECT_EQ(read_bytes(old_exe_names(exe)[0]) == old, true);
   EXPECT_FALSE(fs::exists(launcher_download_name(exe)));
+  auto started = platform::run_capture(exe, {}, std::chrono::seconds(60));  // the next start works
+  EXPECT_TRUE(started) << started.error();
 }
 
 TEST_F(UpdateExeTest, AWrongLauncherDigestLeavesTheLauncherAndTheReleaseRecord) {
