@@ -32,8 +32,20 @@ Result<std::string> read_file(const fs::path& path) {
     if (!fs::exists(path, ec)) return err(path_text(path) + ": " + error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
     return err(path_text(path) + ": could not open for reading");
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return err(path_text(path) + ": read failed");
+  // istream::read turns a failing read (a folder where the file should be, a disk
+  // error part-way) into badbit; a streambuf iterator would let the library's
+  // exception escape instead.
+  std::string data;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    data.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (in.eof()) break;
+  }
+  if (in.bad()) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return err(path_text(path) + ": " + error_text(std::make_error_code(std::errc::is_a_directory)));
+    return err(path_text(path) + ": read failed");
+  }
   return data;
 }
 

@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "game/text.h"
 #include "platform/crypto.h"
+#include "platform/fs_ops.h"
 
 namespace orv {
 
@@ -95,25 +96,14 @@ Result<SaveInfo> parse_save(std::span<const std::uint8_t> b) {
 }
 
 Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path) {
-  std::error_code ec;
-  auto st = fs::status(path, ec);
-  if (ec) return err(ec.message());
-  if (fs::is_directory(st)) return err(std::make_error_code(std::errc::is_a_directory).message());
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    int e = errno ? errno : EACCES;
-    return err(std::error_code(e, std::generic_category()).message());
-  }
   std::vector<std::uint8_t> data;
-  auto size = fs::file_size(path, ec);
-  if (!ec) data.reserve(static_cast<std::size_t>(size));
-  char buf[1 << 16];
-  while (in) {
-    in.read(buf, sizeof buf);
-    data.insert(data.end(), reinterpret_cast<std::uint8_t*>(buf), reinterpret_cast<std::uint8_t*>(buf) + in.gcount());
-  }
-  if (in.bad()) return err(std::make_error_code(std::errc::io_error).message());
+  std::error_code size_ec;
+  const auto size = fs::file_size(path, size_ec);
+  if (!size_ec) data.reserve(static_cast<std::size_t>(size));
+  const std::error_code ec = platform::read_file_pieces(path, [&data](const char* p, std::size_t n) {
+    data.insert(data.end(), reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + n);
+  });
+  if (ec) return err(platform::os_error_text(ec));
   return data;
 }
 

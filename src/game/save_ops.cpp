@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/crypto.h"
+#include "platform/fs_ops.h"
 
 namespace orv::save_ops {
 
@@ -36,28 +37,24 @@ void set_fault_hook(FaultHook hook) {
   hook_slot() = std::move(hook);
 }
 
+// The platform's own operations, so that a save the game holds open reads as "being used
+// by another process" on Windows rather than as the C library's nearest errno text.
 MaybeError copy_file(const fs::path& from, const fs::path& to) {
   if (auto e = injected("copy", to)) return e;
-  std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return ec.message();
+  if (std::error_code ec = platform::copy_file_over(from, to)) return platform::os_error_text(ec);
   return std::nullopt;
 }
 
 MaybeError rename(const fs::path& from, const fs::path& to) {
   if (auto e = injected("rename", from)) return e;
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) return ec.message();
+  if (std::error_code ec = platform::rename_replace(from, to)) return platform::os_error_text(ec);
   return std::nullopt;
 }
 
 MaybeError remove_file(const fs::path& path) {
   if (auto e = injected("remove", path)) return e;
-  std::error_code ec;
-  if (!fs::remove(path, ec)) {
-    if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-    return ec.message();
+  if (std::error_code ec = platform::remove_file(path)) {
+    return platform::os_error_text(ec);
   }
   return std::nullopt;
 }
@@ -74,18 +71,9 @@ MaybeError create_empty(const fs::path& path) {
 
 Result<std::array<std::uint8_t, 32>> sha256(const fs::path& path) {
   if (auto e = injected("hash", path)) return err(*e);
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) return err(std::make_error_code(std::errc::is_a_directory).message());
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return err(errno_text(EACCES));
   platform::Sha256 h;
-  std::vector<char> buf(1 << 20);
-  while (in) {
-    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    if (in.gcount() > 0) h.update(buf.data(), static_cast<std::size_t>(in.gcount()));
-  }
-  if (in.bad()) return err(std::make_error_code(std::errc::io_error).message());
+  if (std::error_code ec = platform::read_file_pieces(path, [&h](const char* p, std::size_t n) { h.update(p, n); }))
+    return err(platform::os_error_text(ec));
   return h.finish();
 }
 

@@ -47,6 +47,25 @@ TEST(Entry, WriteIconOption) {
   EXPECT_EQ(bad.err, "");
 }
 
+TEST(Entry, FoldersWhereItsFilesShouldBeDoNotStopTheStart) {
+  test::TempDir dir;
+  const fs::path folder = dir.path() / "launcher";
+  fs::create_directories(folder / "orvandel-launcher.toml");
+  fs::create_directories(folder / ".orvandel" / "state.json");  // the install beside the launcher
+  fs::create_directories(dir.path() / "local" / "Dropbox" / "info.json");
+  const fs::path exe = folder / test::launcher_exe().filename();
+  fs::copy_file(test::launcher_exe(), exe);
+  const auto old = platform::get_env("LOCALAPPDATA");
+  platform::set_env("LOCALAPPDATA", path_text(dir.path() / "local"));
+  auto r = platform::run_capture(exe, {"--check-drive"}, std::chrono::seconds(60));
+  if (old) platform::set_env("LOCALAPPDATA", *old);
+  else platform::unset_env("LOCALAPPDATA");
+  ASSERT_TRUE(r) << r.error();
+  std::erase(r->out, '\r');
+  EXPECT_EQ(r->exit_code, 0) << r->err;
+  EXPECT_EQ(r->out, path_text(folder) + ": no drive warning\n");
+}
+
 TEST(Entry, ToolMode) {
   test::TempDir dir;
   // The install folder follows LOCALAPPDATA when no settings file says otherwise.

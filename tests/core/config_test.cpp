@@ -101,6 +101,13 @@ TEST(Config, ABadFileCountsAsEmpty) {
   }
 }
 
+TEST(Config, AFolderInPlaceOfTheFileCountsAsEmpty) {
+  test::TempDir dir;
+  fs::create_directories(dir / SETTINGS_FILE_NAME);
+  const LauncherSettings s = read_settings(dir.path());
+  EXPECT_FALSE(s.install_dir || s.manifest_url || s.server_url || s.close_on_launch);
+}
+
 TEST(Config, InstallFolderRule) {
   test::TempDir dir;
   const fs::path launcher = dir.path() / "launcher";

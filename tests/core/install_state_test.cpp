@@ -92,6 +92,8 @@ TEST(InstallState, SaveFailsWhenTheFolderCannotBeMade) {
 TEST(InstallState, MissingFileIsTheDefault) {
   test::TempDir dir;
   EXPECT_EQ(load_install_state(dir.path()), InstallState{});
+  fs::create_directories(state_path(dir.path()));  // a folder where the file should be
+  EXPECT_EQ(load_install_state(dir.path()), InstallState{});
 }
 
 TEST(InstallState, ReadsBothFormsAndSkipsUnknownKeys) {

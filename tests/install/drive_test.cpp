@@ -125,6 +125,12 @@ TEST_F(DriveCheckTest, CloudRootsFromTheEnvironmentAndDropbox) {
   EXPECT_EQ(*d, (DriveWarning{DriveKind::Cloud, "Dropbox", path_text(box)}));
 }
 
+TEST_F(DriveCheckTest, AFolderInPlaceOfDropboxInfoIsPassedOver) {
+  fs::create_directories(dir / "local" / "Dropbox" / "info.json");
+  env.set("LOCALAPPDATA", path_text(dir / "local"));
+  EXPECT_EQ(check_install_drive(dir / "Games" / "Orvandel"), std::nullopt);
+}
+
 TEST_F(DriveCheckTest, AFolderThatDoesNotExistYetIsJudgedByItsParent) {
   EXPECT_EQ(check_install_drive(dir / "not" / "there" / "yet"), std::nullopt);
 }

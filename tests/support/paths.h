@@ -14,6 +14,8 @@ inline std::filesystem::path fixture_program(const std::string& name) {
 }
 
 inline std::filesystem::path launcher_exe() { return u8path(ORVANDEL_TEST_EXE); }
+// True in the Windows build of the suite (run under Wine).
+inline bool windows_build() { return u8path(ORVANDEL_TEST_EXE).extension() == ".exe"; }
 inline std::filesystem::path test_source_dir() { return u8path(ORVANDEL_TEST_SOURCE_DIR); }
 
 }  // namespace orv::test

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <list>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "platform/fonts.h"
 #include "ui/render/png.h"
 #include "ui/render/renderer.h"
@@ -48,11 +48,9 @@ std::list<std::string>& font_store() {
 
 const std::string* read_first(platform::FontRole role) {
   for (const auto& p : platform::font_candidates(role)) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) continue;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12) continue;
-    font_store().push_back(std::move(bytes));
+    Result<std::string> bytes = read_file(p);  // never throws, also for a folder in the font's place
+    if (!bytes || bytes->size() < 12) continue;
+    font_store().push_back(std::move(bytes.value()));
     return &font_store().back();
   }
   return nullptr;

@@ -1,0 +1,51 @@
+#include "game/save_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/file_lock.h"
+#include "platform/fs_ops.h"
+#include "support/paths.h"
+#include "support/temp_dir.h"
+
+namespace orv {
+namespace {
+
+TEST(SaveOps, AFolderInPlaceOfASaveIsAnErrorNotACrash) {
+  test::TempDir dir;
+  fs::create_directories(dir / "NR0000.sl2");
+  EXPECT_FALSE(save_ops::sha256(dir / "NR0000.sl2"));
+  EXPECT_TRUE(save_ops::copy_file(dir / "NR0000.sl2", dir / "copy"));
+}
+
+TEST(SaveOps, ASaveAnotherProgramHoldsIsNamedAsInUse) {
+  test::TempDir dir;
+  const fs::path save = dir / "NR0000.sl2";
+  std::ofstream(save) << "the game's save";
+  // The game keeps a lock on its save while it runs; Windows then refuses other readers.
+  platform::FileLock game;
+  std::error_code ec;
+  ASSERT_EQ(game.try_lock(save, ec), platform::FileLock::Outcome::Locked) << ec.message();
+  auto hashed = save_ops::sha256(save);
+  if (hashed) GTEST_SKIP() << "this system's file locks do not keep readers out";
+  EXPECT_NE(hashed.error().find("another process"), std::string::npos) << hashed.error();
+  auto copied = save_ops::copy_file(save, dir / "copy");
+  ASSERT_TRUE(copied);
+  EXPECT_NE(copied->find("another process"), std::string::npos) << *copied;
+}
+
+TEST(SaveOps, WindowsInUseCodesHaveTheirOwnTexts) {
+  if (!test::windows_build()) GTEST_SKIP() << "Windows error codes";
+  struct Case {
+    int code;
+    const char* words;
+  };
+  for (const Case& c : {Case{5, "denied"}, Case{32, "being used by another process"}, Case{33, "locked"}}) {
+    const std::string text = platform::os_error_text(std::error_code(c.code, std::system_category()));
+    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace orv
