@@ -4,6 +4,7 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "platform/fs_ops.h"
 
 namespace orv {
 
@@ -48,6 +49,14 @@ std::optional<fs::path> join_inside(const fs::path& base, std::string_view relat
   }
   if (parts.empty()) return std::nullopt;
   if (ascii_iequal(without_trailing_dots_and_spaces(parts.front()), ".orvandel")) return std::nullopt;
+  // Windows also reaches ".orvandel" through its generated short name ("ORVAND~1", or
+  // "_ORV~S3M" under Wine); such names always hold a '~', so only those are looked up.
+  if (parts.front().find('~') != std::string_view::npos) {
+    if (auto long_path = platform::long_path_of(base / u8path(parts.front()))) {
+      const std::string name = path_text_lossy(long_path->filename());
+      if (ascii_iequal(without_trailing_dots_and_spaces(name), ".orvandel")) return std::nullopt;
+    }
+  }
   fs::path out = base;
   for (std::string_view part : parts) out /= u8path(part);
   return out;
@@ -61,6 +70,20 @@ std::string path_key(const fs::path& path) {
   if (text.size() > 3 && text.compare(0, 4, "\\\\?\\") == 0) text.erase(0, 4);
   while (!text.empty() && text.back() == '\\') text.pop_back();
   return text;
+}
+
+std::string install_path_key(std::string_view relative) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= relative.size(); ++i) {
+    if (i < relative.size() && relative[i] != '/' && relative[i] != '\\') continue;
+    std::string_view part = relative.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (!out.empty()) out += '\\';
+    out += part;
+  }
+  return platform::file_names_ignore_case() ? path_key(u8path(out)) : out;
 }
 
 bool path_within(const fs::path& a, const fs::path& b) {

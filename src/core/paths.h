@@ -18,6 +18,12 @@ std::optional<fs::path> join_inside(const fs::path& base, std::string_view relat
 // lower-cased, without a leading "\\?\" and without trailing '\'.
 std::string path_key(const fs::path& path);
 
+// The form in which two relative install paths name the same file on this system: the
+// components without empty and "." parts, joined by '\', compared by path_key where the
+// file system ignores letter case ("mod/Data.bin" and "mod\\data.bin" are one file on
+// Windows, two elsewhere).
+std::string install_path_key(std::string_view relative);
+
 // True when `a` is `b` or lies inside it (by path_key).
 bool path_within(const fs::path& a, const fs::path& b);
 

@@ -111,8 +111,15 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   if (!staging) return err("bad path");
   // A release that names a file outside the install is refused whole rather than
   // installed with a hole in it.
+  // Two entries that are one file on this file system (the same path, or on Windows the
+  // same but for letter case) would leave that file with one entry's bytes and the
+  // record vouching for both; such a release is refused too.
+  std::map<std::string, const FileEntry*> by_key;
   for (const FileEntry& e : component.files) {
     if (!safe_join(install_dir, e.path) || !safe_join(*staging, e.path)) return err("bad path");
+    auto [it, fresh] = by_key.emplace(install_path_key(e.path), &e);
+    if (!fresh && (it->second->path != e.path || it->second->sha256 != e.sha256 || it->second->size != e.size))
+      return err(it->second->path + " and " + e.path + " name the same file");
   }
   std::error_code ec;
   fs::remove_all(*staging, ec);
@@ -166,10 +173,25 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
     }
   }
 
-  // 6. Installing.
+  // 6. Installing. From the first replacement on, the install holds bytes its record
+  // does not describe, so the record first stops vouching for the files about to
+  // change: a run that ends half-way leaves them to be checked again, whatever release
+  // the server offers next. Configuration files keep their digests: they are judged by
+  // the record alone, and it is what tells the player's edits apart.
+  if (old_record && !needs.empty()) {
+    std::set<std::string> changing;
+    for (const FileEntry* e : needs)
+      if (!e->config) changing.insert(install_path_key(e->path));
+    InstalledComponent& current = state.components[component.id];
+    const std::size_t before = current.files.size();
+    std::erase_if(current.files, [&](const auto& f) { return changing.count(install_path_key(f.first)) > 0; });
+    if (current.files.size() != before) {
+      if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
+    }
+  }
   relabel_progress(progress, "Installing " + component.name);
   InstallOutcome outcome;
-  std::set<std::string> replaced;
+  std::set<std::string> replaced;  // by install_path_key
   for (const FileEntry* e : needs) {
     std::optional<fs::path> src = safe_join(*staging, e->path);
     std::optional<fs::path> dst = safe_join(install_dir, e->path);
@@ -199,7 +221,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
     }
     if (MaybeError fail = replace_with_retry(*src, *dst, shown_name(e->path))) return err(*fail);
     outcome.files_placed++;
-    replaced.insert(e->path);
+    replaced.insert(install_path_key(e->path));
   }
 
   // 7. The new record.
@@ -208,16 +230,18 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   for (const FileEntry& e : component.files) record.files[e.path] = e.sha256;
 
   // 8. Files the component no longer lists. A path that another component now records
-  // belongs to that component and stays.
+  // belongs to that component and stays. Paths are compared as the file system does, so
+  // a file renamed only in letter case on Windows is not deleted as its old name.
   if (old) {
+    std::set<std::string> listed;
+    for (const auto& [path, digest] : record.files) listed.insert(install_path_key(path));
+    for (const auto& [id, other] : state.components) {
+      if (id == component.id) continue;
+      for (const auto& [path, digest] : other.files) listed.insert(install_path_key(path));
+    }
     for (const auto& [path, digest] : old->files) {
-      if (record.files.count(path)) continue;
+      if (listed.count(install_path_key(path))) continue;
       if (ends_with(path, ".toml") || ends_with(path, ".ini")) continue;
-      bool claimed = false;
-      for (const auto& [id, other] : state.components) {
-        if (id != component.id && other.files.count(path)) claimed = true;
-      }
-      if (claimed) continue;
       std::optional<fs::path> target = safe_join(install_dir, path);
       if (!target) continue;
       std::error_code rm;
@@ -225,9 +249,11 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
     }
   }
 
-  // 9. Aliases of replaced files are linked again to the new file.
+  // 9. Aliases of replaced files are linked again to the new file. An alias of a file to
+  // itself names nothing to link, and deleting its `to` would delete the file.
   for (const Alias& a : component.aliases) {
-    if (!replaced.count(a.from)) continue;
+    if (!replaced.count(install_path_key(a.from))) continue;
+    if (install_path_key(a.from) == install_path_key(a.to)) continue;
     std::optional<fs::path> to = safe_join(install_dir, a.to);
     if (!to) continue;
     std::error_code rm;
@@ -292,6 +318,7 @@ MaybeError replace_with_retry(const fs::path& source, const fs::path& destinatio
 
 void apply_aliases(const fs::path& install_dir, const std::vector<Alias>& aliases) {
   for (const Alias& a : aliases) {
+    if (install_path_key(a.from) == install_path_key(a.to)) continue;  // a file is its own alias already
     std::optional<fs::path> from = safe_join(install_dir, a.from);
     std::optional<fs::path> to = safe_join(install_dir, a.to);
     if (!from || !to) continue;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/utf8.h"
+#include "platform/fs_ops.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 
@@ -24,6 +26,31 @@ TEST(JoinInside, JoinsComponentByComponent) {
   // Only the first component names the state folder.
   EXPECT_EQ(join_inside(base, "mod\\.orvandel\\x"), base / "mod" / ".orvandel" / "x");
   EXPECT_EQ(join_inside(base, "natives/caf\xc3\xa9.toml"), base / "natives" / u8path("caf\xc3\xa9.toml"));
+}
+
+TEST(JoinInside, TheStateFolderIsRefusedUnderItsShortNameToo) {
+  test::TempDir dir;
+  fs::create_directories(dir / ".orvandel" / "downloads");
+  fs::create_directories(dir / "MODFIL~1");  // a real folder whose own name holds a '~'
+  EXPECT_EQ(join_inside(dir.path(), "MODFIL~1/a.dll"), dir.path() / "MODFIL~1" / "a.dll");
+  EXPECT_EQ(join_inside(dir.path(), "new~1/a.dll"), dir.path() / "new~1" / "a.dll");
+  // Windows' generated short names of ".orvandel": on NTFS, and under Wine.
+  bool short_names = false;
+  for (const char* alias : {"ORVAND~1", "_ORV~S3M"}) {
+    std::error_code ec;
+    if (!fs::exists(dir / alias, ec)) continue;
+    short_names = true;
+    EXPECT_FALSE(join_inside(dir.path(), std::string(alias) + "/downloads/planted.zip")) << alias;
+    EXPECT_FALSE(join_inside(dir.path(), std::string(alias) + "\\state.json")) << alias;
+  }
+  if (!short_names && platform::long_path_of(dir.path())) GTEST_SKIP() << "this volume makes no short names";
+  EXPECT_EQ(short_names, platform::long_path_of(dir.path()).has_value());
+}
+
+TEST(InstallPathKey, OneFileOneKey) {
+  EXPECT_EQ(install_path_key("mod/./sub//a.bin"), install_path_key("mod\\sub\\a.bin"));
+  EXPECT_NE(install_path_key("mod/a.bin"), install_path_key("mod/b.bin"));
+  EXPECT_EQ(install_path_key("mod/Data.bin") == install_path_key("MOD/data.bin"), platform::file_names_ignore_case());
 }
 
 TEST(PathKey, ComparisonForm) {

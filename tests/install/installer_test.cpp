@@ -189,6 +189,102 @@ TEST_F(InstallerTest, AliasesAreLinkedAndRelinkedWhenTheirFileIsReplaced) {
   EXPECT_EQ(read_bytes(install / "bin/alias.dll"), "v2");
 }
 
+TEST_F(InstallerTest, AnAliasOfAFileToItselfIsSkipped) {
+  release.add_file("core", "bin/game.dll", "v1");
+  release.add_alias("core", "bin/game.dll", "bin/game.dll");
+  release.add_alias("core", "bin/game.dll", "bin/./game.dll");
+  ASSERT_TRUE(install_one("core"));
+  EXPECT_EQ(read_bytes(install / "bin/game.dll"), "v1");
+  Release next(site, "2");
+  next.add_file("core", "bin/game.dll", "v2");
+  next.add_alias("core", "bin/game.dll", "bin/game.dll");
+  next.add_alias("core", "bin/game.dll", "bin/GAME.dll");  // the same file on Windows, a link elsewhere
+  release = next;
+  auto r = install_one("core");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_bytes(install / "bin/game.dll"), "v2");
+  EXPECT_EQ(read_bytes(install / "bin/GAME.dll"), "v2");
+}
+
+TEST_F(InstallerTest, ARenameInLetterCaseAloneKeepsTheFile) {
+  release.add_file("core", "mod/Data.bin", "DATA");
+  ASSERT_TRUE(install_one("core"));
+  Release next(site, "2");
+  next.add_file("core", "mod/data.bin", "DATA");
+  release = next;
+  ASSERT_TRUE(install_one("core"));
+  // Windows: one file under either name, never deleted as the dropped old name.
+  // Elsewhere: two names, the old one dropped.
+  const bool one_file = platform::file_names_ignore_case();
+  EXPECT_EQ(read_bytes(install / "mod/data.bin"), "DATA");
+  EXPECT_EQ(fs::exists(install / "mod/Data.bin"), one_file);
+}
+
+TEST_F(InstallerTest, TwoEntriesForOneFileAreRefused) {
+  release.add_file("core", "mod/A.bin", "first");
+  release.add_file("core", "mod/a.bin", "other");
+  auto r = install_one("core");
+  if (platform::file_names_ignore_case()) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "mod/A.bin and mod/a.bin name the same file");
+    EXPECT_FALSE(fs::exists(install / "mod"));
+  } else {
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read_bytes(install / "mod/A.bin"), "first");
+    EXPECT_EQ(read_bytes(install / "mod/a.bin"), "other");
+  }
+  Release twice(site, "2");  // the same path with two digests, on every system
+  twice.add_file("core", "b.bin", "one");
+  twice.list_file("core", "./b.bin", "two");
+  release = twice;
+  auto t = install_one("core");
+  ASSERT_FALSE(t);
+  EXPECT_EQ(t.error(), "b.bin and ./b.bin name the same file");
+}
+
+TEST_F(InstallerTest, AComponentStoppedHalfWayIsCheckedAgainWhateverTheServerOffersNext) {
+  // Three files of one size in two releases; the second release stops at its second file.
+  auto first_release = [&] {
+    Release r(site);
+    r.add_file("core", "a.bin", "A-1");
+    r.add_file("core", "b.bin", "B-1");
+    r.add_file("core", "c.bin", "C-1");
+    r.add_file("core", "s.toml", "s-1", true);
+    return r;
+  };
+  release = first_release();
+  ASSERT_TRUE(install_one("core"));
+
+  Release second(site, "2");
+  second.add_file("core", "a.bin", "A-2");
+  second.add_file("core", "b.bin", "B-2");
+  second.add_file("core", "c.bin", "C-2");
+  second.add_file("core", "s.toml", "s-2", true);
+  release = second;
+  fs::remove(install / "b.bin");
+  fs::create_directories(install / "b.bin" / "in the way");  // nothing can take its place
+  auto stopped = install_one("core");
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(read_bytes(install / "a.bin"), "A-2");  // placed before the stop
+  // On disk the record no longer vouches for the files that were about to change.
+  InstallState on_disk = load_install_state(install);
+  ASSERT_EQ(on_disk.components.count("core"), 1u);
+  EXPECT_EQ(on_disk.components["core"].version, "1.0.0");
+  EXPECT_EQ(on_disk.components["core"].files.count("a.bin"), 0u);
+  EXPECT_EQ(on_disk.components["core"].files.count("s.toml"), 1u);
+  EXPECT_EQ(on_disk, state);
+
+  // The server pulls the second release: a routine check puts the first one back.
+  fs::remove_all(install / "b.bin");
+  release = first_release();
+  state = load_install_state(install);
+  auto back = install_one("core");
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(read_bytes(install / "a.bin"), "A-1");
+  EXPECT_EQ(read_bytes(install / "b.bin"), "B-1");
+  EXPECT_EQ(read_bytes(install / "c.bin"), "C-1");
+}
+
 TEST_F(InstallerTest, VerifyRepairsASameSizeCorruption) {
   release.add_file("core", "a.bin", "good bytes");
   ASSERT_TRUE(install_one("core"));
