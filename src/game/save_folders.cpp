@@ -84,7 +84,16 @@ std::vector<AccountSaveFolder> account_save_folders(const std::string& mod_save_
   return out;
 }
 
+bool is_plain_file_name(std::string_view name) {
+  if (name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) return false;
+  // Windows drops trailing dots and spaces, so ". ." is ".." there.
+  return name.find_first_not_of(". ") != std::string_view::npos;
+}
+
 std::string safe_save_name(const fs::path& folder, const std::string& name) {
+  // The name comes from a profile the player or a release may have written: it may only
+  // name a file in the save folder itself.
+  if (!is_plain_file_name(name)) return DEFAULT_MOD_SAVE;
   return is_risky_save_path(folder / u8path(name)) ? DEFAULT_MOD_SAVE : name;
 }
 

@@ -42,7 +42,13 @@ std::optional<fs::path> pick_account_dir(const std::vector<fs::path>& dirs, std:
 
 std::vector<AccountSaveFolder> account_save_folders(const std::string& mod_save_name);
 
+// True for a name that stays in the folder it is joined to: not empty, not "." or ".."
+// (nor anything Windows reads as them), no '/' or '\\', no ':' (a drive or a stream), no NUL.
+bool is_plain_file_name(std::string_view name);
+// The save name a Mod Engine 3 profile's `savefile` gives; NR0000.orv for a name that is
+// not a plain file name or whose path would be risky.
 std::string profile_save_name(const std::string& name);
+// `name` in `folder`, or NR0000.orv when the name is not plain or its path is risky.
 std::string safe_save_name(const fs::path& folder, const std::string& name);
 bool is_mod_save_name(std::string_view name, std::string_view current_mod_save);
 std::vector<fs::path> other_mod_saves(const fs::path& folder, const std::string& current_mod_save);

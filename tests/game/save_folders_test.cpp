@@ -8,6 +8,7 @@
 #include "game/saves.h"
 #include "game/save_ops.h"
 #include "game/game_env.h"
+#include "game/migration.h"
 
 namespace orv {
 namespace {
@@ -117,6 +118,27 @@ TEST(SaveFolders, ProfileSaveNameJudgesTheFirstFolderOrThePlaceholder) {
   fs::create_directories(env.account("000000000000000"));
   EXPECT_EQ(profile_save_name(risky), risky);
   EXPECT_EQ(profile_save_name(DEFAULT_MOD_SAVE), DEFAULT_MOD_SAVE);
+}
+
+TEST(SaveFolders, AProfileSaveNameMustBeAPlainFileName) {
+  test::GameEnv env;
+  fs::create_directories(env.account(std::to_string(ACCOUNT_A)));
+  for (const char* bad : {"../../../x.orv", "..", ". .", "", "sub/x.orv", "sub\\x.orv", "C:x.orv",
+                          "NR0000.orv:stream", "/abs.orv"}) {
+    EXPECT_FALSE(is_plain_file_name(bad)) << bad;
+    EXPECT_EQ(profile_save_name(bad), DEFAULT_MOD_SAVE) << bad;
+    EXPECT_EQ(safe_save_name(env.account(std::to_string(ACCOUNT_A)), bad), DEFAULT_MOD_SAVE) << bad;
+  }
+  for (const char* good : {"NR0001.orv", "my..save.orv", ".hidden"}) {
+    EXPECT_TRUE(is_plain_file_name(good)) << good;
+    EXPECT_EQ(profile_save_name(good), good);
+  }
+  // The pre-launch migration copies the vanilla save under the plain name, nowhere else.
+  touch(env.account(std::to_string(ACCOUNT_A)) / VANILLA_SAVE, "vanilla");
+  SaveMigration m = migrate_saves("../../../x.orv", std::nullopt);
+  EXPECT_EQ(m.notes, std::vector<std::string>{"copied your vanilla save to NR0000.orv"});
+  EXPECT_EQ(slurp(env.account(std::to_string(ACCOUNT_A)) / DEFAULT_MOD_SAVE), "vanilla");
+  EXPECT_FALSE(fs::exists(env.account(std::to_string(ACCOUNT_A)) / "../../../x.orv"));
 }
 
 TEST(CopyVerified, ReplacesOnlyWithAMatchingCopy) {
