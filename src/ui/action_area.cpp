@@ -26,11 +26,12 @@ constexpr FontId BUTTON_CAPTION{19.f, Family::Semibold};
 constexpr FontId BUTTON_SECOND{11.5f, Family::Proportional};
 
 bool profile_exists(const LauncherApp& app) {
-  // The Mod Engine 3 profile the manifest (or the install state) names, in the install folder.
-  std::string name = app.manifest ? app.manifest->profile : app.state.profile.value_or("");
-  if (name.empty()) return false;
+  // The very profile PLAY starts with, so the button's look and its effect agree.
+  const std::optional<std::filesystem::path> profile = app.me3_profile_path();
+  if (!profile) return false;
   std::error_code ec;
-  return std::filesystem::exists(app.config.install_dir / u8path(name), ec);
+  const std::filesystem::file_status st = std::filesystem::status(*profile, ec);  // its metadata must be readable
+  return !ec && std::filesystem::exists(st);
 }
 
 void progress_column(ImDrawList* dl, const ProgressSnapshot& p, float L, float R, float T, float B, double t) {

@@ -9,6 +9,7 @@
 
 #include "core/demo.h"
 #include "base/utf8.h"
+#include "ui/action_area.h"
 #include "ui/app.h"
 #include "ui/theme/widgets.h"
 #include "support/temp_dir.h"
@@ -149,6 +150,28 @@ TEST_F(App, ProfileAndModSaveName) {
   EXPECT_EQ(app->me3_profile_path(), dir.path() / "own.me3");
   app->state.profile.reset();
   EXPECT_FALSE(app->me3_profile_path());
+}
+
+TEST_F(App, PlayIsReadyOnlyWithTheProfilePlayStartsWith) {
+  open({});
+  test::TempDir dir;
+  app->config.install_dir = dir.path() / "install";
+  fs::create_directories(app->config.install_dir);
+  app->demo = false;  // the real decision, on the demo's manifest
+  ASSERT_TRUE(app->manifest);
+  std::ofstream(dir.path() / "escape.me3") << "savefile = \"NR0000.orv\"\n";  // one level above the install
+  app->manifest->profile = "../escape.me3";
+  EXPECT_FALSE(app->me3_profile_path());
+  EXPECT_FALSE(action_inputs(*app, std::nullopt).profile_exists);
+  app->manifest->profile = "orvandel.me3";
+  EXPECT_FALSE(action_inputs(*app, std::nullopt).profile_exists);
+  std::ofstream(app->config.install_dir / "orvandel.me3") << "savefile = \"NR0000.orv\"\n";
+  EXPECT_TRUE(action_inputs(*app, std::nullopt).profile_exists);
+  // Without a name in the manifest, the install state's profile is the one PLAY uses.
+  app->manifest->profile.clear();
+  app->state.profile = "orvandel.me3";
+  EXPECT_TRUE(action_inputs(*app, std::nullopt).profile_exists);
+  app->demo = true;
 }
 
 // Runs frames of 1/24 s as the window does, handing over a small picture whenever one is

@@ -63,6 +63,28 @@ std::vector<TextPiece> mod_row_pieces(const ModState& s, const std::optional<std
   return {};
 }
 
+std::vector<TextPiece> fit_pieces(std::vector<TextPiece> pieces, float max_width,
+                                  const std::function<float(std::string_view)>& width_of) {
+  float used = 0.f;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const float w = width_of(pieces[i].text);
+    if (used + w <= max_width) {
+      used += w;
+      continue;
+    }
+    std::string& text = pieces[i].text;
+    const float room = max_width - used;
+    while (!text.empty() && width_of(text + "\u2026") > room) {
+      while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+      if (!text.empty()) text.pop_back();  // the code point's first byte
+    }
+    text += "\u2026";
+    pieces.resize(i + 1);
+    break;
+  }
+  return pieces;
+}
+
 std::string includes_line(const std::vector<std::string>& names) {
   if (names.empty()) return "";
   std::string joined;

@@ -3,8 +3,10 @@
 // the small strip button and the launcher-update button, and the status message's Copy
 // caption. Plain functions of plain records; status_strip.cpp paints what they decide.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,10 @@ ServerRow server_row(const std::optional<ServerStatus>& server, const std::strin
 // The MOD row's coloured pieces, drawn on one line.
 std::vector<TextPiece> mod_row_pieces(const ModState& state, const std::optional<std::string>& installed_release);
 std::string mod_tooltip(const ModState& state, const StripInputs& in);
+// The pieces cut to fit `max_width` as `width_of` measures a text: the piece that overflows
+// loses code points from its end and ends with "…" in its own colour; later pieces go.
+std::vector<TextPiece> fit_pieces(std::vector<TextPiece> pieces, float max_width,
+                                  const std::function<float(std::string_view)>& width_of);
 // "Includes {}" with the components' names joined by " and "; empty without names.
 std::string includes_line(const std::vector<std::string>& component_names);
 // "not checked yet", or "checked just now" / "checked {} min ago" / "checked {} h ago".

@@ -203,7 +203,11 @@ UiRequest status_strip(LauncherApp& app, GuiContext& ctx) {
   // 4. MOD row.
   {
     const float y = min.y + 47.f;
-    const float end = paint_pieces(dl, mod_row_pieces(state, in.installed_release), v, y);
+    // A long version text is cut short of the strip's button (or of the strip's edge).
+    const float limit = (state.kind == ModStateKind::NotInstalled ? max.x - 16.f : max.x - 144.f - 8.f) - v;
+    const auto pieces = fit_pieces(mod_row_pieces(state, in.installed_release), limit,
+                                   [](std::string_view text) { return text_width(text, ROW_FONT); });
+    const float end = paint_pieces(dl, pieces, v, y);
     if (hover_region("strip-mod", ImVec2(x, y - 10.f), ImVec2(end, y + 10.f)))
       show_tooltip(mod_tooltip(state, in).c_str());
   }

@@ -81,6 +81,18 @@ TEST(StatusModel, ServerRow) {
   EXPECT_EQ(down.tooltip, "updates.orvandel.net\ntunnel up, server down (502)");
 }
 
+TEST(StatusModel, ALongModRowIsCutWithAnEllipsis) {
+  using V = std::vector<TextPiece>;
+  auto bytes = [](std::string_view t) { return float(t.size()); };  // one unit per byte
+  const V row{{"1.2.0", TEXT}, {" \xE2\x86\x92 ", TEXT_MUTED}, {"1.3.0-very-long", ACCENT_AMBER}};
+  EXPECT_EQ(fit_pieces(row, 100.f, bytes), row);  // fits: unchanged
+  EXPECT_EQ(fit_pieces(row, 5.f + 5.f + 8.f, bytes),
+            (V{{"1.2.0", TEXT}, {" \xE2\x86\x92 ", TEXT_MUTED}, {"1.3.0\xE2\x80\xA6", ACCENT_AMBER}}));
+  // A cut never splits a code point: the arrow goes whole.
+  EXPECT_EQ(fit_pieces(row, 5.f + 4.f, bytes), (V{{"1.2.0", TEXT}, {" \xE2\x80\xA6", TEXT_MUTED}}));
+  EXPECT_EQ(fit_pieces(row, 2.f, bytes), (V{{"\xE2\x80\xA6", TEXT}}));
+}
+
 TEST(StatusModel, ModRowPieces) {
   using V = std::vector<TextPiece>;
   const std::string dot = "  \xC2\xB7  ";
