@@ -58,8 +58,7 @@ std::optional<std::string> parse_me3_error(std::string_view output) {
     const std::string& line = lines[i];
     if (!starts_with(line, "ERROR") && line.find(" ERROR ") == std::string::npos) continue;
     if (auto at = line.find("error="); at != std::string::npos) {
-      std::string_view v = trim(std::string_view(line).substr(at + 6));
-      std::string value(v);
+      const std::string value = trim(std::string_view(line).substr(at + 6));
       std::size_t b = 0, e = value.size();
       while (b < e && value[b] == '"') ++b;
       while (e > b && value[e - 1] == '"') --e;
