@@ -10,6 +10,7 @@ build() {
 }
 build linux || { echo "linux build failed"; exit 1; }
 build windows || { echo "windows build failed"; exit 1; }
+build linux-asan || { echo "linux-asan build failed"; exit 1; }
 
 status=0
 echo "== Linux suite"
@@ -27,4 +28,11 @@ timeout 1800 ctest --test-dir build/windows --timeout 1500 -V 2>&1 | grep -v "^[
 
 echo "== Window screenshots (Windows build under Wine)"
 timeout 1200 python3 tools/check_screenshots.py build/windows --wine || status=1
+
+# The Linux suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer:
+# any memory error or undefined behaviour ends the test that met it.
+echo "== Linux suite (sanitizers)"
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+  timeout 1800 ctest --test-dir build/linux-asan -j "$jobs" --timeout 600 --output-on-failure | tail -n 30
+[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 exit $status

@@ -37,13 +37,13 @@ TEST(SaveOps, ASaveAnotherProgramHoldsIsNamedAsInUse) {
 
 TEST(SaveOps, WindowsInUseCodesHaveTheirOwnTexts) {
   if (!test::windows_build()) GTEST_SKIP() << "Windows error codes";
-  struct Case {
-    int code;
-    const char* words;
-  };
-  for (const Case& c : {Case{5, "denied"}, Case{32, "being used by another process"}, Case{33, "locked"}}) {
-    const std::string text = platform::os_error_text(std::error_code(c.code, std::system_category()));
-    EXPECT_NE(text.find(c.words), std::string::npos) << text;
+  // The system's own text for each code (Windows and Wine word them differently), never
+  // the C library's nearest errno text such as "Input/output error".
+  for (int code : {5, 32, 33}) {
+    const std::string text = platform::os_error_text(std::error_code(code, std::system_category()));
+    EXPECT_NE(text.find("(os error " + std::to_string(code) + ")"), std::string::npos) << text;
+    EXPECT_GT(text.size(), std::string(" (os error 32)").size()) << text;
+    EXPECT_EQ(text.find("Input/output"), std::string::npos) << text;
   }
 }
 

@@ -38,6 +38,101 @@ struct Baked {
   float size;
   ImFont* font;
 };
+
+// The toolkit's own font, the last resort when no system font is found (Wine without
+// Windows fonts), holds Latin-1 only; the few other characters the texts use are drawn
+// into the atlas here, so they never show as "?".
+constexpr ImWchar DRAWN_GLYPHS[] = {0x2026, 0x2022, 0x203A, 0x2014, 0x2192};  // … • › — →
+
+struct DrawnGlyph {
+  int rect;
+  ImWchar code;
+  float size;
+};
+std::vector<DrawnGlyph> g_drawn;
+
+float drawn_advance(ImWchar code, float size) {
+  switch (code) {
+    case 0x2026: return std::round(size * 0.9f);
+    case 0x2014: return std::round(size * 0.85f);
+    case 0x2192: return std::round(size * 0.8f);
+    default: return std::round(size * 0.5f);
+  }
+}
+
+float distance_to_segment(float px, float py, float ax, float ay, float bx, float by) {
+  const float dx = bx - ax, dy = by - ay;
+  const float len2 = dx * dx + dy * dy;
+  float t = len2 > 0.f ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0.f;
+  t = std::clamp(t, 0.f, 1.f);
+  const float ex = ax + t * dx - px, ey = ay + t * dy - py;
+  return std::sqrt(ex * ex + ey * ey);
+}
+
+// Coverage of one point of a glyph box `w` wide and `size` tall (y down from the line top).
+bool drawn_inside(ImWchar code, float size, float w, float x, float y) {
+  const float base = size * 0.85f;          // the default font's baseline
+  const float mid = base - size * 0.3f;     // the middle of a lower-case letter
+  const float stroke = std::max(1.f, size / 12.f);
+  switch (code) {
+    case 0x2026: {  // three dots on the baseline
+      const float r = std::max(0.8f, size / 14.f);
+      for (int i = 0; i < 3; i++) {
+        const float cx = w * (i + 0.5f) / 3.f, cy = base - r;
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) return true;
+      }
+      return false;
+    }
+    case 0x2022: {  // a round bullet
+      const float r = size * 0.14f, cx = w / 2.f;
+      return (x - cx) * (x - cx) + (y - mid) * (y - mid) <= r * r;
+    }
+    case 0x203A: {  // a small chevron
+      const float h = size * 0.16f, x0 = w * 0.3f, x1 = w * 0.7f;
+      return distance_to_segment(x, y, x0, mid - h, x1, mid) <= stroke / 2.f ||
+             distance_to_segment(x, y, x1, mid, x0, mid + h) <= stroke / 2.f;
+    }
+    case 0x2014:  // a dash as wide as the glyph
+      return std::fabs(y - mid) <= stroke / 2.f && x >= 0.f && x <= w;
+    case 0x2192: {  // an arrow
+      const float h = size * 0.16f, x0 = w * 0.1f, x1 = w * 0.9f;
+      return distance_to_segment(x, y, x0, mid, x1, mid) <= stroke / 2.f ||
+             distance_to_segment(x, y, x1 - h, mid - h, x1, mid) <= stroke / 2.f ||
+             distance_to_segment(x, y, x1 - h, mid + h, x1, mid) <= stroke / 2.f;
+    }
+  }
+  return false;
+}
+
+void reserve_drawn_glyphs(ImFontAtlas* atlas, ImFont* font, float size) {
+  const int h = int(std::ceil(size));
+  for (ImWchar code : DRAWN_GLYPHS) {
+    const float advance = drawn_advance(code, size);
+    const int rect = atlas->AddCustomRectFontGlyph(font, code, int(advance), h, advance, ImVec2(0.f, 0.f));
+    g_drawn.push_back({rect, code, size});
+  }
+}
+
+// Paints the reserved glyphs into the built atlas, four by four samples per pixel.
+void paint_drawn_glyphs(ImFontAtlas* atlas) {
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
+  if (!pixels) return;
+  for (const DrawnGlyph& g : g_drawn) {
+    const ImFontAtlasCustomRect* r = atlas->GetCustomRectByIndex(g.rect);
+    if (!r->IsPacked()) continue;
+    for (int py = 0; py < r->Height; py++) {
+      for (int px = 0; px < r->Width; px++) {
+        int hits = 0;
+        for (int sy = 0; sy < 4; sy++)
+          for (int sx = 0; sx < 4; sx++)
+            hits += drawn_inside(g.code, g.size, float(r->Width), px + (sx + 0.5f) / 4.f, py + (sy + 0.5f) / 4.f);
+        pixels[(r->Y + py) * width + (r->X + px)] = static_cast<unsigned char>(hits * 255 / 16);
+      }
+    }
+  }
+}
 std::vector<Baked> g_baked;
 
 // Font bytes live as long as the atlas (the atlas does not own them).
@@ -76,6 +171,7 @@ ImFont* add_chain(ImFontAtlas* atlas, const std::vector<const std::string*>& fil
   cfg.MergeMode = merge;
   cfg.SizePixels = size;
   ImFont* def = atlas->AddFontDefault(&cfg);
+  if (!first) reserve_drawn_glyphs(atlas, def, size);
   return first ? first : def;
 }
 
@@ -134,6 +230,7 @@ void apply_theme() {
   ImFontAtlas* atlas = io.Fonts;
   atlas->Clear();
   g_baked.clear();
+  g_drawn.clear();
 
   const std::string* sans = read_first(platform::FontRole::Sans);
   const std::string* semibold = read_first(platform::FontRole::SemiboldSans);
@@ -156,6 +253,7 @@ void apply_theme() {
   for (float s : MONO_SIZES) g_baked.push_back({Family::Monospace, s, add_chain(atlas, {}, s)});
   io.FontDefault = g_baked.front().font;
   atlas->Build();
+  paint_drawn_glyphs(atlas);
   if (Renderer* r = current_renderer()) r->upload_font_atlas();
 
   ImGuiStyle& style = ImGui::GetStyle();
