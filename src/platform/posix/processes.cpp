@@ -9,6 +9,19 @@ namespace orv::platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A zombie has ended; only its parent has yet to collect it, so it runs nothing.
+bool is_zombie(const fs::path& proc) {
+  std::ifstream stat(proc / "stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+}  // namespace
+
 std::optional<std::vector<ProcessEntry>> process_snapshot() {
   std::error_code ec;
   fs::directory_iterator it("/proc", ec), end;
@@ -17,6 +30,7 @@ std::optional<std::vector<ProcessEntry>> process_snapshot() {
   for (; !ec && it != end; it.increment(ec)) {
     const std::string id = it->path().filename().string();
     if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (is_zombie(it->path())) continue;
     ProcessEntry e;
     e.pid = static_cast<std::uint32_t>(std::stoul(id));
     std::error_code e2;

@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 
 #include <cstdio>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -145,7 +146,8 @@ std::optional<std::string> volume_label(const std::string& root) {
     // udev writes blanks and other special characters as \xHH.
     std::string name = it->path().filename().string(), out;
     for (size_t i = 0; i < name.size(); i++) {
-      if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+      if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
+          std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
         out += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
         i += 3;
       } else {
