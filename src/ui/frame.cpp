@@ -1,6 +1,4 @@
 // One frame of the window, in its fixed order.
-#include <cmath>
-
 #include <imgui.h>
 
 #include "base/utf8.h"
@@ -106,20 +104,6 @@ void LauncherApp::take_crash_upload_result() {
   std::optional<Result<std::uint32_t>> outcome = crash_upload_result.take();
   if (!outcome) return;
   if (auto note = crash_upload_note(*outcome, status.has_value())) status = std::move(note);
-}
-
-// The dialogs, in this order; the later one is on top:
-//  1 crash-report consent, 2 debug-log consent, 3 Mod Engine 3, 4 Steam, 5 save problem,
-//  6 save picker, 7 own folder, 8 change install location, 9 uninstall, 10 start over,
-//  11 bug report, 12 files in use, 13 launcher update.
-// A dialog is drawn only once its window exists; until then its state is kept as it is.
-void LauncherApp::show_dialogs(GuiContext& ctx) {
-  // 4: while the Steam dialog is open, Steam is read again at most once a second.
-  if (steam_prompt.state) {
-    const double t = ctx.time();
-    if (!demo) probe_steam(steam_prompt, t, [] { return steam_state(); });
-    if (std::isfinite(steam_prompt.last_probe)) ctx.request_repaint_after(0.5);
-  }
 }
 
 void LauncherApp::screenshot_step(GuiContext& ctx) {
