@@ -214,6 +214,12 @@ def screens():
     out.append(("save-picker", ["--demo", "ready", "--offer-save-picker"], "saves", [veiled, dialog(480)]))
     out.append(("save-problem", ["--demo", "ready", "--show-save-problem"], "saves", [veiled, dialog(480)]))
     out.append(("start-over", ["--demo", "ready", "--show-start-over"], "saves", [veiled, dialog(480)]))
+    out.append(("tools-demo", ["--demo", "ready", "--tab", "tools"], None,
+                [tab_underline("tools"), tools_row(0, True), tools_row(1, False), tools_row(7, True)]))
+    out.append(("tools-busy", ["--demo", "downloading", "--tab", "tools"], None,
+                [tab_underline("tools"), tools_row(0, False), tools_row(2, False), tools_row(3, True)]))
+    out.append(("tools-real", ["--tab", "tools"], "install",
+                [tab_underline("tools"), tools_row(0, False), tools_row(1, True), tools_row(2, True)]))
     return out
 
 

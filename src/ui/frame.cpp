@@ -9,6 +9,10 @@
 #include "ui/models/frame_rules.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/news_page.h"
+#include "ui/pages/tools_page.h"
+#include "core/open.h"
+#include "game/save_folders.h"
+#include "game/start_over.h"
 #include "ui/render/screenshot.h"
 
 namespace orv::ui {
@@ -41,7 +45,7 @@ void LauncherApp::update(GuiContext& ctx) {
   // 5: the page column with the selected page, then the tab bar.
   const ColumnRect pc = page_column(w, tab);
   ImGui::SetCursorScreenPos(ImVec2(pc.left, pc.top));
-  ImGui::BeginChild("page", ImVec2(pc.right - pc.left, pc.bottom - pc.top), false,
+  ImGui::BeginChild("page", ImVec2(pc.right - pc.left, page_region_bottom(w, tab) - pc.top), false,
                     ImGuiWindowFlags_NoBackground);
   UiRequest request = page_body(ctx);
   ImGui::EndChild();
@@ -70,7 +74,7 @@ UiRequest LauncherApp::page_body(GuiContext& ctx) {
   switch (tab) {
     case Tab::Home: return home_page(*this, ctx);
     case Tab::News: news_page(*this, ctx); return {};
-    case Tab::Tools:
+    case Tab::Tools: return tools_page(*this, ctx);
     case Tab::Settings: return {};
   }
   return {};
@@ -83,8 +87,26 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
     case UiRequestKind::InstallOrUpdate: start_job_after_lock_check(false); break;
     case UiRequestKind::UpdateLauncher: start_job_after_instance_check(); break;
     case UiRequestKind::Play: play(ctx); break;
+    case UiRequestKind::Verify: start_job_after_lock_check(true); break;
+    case UiRequestKind::BackUpSave: status = back_up_saves(config.install_dir, mod_save_name()); break;
+    case UiRequestKind::StartOver: prepare_start_over(); break;
+    case UiRequestKind::OpenSaveFolder: open_folder(game_saves_root()); break;
+    case UiRequestKind::OpenInstallFolder: open_folder(config.install_dir); break;
+    case UiRequestKind::OpenConnectionLog:
+      status = notepad_note(open_in_notepad(connection_log_path(config.install_dir), NO_CONNECTION_LOG), NO_CONNECTION_LOG);
+      break;
+    case UiRequestKind::OpenModSettings:
+      status = notepad_note(open_in_notepad(debug_settings_path(config.install_dir), NO_MOD_SETTINGS), NO_MOD_SETTINGS);
+      break;
+    case UiRequestKind::ListSaveCandidates: list_save_candidates(); break;
+    case UiRequestKind::OpenMe3Dialog: me3_prompt = Me3Prompt{request.me3_version, std::nullopt}; break;
+    case UiRequestKind::StateChanged: write_state(); break;
     case UiRequestKind::None:
     case UiRequestKind::ChooseInstallFolder:
+    case UiRequestKind::BugReport:
+    case UiRequestKind::PrepareUninstall:
+    case UiRequestKind::OpenCrashReports:
+    case UiRequestKind::CrashChoiceChanged:
       break;
   }
 }
