@@ -85,9 +85,8 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
     case UiRequestKind::InstallOrUpdate: start_job_after_lock_check(false); break;
     case UiRequestKind::UpdateLauncher: start_job_after_instance_check(); break;
     case UiRequestKind::Play: play(ctx); break;
-    case UiRequestKind::None:
-    case UiRequestKind::ChooseInstallFolder:
-      break;
+    case UiRequestKind::ChooseInstallFolder: choose_install_folder(request.start_folder); break;
+    case UiRequestKind::None: break;
   }
 }
 
