@@ -38,11 +38,15 @@ std::optional<std::string> first_piece(std::string_view path) {
 }
 
 // The running launcher and its self-update leftovers (its name followed by ".old",
-// ".download" ...) never count as the install's.
+// ".download" ...) never count as the install's. An executable without an extension
+// (the Linux build's "orvandel") would make "orvandel.me3" look like a leftover, so there
+// only the self-update's own names count: ".old..." and ".exe...".
 bool passes_exe_filter(const std::string& name, const std::optional<std::string>& exe_lower) {
   if (!exe_lower) return true;
   const std::string lower = unicode_lower(name);
-  return lower != *exe_lower && lower.rfind(*exe_lower + ".", 0) != 0;
+  if (lower == *exe_lower) return false;
+  if (u8path(*exe_lower).has_extension()) return lower.rfind(*exe_lower + ".", 0) != 0;
+  return lower.rfind(*exe_lower + ".old", 0) != 0 && lower.rfind(*exe_lower + ".exe.", 0) != 0;
 }
 
 bool is_state_folder(const fs::path& relative) {

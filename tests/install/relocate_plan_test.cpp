@@ -55,6 +55,15 @@ TEST_F(RelocatePlan, TheRunningLauncherIsNeverAnEntry) {
             (std::vector<std::string>{"mod", "Orvandel.exe", "orvandel.EXE.old"}));
 }
 
+TEST_F(RelocatePlan, ALauncherWithoutExtensionKeepsTheProfile) {
+  InstallState s;
+  s.profile = "orvandel.me3";
+  s.components["core"].files = {{"orvandel.old", ""}, {"orvandel.exe.download", ""}};
+  for (const char* name : {"orvandel", "orvandel.me3", "orvandel.old", "orvandel.exe.download"})
+    write_bytes(install / name, "");
+  EXPECT_EQ(install_entries(install, s, install / "orvandel"), (std::vector<std::string>{"orvandel.me3"}));
+}
+
 TEST_F(RelocatePlan, NamesDifferingOnlyInCaseCollapse) {
   InstallState s;
   s.components["core"].files = {{"MOD/a", ""}};
