@@ -36,6 +36,8 @@ std::error_code access_denied_error();
 // Last-write time and the current time, in 100-nanosecond steps since 1601-01-01 UTC.
 std::optional<std::uint64_t> file_write_time(const fs::path& file);
 std::uint64_t system_time_now();
+// The current time as precisely as the system keeps it (same units).
+std::uint64_t system_time_precise();
 // Sets a file's last-write time (same units).
 std::error_code set_file_write_time(const fs::path& file, std::uint64_t time);
 

@@ -119,6 +119,8 @@ std::uint64_t system_time_now() {
   return static_cast<std::uint64_t>(steps) + kUnixEpochIn1601;
 }
 
+std::uint64_t system_time_precise() { return system_time_now(); }
+
 std::error_code set_file_write_time(const fs::path& file, std::uint64_t time) {
   std::int64_t unix_steps = static_cast<std::int64_t>(time) - static_cast<std::int64_t>(kUnixEpochIn1601);
   struct timespec ts[2];

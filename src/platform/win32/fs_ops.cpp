@@ -79,6 +79,12 @@ std::uint64_t system_time_now() {
   return from_filetime(ft);
 }
 
+std::uint64_t system_time_precise() {
+  FILETIME ft{};
+  ::GetSystemTimePreciseAsFileTime(&ft);
+  return from_filetime(ft);
+}
+
 std::error_code set_file_write_time(const fs::path& file, std::uint64_t time) {
   HANDLE h = ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

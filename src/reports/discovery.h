@@ -1,0 +1,78 @@
+#pragma once
+// Where the mod's and Mod Engine 3's logs, the mod's crash folders and the game's Windows
+// crash dumps are, how the newest of each is picked, and the small read-only file helpers
+// the archives share: the tail reader, the file-time record of info.json, and copying a
+// whole file into an archive entry. Nothing here writes to the disk.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "core/install_state.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+class ZipWriter;
+
+// A file time: 100-nanosecond steps since 1601-01-01 UTC, as the file system gives it.
+using FileTime = std::uint64_t;
+
+// One gathered log file.
+struct LogFile {
+  fs::path path;
+  std::string name;        // its entry name inside an archive
+  std::uint64_t size = 0;  // length when gathered; never 0
+  bool operator==(const LogFile&) const = default;
+};
+
+// A file found with its length (a crash dump, a memory snapshot, a save).
+struct FoundFile {
+  fs::path path;
+  std::uint64_t size = 0;
+  bool operator==(const FoundFile&) const = default;
+};
+
+inline constexpr const char* CUSTOM_SAVE_PROFILE_STEM = "orvandel-custom-save";
+
+// The mod's own logs and the newest Mod Engine 3 log ("me3.log"), in their fixed order,
+// keeping those that are regular, non-empty files.
+std::vector<LogFile> collect_mod_logs(const fs::path& natives, const std::optional<fs::path>& me3_log_dir,
+                                      const InstallState& state);
+// %LOCALAPPDATA%\quellbrook\me3\data\logs; none when LOCALAPPDATA is not set.
+std::optional<fs::path> me3_logs_dir();
+// The newest entry whose extension is exactly "log" in the folders (the later of equal
+// times wins); none when there is none.
+std::optional<fs::path> newest_log_file(const std::vector<fs::path>& folders);
+// The newest folder holding a regular report.json, by that file's time.
+std::optional<fs::path> newest_crash_report(const std::vector<fs::path>& crash_dirs);
+// The newest Windows crash dump of the game in %LOCALAPPDATA%\CrashDumps, with its time.
+std::optional<std::pair<fs::path, FileTime>> newest_game_crash_dump();
+// A file name of the game's Windows crash dumps: nightreign.exe.*.dmp in any case.
+bool is_game_crash_dump(const fs::path& file_name);
+// The file name without its last extension (".x" and ".." kept whole); none without a name.
+std::optional<std::string> file_stem_string(const fs::path& path);
+// Last modification time, following links; none when the attributes cannot be read.
+std::optional<FileTime> file_modified_time(const fs::path& path);
+// The file-time record of info.json: null, or {"age_s":N,"utc":"YYYYMMDD-HHMMSS"}.
+nlohmann::json log_file_info(std::optional<FileTime> time);
+nlohmann::json log_file_info(std::optional<FileTime> time, FileTime now);
+// A regular, non-empty file (not a folder, not a link), else none.
+std::optional<LogFile> keep_nonempty_file(const fs::path& path, const std::string& name);
+std::optional<FoundFile> keep_nonempty_file_path(const fs::path& path);
+
+struct Tail {
+  std::string text;  // valid UTF-8; starts with a whole line when cut
+  bool cut = false;  // the file was longer than the limit
+};
+// The file's last `limit` bytes, read while the game may still write, rotate or delete it.
+Result<Tail> read_tail(const fs::path& path, std::uint64_t limit);
+
+// Copies the whole file into a new deflate entry `name` (ZIP64 when `size` needs it).
+MaybeError zip_add_file(ZipWriter& zip, const std::string& name, const fs::path& path, std::uint64_t size);
+
+}  // namespace orv

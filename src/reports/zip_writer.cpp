@@ -1,0 +1,158 @@
+#include "reports/zip_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/utf8.h"
+#include "platform/zip_io.h"
+
+namespace orv {
+
+namespace {
+
+// 1980-01-01 00:00:00 in MS-DOS form, the earliest time a ZIP entry can hold.
+constexpr uLong kDosEpoch = (1u + 32u * 1u) << 16;
+
+// minizip's file-function table over a growing string: archives of a few megabytes are
+// built without a temporary file.
+struct MemoryStream {
+  std::string data;
+  std::size_t pos = 0;
+};
+
+voidpf ZCALLBACK mem_open(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK mem_read(voidpf, voidpf stream, void* buf, uLong size) {
+  auto* m = static_cast<MemoryStream*>(stream);
+  std::size_t n = m->pos >= m->data.size() ? 0 : std::min<std::size_t>(size, m->data.size() - m->pos);
+  std::memcpy(buf, m->data.data() + m->pos, n);
+  m->pos += n;
+  return static_cast<uLong>(n);
+}
+uLong ZCALLBACK mem_write(voidpf, voidpf stream, const void* buf, uLong size) {
+  auto* m = static_cast<MemoryStream*>(stream);
+  if (m->pos > m->data.size()) m->data.resize(m->pos);
+  std::size_t overlap = std::min<std::size_t>(size, m->data.size() - m->pos);
+  std::memcpy(m->data.data() + m->pos, buf, overlap);
+  m->data.append(static_cast<const char*>(buf) + overlap, size - overlap);
+  m->pos += size;
+  return size;
+}
+ZPOS64_T ZCALLBACK mem_tell(voidpf, voidpf stream) { return static_cast<MemoryStream*>(stream)->pos; }
+long ZCALLBACK mem_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* m = static_cast<MemoryStream*>(stream);
+  ZPOS64_T base = 0;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = m->pos;
+  else if (origin == ZLIB_FILEFUNC_SEEK_END) base = m->data.size();
+  else if (origin != ZLIB_FILEFUNC_SEEK_SET) return -1;
+  m->pos = static_cast<std::size_t>(base + offset);
+  return 0;
+}
+int ZCALLBACK mem_close(voidpf, voidpf) { return 0; }
+int ZCALLBACK mem_error(voidpf, voidpf) { return 0; }
+
+std::string zip_error_text(int code) {
+  switch (code) {
+    case ZIP_ERRNO: return "zip: the archive could not be written";
+    case ZIP_PARAMERROR: return "zip: invalid parameter";
+    case ZIP_BADZIPFILE: return "zip: bad archive";
+    case ZIP_INTERNALERROR: return "zip: internal error";
+    default: return "zip: error " + std::to_string(code);
+  }
+}
+
+}  // namespace
+
+struct ZipWriter::Impl {
+  zipFile zip = nullptr;
+  std::unique_ptr<MemoryStream> memory;  // in-memory archives only
+  bool entry_open = false;
+  std::string bytes;
+
+  ~Impl() {
+    if (zip) zipClose(zip, nullptr);
+  }
+};
+
+ZipWriter::ZipWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
+ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
+ZipWriter::~ZipWriter() = default;
+
+ZipWriter ZipWriter::in_memory() {
+  auto impl = std::make_unique<Impl>();
+  impl->memory = std::make_unique<MemoryStream>();
+  zlib_filefunc64_def ff{};
+  ff.zopen64_file = mem_open;
+  ff.zread_file = mem_read;
+  ff.zwrite_file = mem_write;
+  ff.ztell64_file = mem_tell;
+  ff.zseek64_file = mem_seek;
+  ff.zclose_file = mem_close;
+  ff.zerror_file = mem_error;
+  ff.opaque = impl->memory.get();
+  impl->zip = zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &ff);
+  return ZipWriter(std::move(impl));
+}
+
+Result<ZipWriter> ZipWriter::create_file(const std::filesystem::path& path) {
+  auto impl = std::make_unique<Impl>();
+  std::string error;
+  impl->zip = platform::zip_create(path, error);
+  if (!impl->zip) return err(path_text(path) + ": " + error);
+  return ZipWriter(std::move(impl));
+}
+
+MaybeError ZipWriter::begin_entry(std::string_view name, ZipMethod method, bool zip64) {
+  if (!impl_->zip) return zip_error_text(ZIP_PARAMERROR);
+  if (impl_->entry_open) {
+    impl_->entry_open = false;
+    if (int rc = zipCloseFileInZip(impl_->zip); rc != ZIP_OK) return zip_error_text(rc);
+  }
+  zip_fileinfo info{};
+  info.dosDate = kDosEpoch;
+  const std::string entry(name);
+  // Bit 11: the name is UTF-8 (only needed, and only set, when it is not plain ASCII).
+  const bool ascii = std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const int deflate = method == ZipMethod::Deflate;
+  int rc = zipOpenNewFileInZip4_64(impl_->zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                   deflate ? Z_DEFLATED : 0, deflate ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS,
+                                   DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, ascii ? 0 : 0x800, zip64 ? 1 : 0);
+  if (rc != ZIP_OK) return zip_error_text(rc);
+  impl_->entry_open = true;
+  return std::nullopt;
+}
+
+MaybeError ZipWriter::write(std::string_view bytes) {
+  if (!impl_->entry_open) return zip_error_text(ZIP_PARAMERROR);
+  while (!bytes.empty()) {
+    const unsigned n = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (int rc = zipWriteInFileInZip(impl_->zip, bytes.data(), n); rc != ZIP_OK) return zip_error_text(rc);
+    bytes.remove_prefix(n);
+  }
+  return std::nullopt;
+}
+
+MaybeError ZipWriter::add(std::string_view name, std::string_view bytes, ZipMethod method) {
+  if (auto e = begin_entry(name, method)) return e;
+  return write(bytes);
+}
+
+MaybeError ZipWriter::finish() {
+  if (!impl_->zip) return zip_error_text(ZIP_PARAMERROR);
+  int rc = ZIP_OK;
+  if (impl_->entry_open) {
+    impl_->entry_open = false;
+    rc = zipCloseFileInZip(impl_->zip);
+  }
+  int closed = zipClose(impl_->zip, nullptr);
+  impl_->zip = nullptr;
+  if (rc != ZIP_OK) return zip_error_text(rc);
+  if (closed != ZIP_OK) return zip_error_text(closed);
+  if (impl_->memory) impl_->bytes = std::move(impl_->memory->data);
+  return std::nullopt;
+}
+
+const std::string& ZipWriter::bytes() const { return impl_->bytes; }
+std::string ZipWriter::take_bytes() { return std::move(impl_->bytes); }
+
+}  // namespace orv
