@@ -106,6 +106,30 @@ TEST_F(MoveModes, Uninstall) {
   EXPECT_FALSE(fs::exists(old));
 }
 
+// A folder the launcher may not list would be left out of the copy and then deleted with
+// the old entries: the copy refuses to start. Run as an ordinary user, for whom a folder
+// without permissions is really unreadable.
+TEST_F(MoveModes, AFolderThatCannotBeListedStopsACopy) {
+  if (test::on_windows() || !test::run_ok("id", {"-u"})) GTEST_SKIP() << "Linux only";
+  std::string why;
+  if (!test::run_ok("chown", {"-R", "65534:65534", path_text(tmp.path())}, &why)) GTEST_SKIP() << why;
+  fs::permissions(install / "mod" / "sub", fs::perms::none);
+  const auto before = full_tree(install / "natives");
+  const fs::path target = tmp / "moved";
+  auto r = platform::run_capture("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", path_text(exe),
+                                             "--move-install", path_text(target), "--copy"},
+                                 std::chrono::seconds(60));
+  fs::permissions(install / "mod" / "sub", fs::perms::owner_all);
+  if (!r) GTEST_SKIP() << r.error();
+  if (game_seen(r->out)) GTEST_SKIP() << r->out;
+  EXPECT_EQ(r->exit_code, 1) << r->out << r->err;
+  EXPECT_EQ(r->out, path_text(install / "mod" / "sub") + ": Permission denied\n");
+  EXPECT_TRUE(fs::exists(install / "mod" / "sub" / "c.txt"));
+  EXPECT_EQ(full_tree(install / "natives"), before);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(configured_install(), install);
+}
+
 // Killed at any moment of a copy-move, the launcher leaves one complete install: the
 // settings file names the old folder and it is whole, or it names the new one and that
 // one is whole.
