@@ -1,6 +1,9 @@
 #include "install/relocate.h"
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
 #include <utility>
 
 #include "base/files.h"
@@ -125,6 +128,41 @@ struct Copied {
   std::string digest;  // SHA-256 of a file, or the link's own content
 };
 
+bool copy_is_right(const Copied& c, const fs::path& staging) {
+  const fs::path staged = staging / c.file->path;
+  std::error_code ec;
+  std::optional<platform::EntryInfo> info = platform::entry_info(staged, ec);
+  if (!info || info->size != c.file->size || (info->kind == platform::EntryKind::Link) != c.link) return false;
+  if (c.link) return platform::link_content(staged) == c.digest;
+  Result<std::string> digest = sha256_file(staged);
+  return digest && *digest == c.digest;
+}
+
+// Step 20: every staged file read back and hashed again. The files are shared out to a few
+// threads (hashing, not the disk, is what limits this pass); the first wrong one in the
+// plan's order is the one reported. None when all are right.
+std::optional<std::size_t> first_wrong_copy(const std::vector<Copied>& copied, const fs::path& staging,
+                                            const JobProgressRef& progress) {
+  const std::size_t workers =
+      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<char> right(copied.size(), 0);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < copied.size();) {
+      set_progress_path(progress, copied[i].file->path);
+      right[i] = copy_is_right(copied[i], staging) ? 1 : 0;
+      add_progress_bytes(progress, copied[i].file->size);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t t = 1; t < std::min(workers, copied.size()); ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < copied.size(); ++i)
+    if (!right[i]) return i;
+  return std::nullopt;
+}
+
 // Steps 17 to 21: everything into the staging folder, checked, then into place. On
 // failure nothing of it is left in the new folder (the staging folder goes in step 22).
 MaybeError copy_into_place(const MovePlan& plan, const fs::path& staging, const JobProgressRef& progress,
@@ -175,21 +213,8 @@ MaybeError copy_into_place(const MovePlan& plan, const fs::path& staging, const 
 
   if (world.before_verify) world.before_verify();
   start_progress_phase(progress, "Verifying copy", "", plan.total_bytes);
-  for (const Copied& c : copied) {
-    set_progress_path(progress, c.file->path);
-    const fs::path staged = staging / c.file->path;
-    const std::string wrong = path_text(c.file->path) + " did not copy correctly; nothing was moved.";
-    std::error_code ec;
-    std::optional<platform::EntryInfo> info = platform::entry_info(staged, ec);
-    if (!info || info->size != c.file->size || (info->kind == platform::EntryKind::Link) != c.link) return wrong;
-    if (c.link) {
-      if (platform::link_content(staged) != c.digest) return wrong;
-    } else {
-      Result<std::string> digest = sha256_file(staged);
-      if (!digest || *digest != c.digest) return wrong;
-    }
-    add_progress_bytes(progress, c.file->size);
-  }
+  if (std::optional<std::size_t> bad = first_wrong_copy(copied, staging, progress))
+    return path_text(copied[*bad].file->path) + " did not copy correctly; nothing was moved.";
 
   std::vector<fs::path> placed;
   for (const std::string& entry : plan.entries) {
