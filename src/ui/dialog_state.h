@@ -7,17 +7,16 @@
 #include <vector>
 
 #include "core/locks.h"
+#include "install/relocate_plan.h"
+#include "install/uninstall.h"
 
 namespace orv::ui {
 
-// Change of install location: the folder it was opened for.
-struct RelocatePrompt {
-  std::string target;
-};
-struct UninstallPrompt {
-  bool purge_backups = false;
-  bool remove_launcher = false;
-};
+// The change-location dialog shows a RelocatePrompt and the uninstall dialog an
+// UninstallPrompt (both from the install layer).
+using orv::RelocatePrompt;
+using orv::UninstallPrompt;
+
 struct BugReportDraft {
   std::string note;
 };
