@@ -183,9 +183,9 @@ class CopyTarget {
 };
 
 // A small tmpfs mounted for one test (Linux, as root); skipped elsewhere.
-class SmallVolume {
+class MountedTmpfs {
  public:
-  SmallVolume(const fs::path& dir, const std::string& options) : dir_(dir) {
+  MountedTmpfs(const fs::path& dir, const std::string& options) : dir_(dir) {
     if (on_windows()) {
       why_ = "no file systems to mount here";
       return;
@@ -193,7 +193,7 @@ class SmallVolume {
     fs::create_directories(dir);
     mounted_ = run_ok("mount", {"-t", "tmpfs", "-o", options, "tmpfs", dir.string()}, &why_);
   }
-  ~SmallVolume() {
+  ~MountedTmpfs() {
     if (mounted_) run_ok("umount", {"-l", dir_.string()});
   }
   explicit operator bool() const { return mounted_; }

@@ -204,7 +204,7 @@ TEST_F(Relocate, AFileThatCannotBeReadStopsTheCopy) {
 
 TEST_F(Relocate, ATargetThatFillsUpStopsTheCopy) {
   // A small file system that runs out of room for new files half-way through the copy.
-  test::SmallVolume small(tmp / "small", "size=300m,nr_inodes=8");
+  test::MountedTmpfs small(tmp / "small", "size=300m,nr_inodes=8");
   if (!small) GTEST_SKIP() << small.why();
   auto r = relocate_install(config(), state, small.dir() / "Orvandel", false, false, progress, hooks());
   ASSERT_FALSE(r);
@@ -219,7 +219,7 @@ TEST_F(Relocate, TooLittleSpaceIsRefusedBeforeCopying) {
   const std::uint64_t page = 4096;
   const std::uint64_t need = (total + 268435456 + page - 1) / page * page;
   {
-    test::SmallVolume tight(tmp / "tight", "size=" + std::to_string(need - page));
+    test::MountedTmpfs tight(tmp / "tight", "size=" + std::to_string(need - page));
     if (!tight) GTEST_SKIP() << tight.why();
     auto r = relocate_install(config(), state, tight.dir() / "Orvandel", false, false, progress, hooks());
     ASSERT_FALSE(r);
@@ -230,7 +230,7 @@ TEST_F(Relocate, TooLittleSpaceIsRefusedBeforeCopying) {
   write_bytes(install / "mod" / "pad.bin", std::string(need - 268435456 - total, 'p'));
   total = plan_relocation(install, tmp / "x", state, exe).total_bytes;
   ASSERT_EQ(total + 268435456, need);
-  test::SmallVolume exact(tmp / "exact", "size=" + std::to_string(need));
+  test::MountedTmpfs exact(tmp / "exact", "size=" + std::to_string(need));
   if (!exact) GTEST_SKIP() << exact.why();
   auto r = relocate_install(config(), state, exact.dir() / "Orvandel", false, false, progress, hooks());
   EXPECT_TRUE(r) << r.error();
