@@ -69,10 +69,12 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
     drive_warning = w;
   }
   if (demo_data) take_demo_data(std::move(*demo_data));
-  // 14: the server-status poll for the whole run, then the first update check (never in demo mode).
+  // 14: the server-status poll for the whole run, the first update check, then the crash-report
+  // upload (never in demo mode).
   if (!demo) {
     start_status_poll(config.server_url, server_status, ctx.repaint_handle());
     start_job(job::CheckForUpdates{});
+    start_crash_upload(ctx);
   }
   apply_preview_options();
 }

@@ -68,6 +68,7 @@ class LauncherApp final : public WindowApp {
   std::optional<Me3Prompt> me3_prompt;
   std::optional<StartOverPrompt> start_over_prompt;
   std::optional<BugReportDraft> bug_report;
+  BugReportSlot bug_report_result;  // filled by the bug-report thread
   std::optional<LockersPrompt> lockers_prompt;
   std::optional<OtherLaunchersPrompt> launcher_prompt;
   std::optional<Me3Info> me3;  // Mod Engine 3 as found at start
@@ -127,6 +128,15 @@ class LauncherApp final : public WindowApp {
   // Reads the seed table of the install (none on any failure) and brings the seed switches
   // file up to date; a write error becomes an amber note. Nothing in demo mode.
   void load_seed_pool();
+
+  // Uploads the pending crash reports on a thread of its own when the player agreed (never
+  // in demo mode, nothing when none is pending); the pass's result lands in crash_upload_result.
+  void start_crash_upload(GuiContext& ctx);
+  // Gathers a bug report and opens its dialog, or says there is nothing to report yet.
+  void prepare_bug_report();
+  // The dialog's send (or save to the Desktop) on its thread; the outcome lands in
+  // bug_report_result. Nothing in demo mode or without the dialog.
+  void start_bug_report(bool send);
 
   // 30 s, the toolkit's save interval; the launcher itself keeps nothing through it.
   static constexpr double auto_save_interval() { return 30.0; }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/locks.h"
+#include "reports/bug_report.h"
+#include "reports/report_send.h"
 
 namespace orv::ui {
 
@@ -18,8 +20,14 @@ struct UninstallPrompt {
   bool purge_backups = false;
   bool remove_launcher = false;
 };
+// The bug-report dialog: what was gathered, the player's choices (the note among them),
+// the line shown while a send or save runs, the last failure, and a send's result.
 struct BugReportDraft {
-  std::string note;
+  ReportContents contents;
+  ReportOptions options;
+  std::optional<std::string> busy;
+  std::optional<std::string> error;
+  std::optional<ReportSent> sent;
 };
 
 // The Mod Engine 3 dialog: the version found (when too old) and a failed download's text.
