@@ -1,6 +1,7 @@
 #include "reports/scrubber.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -37,22 +38,32 @@ std::string ascii_lower_copy(std::string_view text) {
 
 bool has_separator(std::string_view s) { return s.find_first_of("\\/") != std::string_view::npos; }
 
-// Substring search on the lower-cased copy: Boyer-Moore-Horspool skips ahead on the long
-// path needles; short names use the library's first-byte scan.
+// Substring search on the lower-cased copy: Boyer-Moore-Horspool with a 256-entry skip
+// table for the longer path needles (the library's searcher hashes every byte, which is
+// many times slower); short names use the library's first-byte scan.
 class Finder {
  public:
-  explicit Finder(std::string_view needle)
-      : needle_(needle), bmh_(needle.begin(), needle.end()) {}
+  explicit Finder(std::string_view needle) : needle_(needle) {
+    skip_.fill(needle.size());
+    for (std::size_t i = 0; i + 1 < needle.size(); ++i) skip_[static_cast<unsigned char>(needle[i])] = needle.size() - 1 - i;
+  }
   std::size_t find(std::string_view hay, std::size_t from) const {
+    const std::size_t m = needle_.size();
     if (from > hay.size()) return std::string_view::npos;
-    if (needle_.size() < 8) return hay.find(needle_, from);
-    auto it = std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), hay.end(), bmh_);
-    return it == hay.end() ? std::string_view::npos : static_cast<std::size_t>(it - hay.begin());
+    if (m < 6) return hay.find(needle_, from);
+    const char* h = hay.data();
+    const char last = needle_[m - 1];
+    for (std::size_t at = from; at + m <= hay.size();) {
+      const char c = h[at + m - 1];
+      if (c == last && std::memcmp(h + at, needle_.data(), m - 1) == 0) return at;
+      at += skip_[static_cast<unsigned char>(c)];
+    }
+    return std::string_view::npos;
   }
 
  private:
   std::string_view needle_;
-  std::boyer_moore_horspool_searcher<std::string_view::const_iterator> bmh_;
+  std::array<std::size_t, 256> skip_{};
 };
 
 // replace_ignore_case on a text whose lower-cased copy is already at hand; gives whether
@@ -90,9 +101,20 @@ bool replace_lowered(std::string_view text, std::string_view lowered, std::strin
 }
 
 // Passes 1 and 3: the needles of one kind, each applied to the result of the one before.
+// Scratch texts of one thread, kept between calls: fresh multi-megabyte buffers cost a page
+// fault per page, which is most of the time a scrub would otherwise take.
+struct Scratch {
+  std::string lowered, next;
+};
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
 void replace_pairs(std::string& text, const Scrubber& s, bool paths) {
-  std::string lowered = ascii_lower_copy(text);
-  std::string next;
+  std::string& lowered = scratch().lowered;
+  std::string& next = scratch().next;
+  ascii_lower_into(text, lowered);
   for (const auto& [needle, placeholder] : s.pairs) {
     if (has_separator(needle) != paths) continue;
     const std::string needle_lower = ascii_lower_copy(needle);
@@ -105,10 +127,12 @@ void replace_pairs(std::string& text, const Scrubber& s, bool paths) {
 
 // Pass 2: the folder name after any Users folder.
 void replace_users_folders(std::string& text) {
-  const std::string lowered = ascii_lower_copy(text);
+  std::string& lowered = scratch().lowered;
+  ascii_lower_into(text, lowered);
   const std::string_view lv = lowered;
   auto sep = [](char c) { return c == '\\' || c == '/'; };
-  std::string out;
+  std::string& out = scratch().next;
+  out.clear();
   bool changed = false;
   std::size_t search = 0, copy = 0;
   for (;;) {
@@ -122,7 +146,10 @@ void replace_users_folders(std::string& text) {
     std::size_t start = after;
     while (start < text.size() && sep(text[start])) ++start;
     std::size_t end = start;
-    while (end < text.size() && !std::strchr("\n\r\"'/:\\", text[end])) ++end;
+    auto stops = [](char c) {
+      return c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '/' || c == ':' || c == '\\';
+    };
+    while (end < text.size() && !stops(text[end])) ++end;
     const std::string_view segment = std::string_view(text).substr(start, end - start);
     if (!segment.empty() && segment != USER_PLACEHOLDER) {
       if (!changed) {
@@ -143,7 +170,8 @@ void replace_users_folders(std::string& text) {
 // Passes 4 to 6: every maximal run of a byte class, replaced whole when `replace_run` says.
 template <class InClass, class Replace>
 void replace_runs(std::string& text, InClass in_class, Replace replace_run) {
-  std::string out;
+  std::string& out = scratch().next;
+  out.clear();
   bool changed = false;
   std::size_t copy = 0, i = 0;
   const std::size_t n = text.size();
@@ -254,7 +282,8 @@ Scrubber build_scrubber(const std::filesystem::path& install_dir) {
 }
 
 std::string scrub(const Scrubber& s, std::string_view input) {
-  std::string text(input);
+  thread_local std::string text;
+  text.assign(input.data(), input.size());
   replace_pairs(text, s, true);
   replace_users_folders(text);
   replace_pairs(text, s, false);
@@ -270,7 +299,7 @@ std::string scrub(const Scrubber& s, std::string_view input) {
     if (run.size() == 16 && low.starts_with("01100001")) return true;
     return is_term(low);
   });
-  return text;
+  return std::string(text);
 }
 
 }  // namespace orv
