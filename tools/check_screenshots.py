@@ -1,24 +1,35 @@
 #!/usr/bin/env python3
-"""Opens the launcher's window once per demo state under a private Xvfb, keeps each
-screenshot in the build folder and checks a few pixels that must hold.
+"""Opens the launcher's window once per screen (every demo state, every preview dialog, the
+TOOLS and SETTINGS pages in demo mode and on a real fixture install) under private Xvfb
+servers, keeps each screenshot in the build folder and checks a few pixels that must hold.
 
-Usage: check_screenshots.py BUILD_DIR [--wine]
+Usage: check_screenshots.py BUILD_DIR [--wine] [--jobs N] [--only NAME,NAME]
 Skips (exit 0, with a message) only when no X server can be started.
 """
+import json
 import os
-import select
+import queue
+import random
 import shutil
 import struct
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 import zlib
 
-STATES = ["install", "checking", "checked", "ready", "locked", "downloading", "launcher-update"]
 WIDTH, HEIGHT = 1040, 620
 
 ROSE = (0xE8, 0x70, 0x7A)
+BAD_RED = (0xE8, 0x54, 0x54)
+WINDOW_FILL = (0x0F, 0x08, 0x0F)
+DIALOG_STROKE = (60, 60, 60)
 DISABLED_FILL = (0x14, 0x10, 0x16)
+# The veil darkens everything under a dialog: rgba(0,0,0,100) over it keeps 155/255.
+VEIL = 155 / 255
+# A control's fill, CONTROL_FILL rgba(44,22,32,160), over a dialog's WINDOW_FILL.
+DIALOG_BUTTON = tuple(round(c + w * (1 - 160 / 255)) for c, w in zip((44, 22, 32), WINDOW_FILL))
 
 
 def read_png(path):
@@ -75,94 +86,344 @@ def close(c, ref, tol):
     return all(abs(a - b) <= tol for a, b in zip(c, ref))
 
 
+def scaled(c, s):
+    return tuple(round(v * s) for v in c)
+
+
+# ---------------------------------------------------------------- pixel checks
+# Each takes the picture's pixel function and gives an error text or None.
+
+TAB_STARTS = {"home": 644, "news": 700, "tools": 765, "settings": 835}
+
+
+def tab_underline(tab="home", veiled=False):
+    """The selected tab's rose underline at y = 38, darkened when a dialog is open."""
+    want = scaled(ROSE, VEIL) if veiled else ROSE
+
+    def check(px):
+        x0 = TAB_STARTS[tab]
+        for x in range(x0, x0 + 40):
+            for y in (37, 38, 39):
+                if close(px(x, y), want, 30 if veiled else 70):
+                    return None
+        return f"{tab} underline near ({x0}, 38) is {px(x0 + 6, 38)}, not {want}"
+    return check
+
+
+def dialog(content_width):
+    """A dialog of the given content width, centred: its 1-point grey stroke on the left,
+    WINDOW_FILL inside, and at least one button in the theme's control fill."""
+    x0 = 520 - (content_width + 16) // 2
+
+    def check(px):
+        edge = [x for x in range(x0 - 3, x0 + 4) if close(px(x, 310), DIALOG_STROKE, 14)]
+        if not edge:
+            return f"no dialog edge near x = {x0} (row 310: {[px(x, 310) for x in range(x0 - 3, x0 + 4)]})"
+        left = edge[0]
+        inside = px(left + 4, 310)
+        if not close(inside, WINDOW_FILL, 4):
+            return f"dialog fill at ({left + 4}, 310) is {inside}"
+        run, best = 0, 0
+        for y in range(40, 600):
+            run = run + 1 if close(px(left + 10, y), DIALOG_BUTTON, 7) else 0
+            best = max(best, run)
+        if best < 12:
+            return f"no button fill {DIALOG_BUTTON} down x = {left + 10} (longest run {best})"
+        return None
+    return check
+
+
+def primary_button(enabled):
+    """The big button, clear of its caption."""
+    def check(px):
+        fill = px(656, 560)
+        if enabled:
+            r, g, b = fill
+            if not (r > 150 and g < 120 and b < 110):
+                return f"enabled button fill is {fill}"
+        elif not close(fill, DISABLED_FILL, 6):
+            return f"disabled button fill is {fill}"
+        return None
+    return check
+
+
+def tools_row(index, enabled):
+    """A TOOLS row's title in ROSE: full strength when enabled, 40 % when not."""
+    def check(px):
+        top = 60 + index * 58
+        reds = [px(x, y)[0] for x in range(704, 790) for y in range(top + 12, top + 26)]
+        peak = max(reds)
+        if enabled and peak < 180:
+            return f"row {index} title peaks at red {peak}: not drawn at full strength"
+        if not enabled and not (60 < peak < 140):
+            return f"row {index} title peaks at red {peak}: not drawn at 40 %"
+        return None
+    return check
+
+
+def red_text(x0, y0, x1, y1):
+    """Some text in BAD_RED inside the rectangle."""
+    def check(px):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                if close(px(x, y), BAD_RED, 24):
+                    return None
+        return f"no BAD_RED text in ({x0}, {y0})-({x1}, {y1})"
+    return check
+
+
+def card_outline(y):
+    """A page card's left edge: its CONTROL_STROKE outline sits on x = 644."""
+    def check(px):
+        c = px(644, y)
+        inner = px(650, y)
+        if c == inner:
+            return f"no card edge at (644, {y}): {c}"
+        return None
+    return check
+
+
+# ---------------------------------------------------------------- the screens
+
+DEMO_STATES = ["install", "checking", "checked", "ready", "locked", "downloading", "launcher-update"]
+
+
+def demo_checks(state):
+    checks = [tab_underline("home", veiled=state == "locked")]
+    if state == "downloading":
+        checks.append(primary_button(False))
+    elif state in ("ready", "checked", "install"):
+        checks.append(primary_button(True))
+    if state == "locked":
+        checks.append(dialog(480))
+    return checks
+
+
+def screens():
+    out = []
+    for state in DEMO_STATES:
+        out.append((state, ["--demo", state], None, demo_checks(state)))
+    veiled = tab_underline("home", veiled=True)
+    for word in ("missing", "update", "failed", "old"):
+        out.append((f"me3-{word}", ["--demo", "ready", "--show-me3-prompt", word], None, [veiled, dialog(480)]))
+    for word in ("open", "busy", "folder", "held"):
+        out.append((f"launcher-{word}", ["--demo", "ready", "--show-launcher-prompt", word], None,
+                    [veiled, dialog(480)]))
+    for word in ("off", "starting", "login", "started", "refused"):
+        out.append((f"steam-{word}", ["--demo", "ready", "--show-steam-prompt", word], None, [veiled, dialog(480)]))
+    out.append(("save-picker", ["--demo", "ready", "--offer-save-picker"], "saves", [veiled, dialog(480)]))
+    out.append(("save-problem", ["--demo", "ready", "--show-save-problem"], "saves", [veiled, dialog(480)]))
+    out.append(("start-over", ["--demo", "ready", "--show-start-over"], "saves", [veiled, dialog(480)]))
+    out.append(("tools-demo", ["--demo", "ready", "--tab", "tools"], None,
+                [tab_underline("tools"), tools_row(0, True), tools_row(1, False), tools_row(7, True)]))
+    out.append(("tools-busy", ["--demo", "downloading", "--tab", "tools"], None,
+                [tab_underline("tools"), tools_row(0, False), tools_row(2, False), tools_row(3, True)]))
+    out.append(("tools-real", ["--tab", "tools"], "install",
+                [tab_underline("tools"), tools_row(0, False), tools_row(1, True), tools_row(2, True)]))
+    return out
+
+
+# ---------------------------------------------------------------- fixtures
+
+STATE_ANSWERED = {"release": "0.0.51", "profile": "orvandel.me3",
+                  "components": {"core": {"version": "0.0.51", "files": {"mod/orvandel.dll": "00"}}},
+                  "close_on_launch": None, "crash_upload": True, "crash_include_dump": False, "logs_upload": False,
+                  "move_prompted": False, "save_override": None, "skip_save_checks": False, "me3_keep_own": False,
+                  "seeds_off": []}
+ACCOUNT = "76561198000000123"
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data.encode() if isinstance(data, str) else data)
+
+
+def save_files(appdata):
+    """An account folder with a vanilla save and a mod save (not valid containers: the
+    dialogs show what the checks say about them)."""
+    folder = os.path.join(appdata, "Nightreign", ACCOUNT)
+    write(os.path.join(folder, "NR0000.sl2"), b"BND4" + b"\0" * 60)
+    write(os.path.join(folder, "NR0000.orv"), b"BND4" + b"\0" * 60)
+    write(os.path.join(folder, "NR0001.sl2"), b"BND4" + b"\0" * 60)
+
+
+class Fixture:
+    """A folder for one screen: the launcher copied into it (so its settings file can point
+    at a fixture install), a home, and the data folders."""
+
+    def __init__(self, root, kind, exe, wine, prefix):
+        self.dir = tempfile.mkdtemp(prefix=f"shot-{kind}-", dir=root)
+        self.env = {}
+        self.exe = exe
+        appdata = os.path.join(self.dir, "appdata")
+        local = os.path.join(self.dir, "local")
+        if wine:
+            # Wine gives the program the prefix's own profile folders.
+            user = os.environ.get("USER", "root")
+            profile = os.path.join(prefix, "drive_c", "users", user)
+            appdata = os.path.join(profile, "AppData", "Roaming")
+            local = os.path.join(profile, "AppData", "Local")
+            shutil.rmtree(os.path.join(appdata, "Nightreign"), ignore_errors=True)
+        else:
+            self.env.update(APPDATA=appdata, LOCALAPPDATA=local, HOME=os.path.join(self.dir, "home"))
+        save_files(appdata)
+        if kind == "install":
+            launcher = os.path.join(self.dir, "launcher")
+            install = os.path.join(self.dir, "install")
+            os.makedirs(launcher)
+            self.exe = os.path.join(launcher, os.path.basename(exe))
+            shutil.copy2(exe, self.exe)
+            write(os.path.join(launcher, "orvandel-launcher.toml"),
+                  'install_dir = "../install"\n'
+                  'manifest_url = "http://127.0.0.1:9/orvandel/manifest.json"\n'
+                  'server_url = "http://127.0.0.1:9"\n')
+            write(os.path.join(install, ".orvandel", "state.json"), json.dumps(STATE_ANSWERED, indent=2))
+            write(os.path.join(install, "mod", "orvandel.dll"), "x")
+            write(os.path.join(install, "orvandel.me3"), 'profileVersion = "v1"\n')
+
+
+# ---------------------------------------------------------------- running
+
 def start_xvfb():
+    """An X server on a display number nobody uses. Display numbers are picked at random from
+    a high range rather than with -displayfd: other programs on this machine may share /tmp
+    with servers whose lock files it cannot see."""
     xvfb = shutil.which("Xvfb")
     if not xvfb:
         return None, "Xvfb is not installed"
-    r, w = os.pipe()
-    proc = subprocess.Popen([xvfb, "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    ready, _, _ = select.select([r], [], [], 20)
-    num = os.read(r, 64).decode().strip() if ready else ""
-    os.close(r)
-    if not num:
+    for _ in range(20):
+        num = random.randint(200, 4000)
+        if os.path.exists(f"/tmp/.X11-unix/X{num}") or os.path.exists(f"/tmp/.X{num}-lock"):
+            continue
+        proc = subprocess.Popen([xvfb, f":{num}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            if proc.poll() is not None or os.path.exists(f"/tmp/.X11-unix/X{num}"):
+                break
+            time.sleep(0.05)
+        if proc.poll() is None and os.path.exists(f"/tmp/.X11-unix/X{num}"):
+            return (proc, f":{num}"), None
         proc.kill()
-        return None, "Xvfb did not start"
-    return (proc, ":" + num), None
+        proc.wait()
+    return None, "Xvfb did not start"
+
+
+class Worker:
+    """One X server (and under Wine one prefix with its session) that takes screens in turn."""
+
+    def __init__(self, build, index, wine):
+        self.build, self.index, self.wine = build, index, wine
+        started, self.why = start_xvfb()
+        self.xproc, self.display = started if started else (None, None)
+        self.env = dict(os.environ, DISPLAY=self.display or "", LIBGL_ALWAYS_SOFTWARE="1")
+        self.prefix = None
+        if wine and self.xproc:
+            # A prefix of its own, with a Wine session that knows this display (a session that
+            # started without one cannot open windows), kept running for all its pictures.
+            self.prefix = os.path.join(build, f"wineprefix-screens-{index}")
+            self.env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+            os.makedirs(self.prefix, exist_ok=True)
+            self.run_quiet(["wineserver", "-k"])
+            for cmd in (["wineserver", "-p"], ["/usr/lib/wine/wine64", "wineboot"]):
+                subprocess.run(cmd, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True, timeout=300)
+
+    def run_quiet(self, cmd):
+        subprocess.run(cmd, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        if self.wine and self.prefix:
+            self.run_quiet(["wineserver", "-k"])
+        if self.xproc:
+            self.xproc.kill()
+            self.xproc.wait()
+
+    def shoot(self, exe, out_dir, tmp_root, name, args, fixture):
+        target = os.path.join(out_dir, f"{name}.png")
+        if os.path.exists(target):
+            os.remove(target)
+        env = dict(self.env)
+        program = exe
+        if fixture:
+            fx = Fixture(tmp_root, fixture, exe, self.wine, self.prefix)
+            env.update(fx.env)
+            program = fx.exe
+        if self.wine:
+            cmd = ["/usr/lib/wine/wine64", program, *args, "--screenshot", "Z:" + target]
+        else:
+            cmd = [program, *args, "--screenshot", target]
+        try:
+            res = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 timeout=180 if self.wine else 60)
+        except subprocess.TimeoutExpired:
+            return None, "the window did not close in time"
+        if res.returncode != 0 or not os.path.exists(target):
+            return None, f"exit {res.returncode}, no picture; {res.stderr.decode(errors='replace')[-300:]}"
+        return target, None
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    if not args:
         print(__doc__)
         return 2
-    build = os.path.abspath(sys.argv[1])
-    wine = "--wine" in sys.argv[2:]
+    build = os.path.abspath(args[0])
+    wine = "--wine" in args[1:]
+    jobs = int(args[args.index("--jobs") + 1]) if "--jobs" in args else min(4, os.cpu_count() or 1)
+    only = set(args[args.index("--only") + 1].split(",")) if "--only" in args else None
     exe = os.path.join(build, "orvandel.exe" if wine else "orvandel")
     if not os.path.exists(exe):
         print(f"screenshots: {exe} is missing")
         return 1
     out_dir = os.path.join(build, "screenshots")
     os.makedirs(out_dir, exist_ok=True)
+    tmp_root = tempfile.mkdtemp(prefix="screens-", dir=build)
 
-    started, why = start_xvfb()
-    if not started:
-        print(f"screenshots: SKIPPED, no X server could be started ({why})")
+    todo = queue.Queue()
+    for s in screens():
+        if only is None or s[0] in only:
+            todo.put(s)
+    failures, lock = [], threading.Lock()
+    skipped = []
+
+    def work(index):
+        w = Worker(build, index, wine)
+        if not w.xproc:
+            skipped.append(w.why)
+            return
+        try:
+            while True:
+                try:
+                    name, sargs, fixture, checks = todo.get_nowait()
+                except queue.Empty:
+                    return
+                t0 = time.time()
+                target, why = w.shoot(exe, out_dir, tmp_root, name, sargs, fixture)
+                problems = [why] if why else []
+                if target:
+                    width, height, px = read_png(target)
+                    if (width, height) != (WIDTH, HEIGHT):
+                        problems.append(f"picture is {width} x {height}")
+                    else:
+                        problems += [p for p in (c(px) for c in checks) if p]
+                with lock:
+                    for p in problems:
+                        failures.append(f"{name}: {p}")
+                    print(f"screenshots: {name} {'FAIL' if problems else 'ok'} ({time.time() - t0:.1f} s)",
+                          flush=True)
+        finally:
+            w.stop()
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(jobs)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    shutil.rmtree(tmp_root, ignore_errors=True)
+    if skipped and len(skipped) == jobs:
+        print(f"screenshots: SKIPPED, no X server could be started ({skipped[0]})")
         return 0
-    xproc, display = started
-    env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
-    if wine:
-        # A prefix of its own, with a Wine session that knows this display (a session that
-        # started without one cannot open windows), kept running for all the pictures.
-        env.update(WINEPREFIX=os.path.join(build, "wineprefix-screens"), WINEDEBUG="-all",
-                   WINEDLLOVERRIDES="mscoree,mshtml=")
-        os.makedirs(env["WINEPREFIX"], exist_ok=True)
-        subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for cmd in (["wineserver", "-p"], ["/usr/lib/wine/wine64", "wineboot"]):
-            subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, start_new_session=True, timeout=300)
-    failures = []
-    try:
-        for state in STATES:
-            target = os.path.join(out_dir, f"{state}.png")
-            if os.path.exists(target):
-                os.remove(target)
-            if wine:
-                cmd = ["/usr/lib/wine/wine64", exe, "--demo", state, "--screenshot", "Z:" + target]
-            else:
-                cmd = [exe, "--demo", state, "--screenshot", target]
-            t0 = time.time()
-            try:
-                res = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     timeout=180 if wine else 60)
-            except subprocess.TimeoutExpired:
-                failures.append(f"{state}: the window did not close in time")
-                continue
-            if res.returncode != 0 or not os.path.exists(target):
-                failures.append(f"{state}: exit {res.returncode}, no picture; {res.stderr.decode(errors='replace')[-300:]}")
-                continue
-            w, h, px = read_png(target)
-            if (w, h) != (WIDTH, HEIGHT):
-                failures.append(f"{state}: picture is {w} x {h}")
-                continue
-            # HOME is selected: its underline at y = 38 from x = 644 is ROSE.
-            if not any(close(px(x, y), ROSE, 70) for x in (650, 660) for y in (37, 38, 39)):
-                failures.append(f"{state}: tab underline is {px(650, 38)}, not rose")
-            # The big button spans 644..1016 x 546..602; a point clear of its caption.
-            fill = px(656, 560)
-            if state == "downloading":
-                if not close(fill, DISABLED_FILL, 6):
-                    failures.append(f"{state}: disabled button fill is {fill}")
-            elif state in ("ready", "checked", "install"):
-                r, g, b = fill
-                if not (r > 150 and g < 120 and b < 110):
-                    failures.append(f"{state}: enabled button fill is {fill}")
-            print(f"screenshots: {state} ok ({time.time() - t0:.1f} s)")
-    finally:
-        if wine:
-            subprocess.run(["wineserver", "-k"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        xproc.kill()
-        xproc.wait()
     for f in failures:
         print("screenshots: FAIL " + f)
     return 1 if failures else 0

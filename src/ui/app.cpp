@@ -9,6 +9,7 @@
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "install/self_update.h"
+#include "platform/fs_ops.h"
 #include "platform/self.h"
 #include "ui/options.h"
 #include "ui/theme/theme.h"
@@ -117,48 +118,81 @@ void LauncherApp::load_seed_pool() {
   if (!written) status = StatusNote{written.error(), note_colour::caveat};
 }
 
+namespace {
+
+// The sample launcher-update dialog of --show-launcher-prompt.
+OtherLaunchersPrompt sample_launcher_prompt(const std::string& word) {
+  const fs::path exe = platform::current_exe_path().value_or(fs::path("orvandel.exe"));
+  OtherLaunchersPrompt p;
+  if (word == "open") {
+    fs::path old = exe;
+    old.replace_extension("exe.old");
+    p.others.push_back(ProcessInfo{"orvandel.exe", old, 14820});
+    return p;
+  }
+  fs::path download = exe;
+  download.replace_extension("exe.download");
+  const LauncherReplaceFailure failure{download, platform::access_denied_error(), std::nullopt};
+  std::vector<std::string> holders;
+  if (word != "busy" && word != "folder") holders.push_back(describe_process(Locker{"Orvandel", 14820}));
+  p.failure = launcher_replace_error(exe, failure, holders, word != "folder");
+  return p;
+}
+
+SteamPrompt sample_steam_prompt(const std::string& word) {
+  SteamPrompt p;
+  p.last_probe = std::numeric_limits<double>::infinity();  // never re-checked
+  if (word == "starting")
+    p.state = SteamState::of(SteamStateKind::Starting);
+  else if (word == "login")
+    p.state = SteamState::of(SteamStateKind::NotLoggedIn);
+  else {
+    p.state = SteamState::of(SteamStateKind::NotRunning);
+    p.starting_steam = word == "started";
+    p.me3_unreachable = word == "refused";
+  }
+  return p;
+}
+
+Me3Prompt sample_me3_prompt(const std::string& word) {
+  Me3Prompt p;
+  if (word == "update")
+    p.version = "0.10.1";
+  else if (word == "failed")
+    p.failure = "checksum mismatch, download corrupted";
+  else if (word == "old")
+    p.version = "0.9.0";
+  return p;
+}
+
+// The save-problem dialog of --show-save-problem, for the current account's vanilla save.
+SaveMigration sample_save_problem() {
+  const fs::path folder = saves_dir_for_current_account().value_or(fs::path());
+  SaveProblem p;
+  p.path = folder / "NR0000.sl2";
+  Result<SaveInfo> check = check_save_file(p.path);
+  p.why = check ? std::string("it is damaged") : check.error();
+  fs::path bak = p.path;
+  bak += ".bak";
+  p.bak_ok = check_save_file(bak).ok();
+  SaveMigration m;
+  m.problem = std::move(p);
+  return m;
+}
+
+}  // namespace
+
+// The preview options open their dialogs with samples or with what the real calls find; each
+// is looked for over the whole command line, in this order.
 void LauncherApp::apply_preview_options() {
+  if (has_arg(args, "--show-me3-prompt")) me3_prompt = sample_me3_prompt(arg_value(args, "--show-me3-prompt").value_or(""));
+  if (has_arg(args, "--show-launcher-prompt"))
+    launcher_prompt = sample_launcher_prompt(arg_value(args, "--show-launcher-prompt").value_or(""));
+  if (has_arg(args, "--show-steam-prompt"))
+    steam_prompt = sample_steam_prompt(arg_value(args, "--show-steam-prompt").value_or(""));
   if (has_arg(args, "--offer-save-picker")) list_save_candidates();
-  if (has_arg(args, "--show-save-problem")) {
-    const fs::path folder = saves_dir_for_current_account().value_or(fs::path());
-    SaveProblem p;
-    p.path = folder / "NR0000.sl2";
-    Result<SaveInfo> check = check_save_file(p.path);
-    p.why = check ? std::string("it is damaged") : check.error();
-    fs::path bak = p.path;
-    bak += ".bak";
-    p.bak_ok = check_save_file(bak).ok();
-    SaveMigration m;
-    m.problem = std::move(p);
-    save_problem = std::move(m);
-  }
-  if (auto word = arg_value(args, "--show-me3-prompt")) {
-    Me3Prompt p;
-    if (*word == "update")
-      p.found_version = "0.10.1";
-    else if (*word == "failed")
-      p.failure = "checksum mismatch, download corrupted";
-    else if (*word == "old")
-      p.found_version = "0.9.0";
-    me3_prompt = p;
-  } else if (has_arg(args, "--show-me3-prompt")) {
-    me3_prompt = Me3Prompt{};
-  }
-  if (has_arg(args, "--show-steam-prompt")) {
-    const std::string word = arg_value(args, "--show-steam-prompt").value_or("");
-    SteamPrompt p;
-    p.last_probe = std::numeric_limits<double>::infinity();  // never re-checked
-    if (word == "starting")
-      p.state = SteamState::of(SteamStateKind::Starting);
-    else if (word == "login")
-      p.state = SteamState::of(SteamStateKind::NotLoggedIn);
-    else {
-      p.state = SteamState::of(SteamStateKind::NotRunning);
-      p.starting_steam = word == "started";
-      p.me3_unreachable = word == "refused";
-    }
-    steam_prompt = p;
-  }
+  if (has_arg(args, "--show-save-problem")) save_problem = sample_save_problem();
+  if (has_arg(args, "--show-start-over")) prepare_start_over();
 }
 
 std::optional<std::filesystem::path> LauncherApp::me3_profile_path() const {
@@ -175,6 +209,19 @@ std::string LauncherApp::mod_save_name() const {
   std::optional<std::string> savefile;
   if (const auto profile = me3_profile_path()) savefile = read_profile_savefile(*profile);
   return profile_save_name(savefile.value_or("NR0000.orv"));
+}
+
+void LauncherApp::prepare_start_over() {
+  Result<StartOverPrompt> prompt = orv::prepare_start_over(game_running());
+  if (prompt)
+    start_over_prompt = std::move(prompt.value());
+  else
+    status = StatusNote{prompt.error(), note_colour::error};
+}
+
+void LauncherApp::write_state() {
+  if (demo) return;
+  (void)save_install_state(state, config.install_dir);  // the next write catches up
 }
 
 void LauncherApp::list_save_candidates() {

@@ -112,6 +112,10 @@ class LauncherApp final : public WindowApp {
   std::string mod_save_name() const;
   // Opens the save picker with the account's candidates (an amber note without an account).
   void list_save_candidates();
+  // Opens the start-over dialog with the accounts' vanilla saves, or says in red why not.
+  void prepare_start_over();
+  // Writes the install state into the install folder, best effort; never the demo sample.
+  void write_state();
   // Starts a job on the worker thread with copies of the configuration, state and
   // manifest; dropped while a worker is held or in demo mode.
   void start_job(Job job);

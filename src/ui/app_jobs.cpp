@@ -95,7 +95,7 @@ void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
     } else {
       Me3Prompt p;
       p.failure = r.me3->error();
-      if (me3 && me3->version && is_newer_version("0.13.0", *me3->version)) p.found_version = me3->version;
+      if (me3 && me3->version && is_newer_version("0.13.0", *me3->version)) p.version = me3->version;
       me3_prompt = std::move(p);
     }
   }

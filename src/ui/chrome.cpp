@@ -12,6 +12,11 @@ ColumnRect page_column(const WindowRect& w, Tab tab) {
   return ColumnRect{w.x1 - 396.f, w.y0 + (news ? 48.f : 60.f), w.x1 - 24.f, w.y1 - (news ? 92.f : 116.f)};
 }
 
+float page_region_bottom(const WindowRect& w, Tab tab) {
+  if (tab == Tab::Tools || tab == Tab::Settings) return w.y1 - 92.f;
+  return page_column(w, tab).bottom;
+}
+
 ColumnRect action_area_rect(const WindowRect& w) { return ColumnRect{w.x0, w.y1 - 92.f, w.x1, w.y1}; }
 
 ImVec2 hero_point(const WindowRect& w) { return ImVec2((w.x0 + w.x1 - 396.f) / 2.f, w.y0 + 226.f); }

@@ -19,6 +19,9 @@ struct ColumnRect {
 // The page column: 396 in from the right edge to 24 in; on NEWS from 48 down to 92 above
 // the bottom, on the other pages from 60 down to 116 above the bottom.
 ColumnRect page_column(const WindowRect& w, Tab tab);
+// Where the page's own region ends: the page column's bottom, except on TOOLS and SETTINGS,
+// whose rows and cards need the gap above the action area as well (they run to its top).
+float page_region_bottom(const WindowRect& w, Tab tab);
 // The action area: the full width, its bottom 92 points.
 ColumnRect action_area_rect(const WindowRect& w);
 // The point the hero art and its glows centre on.

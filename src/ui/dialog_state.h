@@ -30,17 +30,19 @@ struct BugReportDraft {
   std::optional<ReportSent> sent;
 };
 
-// The Mod Engine 3 dialog: the version found (when too old) and a failed download's text.
+// The Mod Engine 3 dialog: the version of the Mod Engine 3 found (none: none found) and the
+// last failed download's text.
 struct Me3Prompt {
-  std::optional<std::string> found_version;
+  std::optional<std::string> version;
   std::optional<std::string> failure;
 };
 
-// Files held open: the programs, texts of closes that failed, and the interrupted update's
-// verify flag (the same update resumes from the dialog).
+// Files held open: the programs, the red line under them (why closing failed, or what is
+// still open), and the interrupted update's verify flag (the same update resumes from the
+// dialog).
 struct LockersPrompt {
   FilesInUse files;
-  std::vector<std::string> close_failures;
+  std::optional<std::string> message;
   bool verify = false;
 };
 

@@ -1,6 +1,4 @@
 // One frame of the window, in its fixed order.
-#include <cmath>
-
 #include <imgui.h>
 
 #include "base/utf8.h"
@@ -11,6 +9,10 @@
 #include "ui/models/frame_rules.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/news_page.h"
+#include "ui/pages/tools_page.h"
+#include "core/open.h"
+#include "game/save_folders.h"
+#include "game/start_over.h"
 #include "ui/render/screenshot.h"
 
 namespace orv::ui {
@@ -43,7 +45,7 @@ void LauncherApp::update(GuiContext& ctx) {
   // 5: the page column with the selected page, then the tab bar.
   const ColumnRect pc = page_column(w, tab);
   ImGui::SetCursorScreenPos(ImVec2(pc.left, pc.top));
-  ImGui::BeginChild("page", ImVec2(pc.right - pc.left, pc.bottom - pc.top), false,
+  ImGui::BeginChild("page", ImVec2(pc.right - pc.left, page_region_bottom(w, tab) - pc.top), false,
                     ImGuiWindowFlags_NoBackground);
   UiRequest request = page_body(ctx);
   ImGui::EndChild();
@@ -72,7 +74,7 @@ UiRequest LauncherApp::page_body(GuiContext& ctx) {
   switch (tab) {
     case Tab::Home: return home_page(*this, ctx);
     case Tab::News: news_page(*this, ctx); return {};
-    case Tab::Tools:
+    case Tab::Tools: return tools_page(*this, ctx);
     case Tab::Settings: return {};
   }
   return {};
@@ -85,8 +87,26 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
     case UiRequestKind::InstallOrUpdate: start_job_after_lock_check(false); break;
     case UiRequestKind::UpdateLauncher: start_job_after_instance_check(); break;
     case UiRequestKind::Play: play(ctx); break;
+    case UiRequestKind::Verify: start_job_after_lock_check(true); break;
+    case UiRequestKind::BackUpSave: status = back_up_saves(config.install_dir, mod_save_name()); break;
+    case UiRequestKind::StartOver: prepare_start_over(); break;
+    case UiRequestKind::OpenSaveFolder: open_folder(game_saves_root()); break;
+    case UiRequestKind::OpenInstallFolder: open_folder(config.install_dir); break;
+    case UiRequestKind::OpenConnectionLog:
+      status = notepad_note(open_in_notepad(connection_log_path(config.install_dir), NO_CONNECTION_LOG), NO_CONNECTION_LOG);
+      break;
+    case UiRequestKind::OpenModSettings:
+      status = notepad_note(open_in_notepad(debug_settings_path(config.install_dir), NO_MOD_SETTINGS), NO_MOD_SETTINGS);
+      break;
+    case UiRequestKind::ListSaveCandidates: list_save_candidates(); break;
+    case UiRequestKind::OpenMe3Dialog: me3_prompt = Me3Prompt{request.me3_version, std::nullopt}; break;
+    case UiRequestKind::StateChanged: write_state(); break;
     case UiRequestKind::None:
     case UiRequestKind::ChooseInstallFolder:
+    case UiRequestKind::BugReport:
+    case UiRequestKind::PrepareUninstall:
+    case UiRequestKind::OpenCrashReports:
+    case UiRequestKind::CrashChoiceChanged:
       break;
   }
 }
@@ -106,20 +126,6 @@ void LauncherApp::take_crash_upload_result() {
   std::optional<Result<std::uint32_t>> outcome = crash_upload_result.take();
   if (!outcome) return;
   if (auto note = crash_upload_note(*outcome, status.has_value())) status = std::move(note);
-}
-
-// The dialogs, in this order; the later one is on top:
-//  1 crash-report consent, 2 debug-log consent, 3 Mod Engine 3, 4 Steam, 5 save problem,
-//  6 save picker, 7 own folder, 8 change install location, 9 uninstall, 10 start over,
-//  11 bug report, 12 files in use, 13 launcher update.
-// A dialog is drawn only once its window exists; until then its state is kept as it is.
-void LauncherApp::show_dialogs(GuiContext& ctx) {
-  // 4: while the Steam dialog is open, Steam is read again at most once a second.
-  if (steam_prompt.state) {
-    const double t = ctx.time();
-    if (!demo) probe_steam(steam_prompt, t, [] { return steam_state(); });
-    if (std::isfinite(steam_prompt.last_probe)) ctx.request_repaint_after(0.5);
-  }
 }
 
 void LauncherApp::screenshot_step(GuiContext& ctx) {

@@ -3,6 +3,7 @@
 // decide and paint; the frame carries the request out with the application's methods.
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace orv::ui {
 
@@ -13,11 +14,26 @@ enum class UiRequestKind {
   UpdateLauncher,   // start_job_after_instance_check
   Play,
   ChooseInstallFolder,  // with `start_folder` when one is offered
+  Verify,               // start_job_after_lock_check with verification on
+  BackUpSave,
+  StartOver,            // prepare_start_over
+  OpenSaveFolder,
+  OpenInstallFolder,
+  OpenConnectionLog,
+  BugReport,            // prepare_bug_report
+  OpenModSettings,
+  ListSaveCandidates,   // the save picker
+  OpenMe3Dialog,        // with `me3_version` when one was found
+  PrepareUninstall,
+  OpenCrashReports,     // the install's crash-reports folder
+  CrashChoiceChanged,   // the state is written and the crash upload started
+  StateChanged,         // the state is written
 };
 
 struct UiRequest {
   UiRequestKind kind = UiRequestKind::None;
   std::optional<std::filesystem::path> start_folder;
+  std::optional<std::string> me3_version;
   explicit operator bool() const { return kind != UiRequestKind::None; }
 };
 

@@ -102,7 +102,7 @@ TEST_F(App, PreviewDialogs) {
   EXPECT_TRUE(std::isinf(app->steam_prompt.last_probe));  // never re-checked
   ASSERT_TRUE(app->me3_prompt);
   EXPECT_EQ(app->me3_prompt->failure, "checksum mismatch, download corrupted");
-  EXPECT_FALSE(app->me3_prompt->found_version);
+  EXPECT_FALSE(app->me3_prompt->version);
   frame();
   EXPECT_EQ(app->steam_prompt.state->kind, SteamStateKind::Starting);
 }
@@ -239,11 +239,14 @@ TEST_F(App, DialogLookIsAFixedWidthModal) {
     const float width = ImGui::GetWindowWidth();
     EXPECT_FLOAT_EQ(width, 420.f + 2 * ImGui::GetStyle().WindowPadding.x);
     EXPECT_FLOAT_EQ(ImGui::GetStyle().ItemSpacing.y, 6.f);
-    if (i == 1) close_dialog();
     end_dialog();
+    close_dialogs_from(1);
     ImGui::Render();
   }
+  // A frame that no longer shows it closes it.
   ImGui::NewFrame();
+  EXPECT_TRUE(ImGui::IsPopupOpen("Sample dialog"));
+  close_dialogs_from(0);
   EXPECT_FALSE(ImGui::IsPopupOpen("Sample dialog"));
   ImGui::EndFrame();
 }

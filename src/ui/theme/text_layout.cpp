@@ -1,5 +1,7 @@
 #include "ui/theme/text_layout.h"
 
+#include <functional>
+
 #include <imgui_internal.h>
 
 namespace orv::ui {
@@ -69,6 +71,89 @@ float text_width(std::string_view text, FontId font_id) {
   if (!f) return 0.f;
   std::string s(text);
   return f->CalcTextSizeA(font_id.size, FLT_MAX, 0.f, s.c_str()).x;
+}
+
+namespace {
+
+// Where a word too wide for a line is cut: after the last separator whose part fits, else
+// after the last whole code point that fits (at least one).
+std::size_t cut_word(std::string_view word, const std::function<float(std::string_view)>& w, float width) {
+  std::size_t best = 0, best_sep = 0;
+  for (std::size_t i = 1; i <= word.size(); ++i) {
+    if (i < word.size() && (static_cast<unsigned char>(word[i]) & 0xC0) == 0x80) continue;
+    if (w(word.substr(0, i)) > width) break;
+    best = i;
+    if (word[i - 1] == '\\' || word[i - 1] == '/') best_sep = i;
+  }
+  if (best_sep > 0) return best_sep;
+  if (best > 0) return best;
+  std::size_t n = 1;
+  while (n < word.size() && (static_cast<unsigned char>(word[n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::vector<std::string> break_lines(std::string_view text, FontId font_id, float width) {
+  std::vector<std::string> lines;
+  ImFont* f = font(font_id);
+  const auto w = [&](std::string_view t) {
+    if (!f) return 0.f;
+    return f->CalcTextSizeA(font_id.size, FLT_MAX, 0.f, t.data(), t.data() + t.size()).x;
+  };
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t nl = text.find('\n', start);
+    std::string_view para = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+    std::string line;
+    bool any = false;
+    std::size_t i = 0;
+    while (i < para.size()) {
+      const std::size_t sp = para.find(' ', i);
+      std::string_view word = para.substr(i, sp == std::string_view::npos ? std::string_view::npos : sp - i);
+      i = sp == std::string_view::npos ? para.size() : sp + 1;
+      const std::string joined = any ? line + " " + std::string(word) : std::string(word);
+      if (w(joined) <= width) {
+        line = joined;
+        any = true;
+        continue;
+      }
+      if (any) {
+        lines.push_back(line);
+        line.clear();
+        any = false;
+      }
+      while (w(word) > width && word.size() > 1) {
+        const std::size_t cut = cut_word(word, w, width);
+        if (cut >= word.size()) break;
+        lines.emplace_back(word.substr(0, cut));
+        word.remove_prefix(cut);
+      }
+      line = std::string(word);
+      any = true;
+    }
+    lines.push_back(line);
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::string cut_to_width(std::string_view text, FontId font_id, float width) {
+  std::string all(text);
+  ImFont* f = font(font_id);
+  if (!f) return all;
+  auto w = [&](const std::string& t) { return f->CalcTextSizeA(font_id.size, FLT_MAX, 0.f, t.c_str()).x; };
+  if (w(all) <= width) return all;
+  const std::string ell = "\xE2\x80\xA6";
+  // Drop whole code points from the end until the rest and the ellipsis fit.
+  while (!all.empty() && w(all + ell) > width) {
+    std::size_t n = all.size() - 1;
+    while (n > 0 && (static_cast<unsigned char>(all[n]) & 0xC0) == 0x80) --n;
+    all.resize(n);
+  }
+  return all + ell;
 }
 
 std::vector<std::string> wrap_rows(std::string_view text, FontId font_id, float width, int max_rows) {

@@ -33,6 +33,14 @@ void paint_text(ImDrawList* dl, const LaidOutText& t, ImVec2 pos, Color32 colour
 // The width of a text in a font, no wrapping, no spacing (for right-aligning plain text).
 float text_width(std::string_view text, FontId font_id);
 
+// The text broken into lines at most `width` wide: at spaces, and a word wider than a line
+// after its last '\' or '/' that fits, else between characters. Line breaks in the text
+// are kept (an empty line stays).
+std::vector<std::string> break_lines(std::string_view text, FontId font_id, float width);
+
+// The text on one line, cut at the end and closed with "…" when wider than `width`.
+std::string cut_to_width(std::string_view text, FontId font_id, float width);
+
 // Wraps `text` to `width` and keeps at most `max_rows` rows; a cut text ends with "…".
 // Returns the rows (each without its line break).
 std::vector<std::string> wrap_rows(std::string_view text, FontId font_id, float width, int max_rows);

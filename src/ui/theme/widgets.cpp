@@ -1,5 +1,7 @@
 #include "ui/theme/widgets.h"
 
+#include <map>
+
 #include <imgui_internal.h>
 
 #include "ui/theme/painters.h"
@@ -25,6 +27,7 @@ bool themed_button(std::string_view caption, FontId font_id, ImVec2 size, bool e
   const ImVec2 pos = window->DC.CursorPos;
   const ImRect bb(pos, ImVec2(pos.x + sz.x, pos.y + sz.y));
   ImGui::ItemSize(sz, style.FramePadding.y);
+  note_item_rect(cap, bb.Min, bb.Max);
   if (!ImGui::ItemAdd(bb, gid)) return false;
   bool hovered = false, held = false;
   bool pressed = false;
@@ -54,12 +57,15 @@ bool small_button(std::string_view caption, bool enabled) {
 }
 
 void coloured_label(std::string_view text, Color32 colour, FontId font_id) {
+  // Broken at spaces by hand: the toolkit's own wrapping also breaks after '.', which
+  // splits version numbers.
+  const float width = ImGui::GetContentRegionMaxAbs().x - ImGui::GetCursorScreenPos().x;
+  const std::vector<std::string> lines = break_lines(text, font_id, std::max(width, 1.f));
+  std::string s;
+  for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? "\n" : "") + lines[i];
   push_font(font_id);
   ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
-  ImGui::PushTextWrapPos(0.f);
-  std::string s(text);
   ImGui::TextUnformatted(s.c_str(), s.c_str() + s.size());
-  ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   ImGui::PopFont();
 }
@@ -76,6 +82,7 @@ bool link(std::string_view text, FontId font_id) {
   const ImVec2 size = ImGui::GetItemRectSize();
   ImGui::SetCursorScreenPos(pos);
   const bool clicked = ImGui::InvisibleButton(s.c_str(), ImVec2(std::max(size.x, 1.f), std::max(size.y, 1.f)));
+  note_item_rect(s, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   if (ImGui::IsItemHovered()) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     line(ImGui::GetWindowDrawList(), ImVec2(pos.x, pos.y + size.y - 1.f),
@@ -96,7 +103,9 @@ void hover_tooltip(std::string_view text, float max_width) {
 }
 
 bool begin_dialog(const char* id, float content_width, float item_spacing) {
-  if (!ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
+  // Asked for every frame the dialog shows: the toolkit keeps an open popup as it is and
+  // replaces one of another name at this level (a dialog that closed under this one).
+  ImGui::OpenPopup(id);
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
                           ImVec2(0.5f, 0.5f));
@@ -123,11 +132,124 @@ void end_dialog() {
   ImGui::EndPopup();
 }
 
-void close_dialog() { ImGui::CloseCurrentPopup(); }
+void close_dialogs_from(int level) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (level >= 0 && level < g.OpenPopupStack.Size) ImGui::ClosePopupToLevel(level, true);
+}
 
 void dialog_title(std::string_view text) { coloured_label(text, TEXT, FontId{18.f, Family::Proportional}); }
 
 void dialog_body(std::string_view text) { coloured_label(text, TEXT_MUTED, STYLE_BODY); }
+
+bool dialog_button(std::string_view caption, bool enabled, Color32 caption_colour) {
+  return themed_button(caption, STYLE_BUTTON, ImVec2(0, 0), enabled, caption_colour);
+}
+
+bool link_button(std::string_view caption) {
+  // On a row of buttons: centred on the row's height.
+  const FontId fid{12.5f, Family::Proportional};
+  const float row_h = STYLE_BUTTON.size + ImGui::GetStyle().FramePadding.y * 2;
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(ImVec2(pos.x, pos.y + (row_h - fid.size) / 2.f));
+  return link(caption, fid);
+}
+
+bool check_box(std::string_view label, bool& value, bool enabled, FontId font_id) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems) return false;
+  const std::string text(label);
+  const ImGuiID id = window->GetID(text.c_str());
+  ImFont* f = font(font_id);
+  const ImVec2 label_size = f ? f->CalcTextSizeA(font_id.size, FLT_MAX, 0.f, text.c_str()) : ImVec2(0, 0);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float box = font_id.size + style.FramePadding.y * 2;
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect bb(pos, ImVec2(pos.x + box + style.ItemInnerSpacing.x + label_size.x, pos.y + box));
+  ImGui::ItemSize(bb, style.FramePadding.y);
+  note_item_rect(text, bb.Min, bb.Max);
+  if (!ImGui::ItemAdd(bb, id)) return false;
+  bool hovered = false, held = false, pressed = false;
+  if (enabled) pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);
+  if (pressed) {
+    value = !value;
+    ImGui::MarkItemEdited(id);
+  }
+  ImDrawList* dl = window->DrawList;
+  const ImVec2 bmin = pos, bmax(pos.x + box, pos.y + box);
+  const Color32 fill = !enabled ? CONTROL_FILL : held ? CONTROL_ACTIVE_FILL : hovered ? CONTROL_HOVER_FILL : CONTROL_FILL;
+  fill_rect(dl, bmin, bmax, 3.f, fill);
+  stroke_rect(dl, bmin, bmax, 3.f, 1.f, enabled && hovered ? WINE : CONTROL_STROKE);
+  const Color32 ink = enabled ? TEXT : TEXT_MUTED;
+  if (value) {
+    const float pad = std::max(1.f, box / 6.f);
+    ImGui::RenderCheckMark(dl, ImVec2(bmin.x + pad, bmin.y + pad), ink.u32(), box - pad * 2.f);
+  }
+  if (f)
+    dl->AddText(f, font_id.size, ImVec2(bmax.x + style.ItemInnerSpacing.x, pos.y + (box - label_size.y) / 2.f),
+                ink.u32(), text.c_str());
+  return pressed;
+}
+
+bool select_row(std::string_view label, bool selected, FontId font_id) {
+  push_font(font_id);
+  const std::string text(label);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::PushStyleColor(ImGuiCol_Header, WINE.vec4());
+  ImGui::PushStyleColor(ImGuiCol_HeaderHovered, selected ? WINE.vec4() : CONTROL_HOVER_FILL.vec4());
+  ImGui::PushStyleColor(ImGuiCol_HeaderActive, CONTROL_ACTIVE_FILL.vec4());
+  const bool clicked = ImGui::Selectable(text.c_str(), selected);
+  ImGui::PopStyleColor(3);
+  note_item_rect(text, pos, ImGui::GetItemRectMax());
+  ImGui::PopFont();
+  return clicked;
+}
+
+void add_space(float height) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height); }
+
+void one_line_label(std::string_view text, Color32 colour, FontId font_id, bool hover_whole) {
+  const float width = ImGui::GetContentRegionAvail().x;
+  const std::string shown = cut_to_width(text, font_id, width);
+  push_font(font_id);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
+  ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+  if (hover_whole || shown.size() != text.size()) hover_tooltip(text);
+}
+
+namespace {
+
+struct DrawnItems {
+  ImGuiContext* context = nullptr;
+  int frame = -1;
+  std::map<std::string, ItemRect, std::less<>> rects;
+};
+DrawnItems& drawn_items() {
+  static DrawnItems items;
+  return items;
+}
+
+}  // namespace
+
+void note_item_rect(std::string_view label, ImVec2 min, ImVec2 max) {
+  DrawnItems& d = drawn_items();
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  const int frame = ImGui::GetFrameCount();
+  if (d.context != ctx || d.frame != frame) {
+    d.rects.clear();
+    d.context = ctx;
+    d.frame = frame;
+  }
+  d.rects.insert_or_assign(std::string(label), ItemRect{min, max});
+}
+
+std::optional<ItemRect> drawn_item(std::string_view label) {
+  DrawnItems& d = drawn_items();
+  if (d.context != ImGui::GetCurrentContext()) return std::nullopt;
+  auto it = d.rects.find(label);
+  if (it == d.rects.end()) return std::nullopt;
+  return it->second;
+}
 
 std::vector<NoteLine> prepare_notes(std::string_view notes) {
   std::vector<NoteLine> out;

@@ -1,5 +1,6 @@
 #pragma once
 // Label and button widgets in the theme's look, for pages and dialogs.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,17 +30,45 @@ bool link(std::string_view text, FontId font_id = STYLE_BODY);
 // A tooltip of one label at most `max_width` wide, shown while the last item is hovered.
 void hover_tooltip(std::string_view text, float max_width = 480.f);
 
+// A check box in the theme's control look: the box in CONTROL_FILL with a 1-px outline
+// (WINE while hovered) and a TEXT tick, the label in TEXT. A disabled box ignores clicks and
+// is drawn with TEXT_MUTED. Returns true when a click changed `value`.
+bool check_box(std::string_view label, bool& value, bool enabled = true, FontId font_id = STYLE_BODY);
+// A selectable row the full available width, filled with WINE while selected; true on click.
+bool select_row(std::string_view label, bool selected, FontId font_id = STYLE_BODY);
+// Extra vertical space before the next item, on top of the item spacing.
+void add_space(float height);
+// One line of text cut with "…" to the available width; the whole text as hover text when
+// `hover_whole` (or when it was cut).
+void one_line_label(std::string_view text, Color32 colour, FontId font_id = STYLE_BODY, bool hover_whole = false);
+
+// Where the last frame drew each labelled control (buttons, check boxes, rows, links), the
+// last one of a label winning. Tests and the screenshot runs find controls through it.
+struct ItemRect {
+  ImVec2 min{0, 0}, max{0, 0};
+  ImVec2 centre() const { return ImVec2((min.x + max.x) / 2.f, (min.y + max.y) / 2.f); }
+};
+void note_item_rect(std::string_view label, ImVec2 min, ImVec2 max);
+std::optional<ItemRect> drawn_item(std::string_view label);
+
 // The look every modal dialog shares: the rest of the window dimmed with rgba(0,0,0,100)
 // and inert, the dialog in WINDOW_FILL with a 1-point (60,60,60) stroke and corner radius 6,
-// centred, `content_width` wide, items `item_spacing` apart. Call while the dialog's state is
-// set; when it returns true draw the content and call end_dialog(). A dialog whose buttons
-// clear its state calls close_dialog() in the same frame.
+// centred, `content_width` wide, items `item_spacing` apart. Neither Escape nor a click
+// outside closes it: the dialog is shown while the caller calls begin_dialog() each frame.
+// Dialogs shown in one frame nest: each later one is begun inside the earlier ones and lies
+// on top of them. When begin_dialog returns true, draw the content; end_dialog() closes the
+// scope, once per dialog begun, innermost first. After the frame's last dialog,
+// close_dialogs_from(number begun) closes the ones no longer shown.
 bool begin_dialog(const char* id, float content_width, float item_spacing = 6.f);
 void end_dialog();
-void close_dialog();
+void close_dialogs_from(int level);
 // The title at size 18 in TEXT; body text wraps in TEXT_MUTED.
 void dialog_title(std::string_view text);
 void dialog_body(std::string_view text);
+// A dialog button: the toolkit's button in the theme's control look at the button size.
+bool dialog_button(std::string_view caption, bool enabled = true, Color32 caption_colour = TRANSPARENT);
+// A button drawn as a link, at size 12.5, vertically centred on a row of dialog buttons.
+bool link_button(std::string_view caption);
 
 // One line of patch notes, prepared for drawing.
 struct NoteLine {

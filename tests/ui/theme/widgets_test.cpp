@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/theme/text_layout.h"
+
 namespace orv::ui {
 namespace {
 
@@ -17,6 +19,46 @@ TEST(Notes, BulletsEmptyLinesAndTrailingSpaces) {
 TEST(Notes, NothingFromBlankText) {
   EXPECT_TRUE(prepare_notes("").empty());
   EXPECT_TRUE(prepare_notes(" \n\t\n").empty());
+}
+
+}  // namespace
+}  // namespace orv::ui
+
+namespace orv::ui {
+namespace {
+
+class Lines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImGui::CreateContext();
+    apply_theme();
+  }
+  void TearDown() override { ImGui::DestroyContext(); }
+};
+
+TEST_F(Lines, BreakAtSpacesNeverInsideAVersion) {
+  const std::string text = "Orvandel is tested with 0.13.0, if you'd like";
+  // Room for everything up to "0.1" but not for "0.13.0,": the version moves down whole.
+  const float width = text_width("Orvandel is tested with 0.1", STYLE_BODY);
+  EXPECT_EQ(break_lines(text, STYLE_BODY, width),
+            (std::vector<std::string>{"Orvandel is tested with", "0.13.0, if you'd like"}));
+  // Paragraphs and an empty line between them stay.
+  EXPECT_EQ(break_lines("one\n\ntwo", STYLE_BODY, 500.f), (std::vector<std::string>{"one", "", "two"}));
+}
+
+TEST_F(Lines, ALongPathBreaksAfterASeparator) {
+  const std::string path = "C:\\Users\\player\\AppData\\Local\\Programs\\Orvandel";
+  const float width = text_width("C:\\Users\\player\\AppData\\Lo", STYLE_BODY);
+  const std::vector<std::string> lines = break_lines("in " + path, STYLE_BODY, width);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "in");
+  EXPECT_EQ(lines[1], "C:\\Users\\player\\AppData\\");
+  EXPECT_EQ(lines[2], "Local\\Programs\\Orvandel");
+  // Cut to one line, it ends with an ellipsis and fits.
+  const std::string cut = cut_to_width(path, STYLE_BODY, width);
+  EXPECT_EQ(cut.substr(cut.size() - 3), "\xE2\x80\xA6");
+  EXPECT_LE(text_width(cut, STYLE_BODY), width);
+  EXPECT_EQ(cut_to_width("short", STYLE_BODY, width), "short");
 }
 
 }  // namespace

@@ -1,0 +1,269 @@
+// The modal dialogs of the frame, in their fixed order, and what their buttons ask for,
+// carried out in the same frame.
+#include <cmath>
+
+#include "base/utf8.h"
+#include "core/open.h"
+#include "game/save_format.h"
+#include "ui/app.h"
+#include "ui/dialogs/files_in_use_dialog.h"
+#include "ui/dialogs/launcher_update_dialog.h"
+#include "ui/dialogs/me3_dialog.h"
+#include "ui/dialogs/save_picker_dialog.h"
+#include "ui/dialogs/save_problem_dialog.h"
+#include "ui/dialogs/start_over_dialog.h"
+#include "ui/dialogs/steam_dialog.h"
+#include "ui/theme/widgets.h"
+
+namespace orv::ui {
+
+namespace {
+
+// The dialogs begun this frame, each inside the one before: ended innermost first, and the
+// toolkit's popups above them (dialogs that closed) closed.
+class DialogStack {
+ public:
+  DialogStack() = default;
+  DialogStack(const DialogStack&) = delete;
+  DialogStack& operator=(const DialogStack&) = delete;
+  ~DialogStack() {
+    for (int i = 0; i < levels_; ++i) end_dialog();
+    close_dialogs_from(levels_);
+  }
+  bool begin(const char* id, float width, float spacing = 6.f) {
+    if (!begin_dialog(id, width, spacing)) return false;
+    ++levels_;
+    return true;
+  }
+
+ private:
+  int levels_ = 0;
+};
+
+void answer_me3(LauncherApp& app, Me3DialogClick click, GuiContext& ctx) {
+  switch (click) {
+    case Me3DialogClick::ReleasePage:
+      open_url(ME3_RELEASE_PAGE);
+      return;
+    case Me3DialogClick::Install:
+      app.me3_prompt.reset();
+      app.start_job(job::InstallMe3{});
+      return;
+    case Me3DialogClick::KeepMine:
+      app.me3_prompt.reset();
+      app.state.me3_keep_own = true;
+      app.write_state();
+      app.play(ctx);
+      return;
+    case Me3DialogClick::Cancel:
+      app.me3_prompt.reset();
+      return;
+  }
+}
+
+void answer_steam(LauncherApp& app, SteamAnswer answer, GuiContext& ctx) {
+  SteamPrompt& p = app.steam_prompt;
+  switch (answer) {
+    case SteamAnswer::StartSteam:
+      p.starting_steam = true;
+      if (!app.demo) start_steam();
+      return;
+    case SteamAnswer::Play: {
+      if (app.demo) return;
+      SteamState now = steam_state();
+      if (allows_play(now)) {
+        p.state.reset();
+        app.play(ctx);
+      } else {
+        p.state = std::move(now);
+        p.last_probe = ctx.time();
+      }
+      return;
+    }
+    case SteamAnswer::Cancel:
+      p.state.reset();
+      return;
+  }
+}
+
+void answer_save_problem(LauncherApp& app, SaveProblemAnswer answer) {
+  const SaveMigration migration = *app.save_problem;
+  const fs::path path = migration.problem ? migration.problem->path : fs::path();
+  switch (answer) {
+    case SaveProblemAnswer::OpenFolder:
+      open_folder(path.parent_path());
+      return;
+    case SaveProblemAnswer::Cancel:
+      app.save_problem.reset();
+      return;
+    case SaveProblemAnswer::Restore:
+      app.save_problem.reset();
+      if (!app.demo) app.status = restore_from_backup(path);  // the sample never touches saves
+      return;
+    case SaveProblemAnswer::LaunchAnyway:
+      app.save_problem.reset();
+      if (!app.demo) app.launch_via_me3(migration.notes);
+      return;
+  }
+}
+
+void answer_save_picker(LauncherApp& app, const SavePickerClick& click) {
+  SavePicker& picker = *app.save_picker;
+  if (click.row && *click.row < picker.candidates.size())
+    select_save_candidate(picker, *click.row, check_save_file(picker.folder / u8path(picker.candidates[*click.row])));
+  if (!click.answer) return;
+  std::optional<std::string> choice;
+  switch (*click.answer) {
+    case SavePickerAnswer::OpenFolder:
+      open_folder(picker.folder);
+      return;
+    case SavePickerAnswer::Cancel:
+      app.save_picker.reset();
+      return;
+    case SavePickerAnswer::Use:
+      if (picker.selected && *picker.selected < picker.candidates.size()) choice = picker.candidates[*picker.selected];
+      break;
+    case SavePickerAnswer::BackToModSave:
+      choice = picker.mod_save_name;
+      break;
+  }
+  if (!choice) return;
+  const SavePicker done = std::move(picker);
+  app.save_picker.reset();
+  if (app.demo) return;  // the sample's state is never written
+  (void)apply_save_choice(app.state, app.config.install_dir, choice, done.skip_save_checks, done.mod_save_name);
+}
+
+void answer_start_over(LauncherApp& app, StartOverAnswer answer) {
+  if (answer == StartOverAnswer::Cancel) {
+    app.start_over_prompt.reset();
+    return;
+  }
+  if (app.demo) return;
+  StartOverPrompt& p = *app.start_over_prompt;
+  if (p.chosen >= p.candidates.size()) return;
+  if (game_running()) {
+    p.error = GAME_RUNNING_NOTE;
+    return;
+  }
+  Result<StartedOver> r = start_over(p.candidates[p.chosen].folder, app.config.install_dir / "save-backups");
+  if (!r) {
+    p.error = r.error();
+    return;
+  }
+  app.start_over_prompt.reset();
+  if (app.state.save_override) {
+    app.state.save_override.reset();
+    app.write_state();
+  }
+  app.status = StatusNote{"Your Orvandel save is now a copy of your vanilla save." + old_save_note(r.value().backup, ""),
+                          note_colour::success};
+}
+
+void answer_files_in_use(LauncherApp& app, FilesInUseAnswer answer) {
+  if (answer == FilesInUseAnswer::Cancel) {
+    app.lockers_prompt.reset();
+    return;
+  }
+  if (app.demo) return;
+  LockersPrompt& p = *app.lockers_prompt;
+  const bool after_close = answer == FilesInUseAnswer::Close;
+  if (after_close) {
+    const std::vector<CloseFailure> failures = close_programs(p.files.processes);
+    if (!failures.empty()) {
+      p.message = close_failed_message(failures);
+      return;
+    }
+  }
+  FilesInUse now = who_has_files_open(app.config.install_dir);
+  if (!files_in_use_clear(now, after_close)) {
+    p.message = still_open_message(now);
+    p.files = std::move(now);
+    return;
+  }
+  const bool verify = p.verify;
+  app.lockers_prompt.reset();
+  app.start_job(job::Update{verify});
+}
+
+void answer_launcher_update(LauncherApp& app, LauncherAnswer answer, GuiContext& ctx) {
+  OtherLaunchersPrompt& p = *app.launcher_prompt;
+  switch (answer) {
+    case LauncherAnswer::Download:
+      open_url(launcher_download_url());
+      return;
+    case LauncherAnswer::Copy:
+      ctx.copy_text(p.failure.value_or(""));
+      return;
+    case LauncherAnswer::Close:
+      app.launcher_prompt.reset();
+      return;
+    case LauncherAnswer::CloseThem:
+      if (app.demo) return;
+      if (const std::vector<CloseFailure> failures = close_programs(p.others); !failures.empty()) {
+        p.failure = launcher_close_failed(failures);
+        return;
+      }
+      [[fallthrough]];
+    case LauncherAnswer::TryAgain: {
+      if (app.demo) return;
+      std::vector<ProcessInfo> still = other_launcher_processes();
+      if (!still.empty()) {
+        p.failure = launchers_still_open(still);
+        p.others = std::move(still);
+        return;
+      }
+      app.launcher_prompt.reset();
+      app.start_job(job::UpdateLauncher{});
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// The dialogs, in this order; each later one lies on top of the earlier ones:
+//  1 crash-report consent, 2 debug-log consent, 3 Mod Engine 3, 4 Steam, 5 save problem,
+//  6 save picker, 7 own folder, 8 change install location, 9 uninstall, 10 start over,
+//  11 bug report, 12 files in use, 13 launcher update.
+void LauncherApp::show_dialogs(GuiContext& ctx) {
+  DialogStack stack;
+  if (me3_prompt && stack.begin("##me3-dialog", 480.f)) {
+    if (auto click = me3_dialog(me3_dialog_view(*me3_prompt, is_busy()))) answer_me3(*this, *click, ctx);
+  }
+  // 4: while the Steam dialog is open, Steam is read again at most once a second.
+  if (steam_prompt.state) {
+    if (!demo) probe_steam(steam_prompt, ctx.time(), [] { return steam_state(); });
+    if (std::isfinite(steam_prompt.last_probe)) ctx.request_repaint_after(0.5);
+    if (stack.begin("##steam-dialog", 480.f)) {
+      if (auto answer = steam_dialog(steam_dialog_view(steam_prompt))) answer_steam(*this, *answer, ctx);
+    }
+  }
+  if (save_problem && save_problem->problem && stack.begin("##save-problem-dialog", 480.f)) {
+    bool skip = state.skip_save_checks;
+    const std::optional<SaveProblemAnswer> answer = save_problem_dialog(save_problem_view(*save_problem->problem), skip);
+    if (skip != state.skip_save_checks) {
+      state.skip_save_checks = skip;
+      write_state();
+    }
+    if (answer) answer_save_problem(*this, *answer);
+  }
+  if (save_picker && stack.begin("##save-picker-dialog", 480.f)) {
+    const SavePickerClick click = ui::save_picker(*save_picker, save_picker_view(*save_picker));
+    answer_save_picker(*this, click);
+  }
+  if (start_over_prompt && stack.begin("##start-over-dialog", 480.f)) {
+    if (auto answer = start_over_dialog(*start_over_prompt, start_over_view(*start_over_prompt)))
+      answer_start_over(*this, *answer);
+  }
+  if (lockers_prompt && stack.begin("##files-in-use-dialog", 480.f)) {
+    if (auto answer = files_in_use_dialog(files_in_use_view(*lockers_prompt, is_busy())))
+      answer_files_in_use(*this, *answer);
+  }
+  if (launcher_prompt && stack.begin("##launcher-update-dialog", 480.f)) {
+    if (auto answer = launcher_update_dialog(launcher_update_view(*launcher_prompt, is_busy())))
+      answer_launcher_update(*this, *answer, ctx);
+  }
+}
+
+}  // namespace orv::ui

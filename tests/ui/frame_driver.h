@@ -1,0 +1,115 @@
+#pragma once
+// Drives the window's real frame without a window: a toolkit context with the theme's fonts,
+// frames with the pointer moved and pressed and keys struck, and controls found by their
+// labels where the last frame drew them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <imgui.h>
+
+#include "core/demo.h"
+#include "ui/app.h"
+#include "ui/theme/widgets.h"
+
+namespace orv::ui::test {
+
+class FrameDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1040, 620);
+    io.KeyMap[ImGuiKey_Escape] = 27;
+    io.KeyMap[ImGuiKey_Enter] = 13;
+  }
+  void TearDown() override {
+    app.reset();
+    ImGui::DestroyContext();
+  }
+
+  // The window with a demo record.
+  void open_demo(const std::string& state, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), {"orvandel", "--demo", state});
+    LauncherConfig config;
+    config.install_dir = "/nonexistent/orvandel-dialog-test";
+    config.server_url = "http://127.0.0.1:9";
+    config.manifest_url = "http://127.0.0.1:9/orvandel/manifest.json";
+    app = std::make_unique<LauncherApp>(ctx, config, build_demo_data(state), std::nullopt, args);
+  }
+  // The window on a real install folder; the server's address refuses every connection.
+  void open_real(const std::filesystem::path& install_dir, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), "orvandel");
+    LauncherConfig config;
+    config.install_dir = install_dir;
+    config.launcher_dir = install_dir.parent_path();
+    config.server_url = "http://127.0.0.1:9";
+    config.manifest_url = "http://127.0.0.1:9/orvandel/manifest.json";
+    app = std::make_unique<LauncherApp>(ctx, config, std::nullopt, std::nullopt, args);
+  }
+
+  // One frame of the whole window with the pointer at `mouse`.
+  void frame(ImVec2 mouse = ImVec2(-100, -100), bool down = false, int key = -1) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1040, 620);
+    io.DeltaTime = 1.f / 24.f;
+    io.MousePos = mouse;
+    io.MouseDown[0] = down;
+    for (bool& k : io.KeysDown) k = false;
+    if (key >= 0) io.KeysDown[key] = true;
+    ImGui::NewFrame();
+    ctx.begin_frame();
+    app->update(ctx);
+    ImGui::Render();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) frame();
+  }
+
+  // Where the last frame drew the control labelled `label`; fails the test when it did not.
+  std::optional<ItemRect> find(const std::string& label) {
+    std::optional<ItemRect> r = drawn_item(label);
+    EXPECT_TRUE(r) << "no control \"" << label << "\" was drawn";
+    return r;
+  }
+  bool drawn(const std::string& label) { return drawn_item(label).has_value(); }
+
+  // Presses and releases the primary button on the control labelled `label`.
+  bool click(const std::string& label) {
+    settle();
+    const std::optional<ItemRect> r = find(label);
+    if (!r) return false;
+    const ImVec2 p = r->centre();
+    frame(p, false);
+    frame(p, true);
+    frame(p, false);
+    frame();
+    return true;
+  }
+  void strike(int key) {
+    frame(ImVec2(-100, -100), false, key);
+    frame();
+  }
+
+  // Frames until no job runs (at most `seconds`).
+  bool wait_idle(double seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (app->is_busy() && std::chrono::steady_clock::now() < until) {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    frame();
+    return !app->is_busy();
+  }
+
+  GuiContext ctx{nullptr};
+  std::unique_ptr<LauncherApp> app;
+};
+
+}  // namespace orv::ui::test
