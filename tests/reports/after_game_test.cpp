@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/locks.h"
 #include "platform/child_process.h"
 #include "reports/report_world.h"
 
@@ -58,6 +59,15 @@ class AfterGame : public test::ReportWorld {
     }
     return g;
   }
+  // Whether the task list shows the running stand-in; Wine's lists nothing, so there the
+  // game is never seen and only the never-started paths can run.
+  static bool game_seen() {
+    for (int i = 0; i < 100; ++i) {
+      if (game_running()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
   void consent(bool crashes, bool logs) {
     InstallState s;
     s.crash_upload = crashes;
@@ -86,6 +96,7 @@ TEST_F(AfterGame, AGameThatNeverStartsEndsTheRunWithoutSending) {
 TEST_F(AfterGame, AfterTheGameEndsTheChoicesReadThenAreSent) {
   consent(true, true);
   auto running = start_game(1500);
+  if (!game_seen()) GTEST_SKIP() << "the system's process filter does not list the stand-in game";
   const auto t0 = std::chrono::steady_clock::now();
   run_after_game(config, timings);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, 1500ms);  // waited for the game's end
@@ -112,6 +123,7 @@ TEST_F(AfterGame, ChoicesSwitchedOffWhilePlayingSendNothing) {
 TEST_F(AfterGame, CrashReportsAloneAndLogsEvenAfterAFailedCrashPass) {
   consent(true, false);
   auto first = start_game(600);
+  if (!game_seen()) GTEST_SKIP() << "the system's process filter does not list the stand-in game";
   run_after_game(config, timings);
   first.wait_for(5s);
   EXPECT_EQ(crashes_sent(), 1u);
@@ -121,6 +133,7 @@ TEST_F(AfterGame, CrashReportsAloneAndLogsEvenAfterAFailedCrashPass) {
   consent(true, true);
   server->queue_answer("/orvandel/crash", 500);
   auto second = start_game(600);
+  ASSERT_TRUE(game_seen());
   run_after_game(config, timings);
   second.wait_for(5s);
   EXPECT_EQ(crashes_sent(), 2u);
