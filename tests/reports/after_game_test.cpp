@@ -62,10 +62,11 @@ class AfterGame : public test::ReportWorld {
   // Whether the task list shows the running stand-in; Wine's lists nothing, so there the
   // game is never seen and only the never-started paths can run.
   static bool game_seen() {
-    for (int i = 0; i < 100; ++i) {
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    do {
       if (game_running()) return true;
       std::this_thread::sleep_for(20ms);
-    }
+    } while (std::chrono::steady_clock::now() < until);
     return false;
   }
   void consent(bool crashes, bool logs) {
