@@ -11,6 +11,7 @@
 #include "install/self_update.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
+#include "ui/models/own_folder.h"
 #include "ui/options.h"
 #include "ui/theme/theme.h"
 
@@ -47,6 +48,9 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
   demo = demo_data.has_value();
 
   if (!demo) {
+    // 11.1: an install that shares the launcher's folder with other files is offered a
+    // folder of its own, once.
+    own_folder_offer = own_folder_offer_for(state, config.install_dir, config.launcher_dir, platform::current_exe_path());
     std::error_code ec;
     std::filesystem::create_directories(config.install_dir, ec);  // an error is ignored
     refresh_drive_kind();
