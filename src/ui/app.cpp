@@ -197,6 +197,7 @@ void LauncherApp::apply_preview_options() {
   if (has_arg(args, "--offer-save-picker")) list_save_candidates();
   if (has_arg(args, "--show-save-problem")) save_problem = sample_save_problem();
   if (has_arg(args, "--show-start-over")) prepare_start_over();
+  if (has_arg(args, "--show-send-logs")) preview_bug_report(arg_value(args, "--show-send-logs").value_or(""));
 }
 
 std::optional<std::filesystem::path> LauncherApp::me3_profile_path() const {

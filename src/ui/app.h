@@ -148,6 +148,12 @@ class LauncherApp final : public WindowApp {
   // The dialog's send (or save to the Desktop) on its thread; the outcome lands in
   // bug_report_result. Nothing in demo mode or without the dialog.
   void start_bug_report(bool send);
+  // --show-send-logs: prepare_bug_report, then the sample that the word names ("sent",
+  // "refused", "ticked") when the dialog opened.
+  void preview_bug_report(const std::string& word);
+
+  // What a click on a page or in the action area asked for; the frame calls it after drawing.
+  void carry_out(const UiRequest& request, GuiContext& ctx);
 
   // 30 s, the toolkit's save interval; the launcher itself keeps nothing through it.
   static constexpr double auto_save_interval() { return 30.0; }
@@ -156,7 +162,6 @@ class LauncherApp final : public WindowApp {
   void take_demo_data(DemoData demo_data);
   void apply_preview_options();
   UiRequest page_body(GuiContext& ctx);
-  void carry_out(const UiRequest& request, GuiContext& ctx);
   void show_dialogs(GuiContext& ctx);
   void take_crash_upload_result();
   void take_session_outcome(GuiContext& ctx);

@@ -3,6 +3,7 @@
 #include "ui/app.h"
 
 #include "reports/crash_upload.h"
+#include "reports/report_send.h"
 
 namespace orv::ui {
 
@@ -23,6 +24,20 @@ void LauncherApp::prepare_bug_report() {
     return;
   }
   status = StatusNote{"There's nothing to report yet: logs are written while you play.", note_colour::neutral};
+}
+
+void LauncherApp::preview_bug_report(const std::string& word) {
+  prepare_bug_report();
+  if (!bug_report) return;
+  if (word == "sent") {
+    bug_report->sent = ReportSent{"025514-80be90fe", 34'000'000};
+  } else if (word == "refused") {
+    bug_report->error = report_http_error_text(404, "");
+  } else if (word == "ticked") {
+    bug_report->options.note = "Crashed when the boss died";
+    bug_report->options.include_crash = bug_report->options.include_minidump = true;
+    bug_report->options.include_windows_dump = bug_report->options.include_save = true;
+  }
 }
 
 void LauncherApp::start_bug_report(bool send) {

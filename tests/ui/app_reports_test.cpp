@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "core/demo.h"
+#include "core/install_state.h"
 #include "reports/report_files.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
@@ -102,6 +103,52 @@ TEST_F(AppReports, PrepareBugReportOpensTheDialogOrSaysThereIsNothing) {
   app->demo = true;
   app->prepare_bug_report();
   EXPECT_TRUE(app->bug_report);
+}
+
+TEST_F(AppReports, SendLogsPreviewSetsTheSampleOfItsWord) {
+  struct Case {
+    const char* word;
+    bool sent, refused, ticked;
+  };
+  for (const Case c : {Case{"sent", true, false, false}, Case{"refused", false, true, false},
+                       Case{"ticked", false, false, true}, Case{"other", false, false, false}}) {
+    LauncherConfig config;
+    config.install_dir = dir / "install";
+    LauncherApp preview(ctx, config, build_demo_data("ready"), std::nullopt,
+                        std::vector<std::string>{"orvandel", "--demo", "ready", "--show-send-logs", c.word});
+    ASSERT_TRUE(preview.bug_report) << c.word;  // the demo always opens the dialog
+    const BugReportDraft& d = *preview.bug_report;
+    EXPECT_EQ(d.sent, c.sent ? std::optional<ReportSent>(ReportSent{"025514-80be90fe", 34'000'000}) : std::nullopt);
+    EXPECT_EQ(d.error, c.refused ? std::optional<std::string>("The server can't take bug reports yet. Save the zip to "
+                                                              "your Desktop and send it to Brannoc another way.")
+                                 : std::nullopt);
+    EXPECT_EQ(d.options.note, c.ticked ? "Crashed when the boss died" : "");
+    EXPECT_EQ(d.options.include_minidump && d.options.include_save && d.options.include_windows_dump &&
+                  d.options.include_crash,
+              c.ticked);
+  }
+}
+
+TEST_F(AppReports, PageRequestsOpenTheBugReportAndStartTheCrashUpload) {
+  app->carry_out(UiRequest{UiRequestKind::BugReport}, ctx);
+  EXPECT_TRUE(app->bug_report);
+
+  test::TestServer server(dir / "site");
+  app->config.manifest_url = server.url("/orvandel/manifest.json");
+  test::put_file(crash_dir() / "c1" / "report.json", "{}");
+  app->demo = false;
+  app->state.crash_upload = true;
+  app->carry_out(UiRequest{UiRequestKind::CrashChoiceChanged}, ctx);
+  EXPECT_EQ(load_install_state(dir / "install").crash_upload, std::optional<bool>(true));
+  std::optional<Result<std::uint32_t>> result;
+  for (int i = 0; i < 200 && !result; ++i) {
+    std::this_thread::sleep_for(50ms);
+    result = app->crash_upload_result.take();
+  }
+  ASSERT_TRUE(result);
+  ASSERT_TRUE(*result) << result->error();
+  EXPECT_EQ(result->value(), 1u);
+  EXPECT_EQ(server.uploads("/orvandel/crash").size(), 1u);
 }
 
 }  // namespace
