@@ -117,6 +117,29 @@ bool contains_canary(const std::string& text, const std::string& canary, Bound b
   return false;
 }
 
+// A log the launcher cannot open (here: unreadable to the ordinary user the launcher runs
+// as, as a log locked by the game is on Windows) is left out; the others are still sent.
+TEST_F(ReportModes, ALogThatCannotBeOpenedIsLeftOutOfTheLogsArchive) {
+  if (test::launcher_exe().extension() == ".exe") GTEST_SKIP() << "Linux only: run as an ordinary user";
+  put_file(mod_logs() / "orvandel-events.log", "hello\n");
+  put_file(mod_logs() / "orvandel-debug.jsonl", "{\"held\":1}\n");
+  put_file(natives() / "stance-log.jsonl", "{}\n");
+  make_launcher();
+  auto chown = platform::run_capture("chown", {"-R", "65534:65534", path_text(dir.path())}, std::chrono::seconds(30));
+  if (!chown || chown->exit_code != 0) GTEST_SKIP() << "chown failed";
+  fs::permissions(mod_logs() / "orvandel-debug.jsonl", fs::perms::none);
+  const fs::path out = dir / "logs.zip";
+  auto r = platform::run_capture("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", path_text(exe),
+                                             "--logs-zip", path_text(out)},
+                                 std::chrono::seconds(60));
+  fs::permissions(mod_logs() / "orvandel-debug.jsonl", fs::perms::owner_all);
+  if (!r) GTEST_SKIP() << r.error();
+  EXPECT_EQ(r->exit_code, 0) << r->out << r->err;
+  EXPECT_EQ(r->out, std::to_string(fs::file_size(out)) + " bytes: [\"orvandel-events.log\", \"stance-log.jsonl\"]\n");
+  EXPECT_EQ(test::zip_names(open_file(out)),
+            (std::vector<std::string>{"orvandel-events.log", "stance-log.jsonl", "info.json"}));
+}
+
 TEST_F(ReportModes, PrivacyNoCanarySurvivesAnyArchive) {
   // The Steam account owns a saves folder, so the scrubber knows its id.
   fs::create_directories(appdata() / "Nightreign" / std::to_string(ACCOUNT));
