@@ -44,7 +44,16 @@ class FrameDriver : public ::testing::Test {
     app = std::make_unique<LauncherApp>(ctx, config, build_demo_data(state), std::nullopt, args);
   }
   // The window on a real install folder; the server's address refuses every connection.
-  void open_real(const std::filesystem::path& install_dir, std::vector<std::string> args = {}) {
+  // Unless `ask_consent`, an install without a state file gets one in which both first-start
+  // questions are answered no, so their dialogs stay away.
+  void open_real(const std::filesystem::path& install_dir, std::vector<std::string> args = {},
+                 bool ask_consent = false) {
+    if (!ask_consent && !std::filesystem::exists(state_path(install_dir))) {
+      InstallState answered;
+      answered.crash_upload = false;
+      answered.logs_upload = false;
+      EXPECT_FALSE(save_install_state(answered, install_dir));
+    }
     args.insert(args.begin(), "orvandel");
     LauncherConfig config;
     config.install_dir = install_dir;
