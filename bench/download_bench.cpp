@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
   if (mode == "download" && argc == 5) {
     auto progress = orv::new_job_progress();
     progress->start_phase("Downloading", "bench", 0);
-    if (auto e = orv::download_file(argv[2], orv::u8path(argv[3]), argv[4], progress)) {
+    if (auto e = orv::download_file(argv[2], orv::u8path(argv[3]), argv[4], std::nullopt, progress)) {
       std::fprintf(stderr, "%s\n", e->c_str());
       return 1;
     }

@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
     InstallState state;
     {
       auto td = Clock::now();
-      auto dl = download_file(server.base + "/archives/core-0.zip", work / "probe.zip", zip_digest, new_job_progress());
+      auto dl = download_file(server.base + "/archives/core-0.zip", work / "probe.zip", zip_digest, std::nullopt, new_job_progress());
       std::printf("  (download alone: %.2f s%s)\n", seconds_since(td), dl ? " failed" : "");
       fs::remove(work / "probe.zip");
     }

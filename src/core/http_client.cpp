@@ -35,6 +35,8 @@ platform::HttpSettings client_settings(RequestKind kind) {
     case RequestKind::ManifestFetch:
     case RequestKind::Download:
       s.connect_timeout = 10s;
+      // Nothing else bounds these transfers, so a server that stops sending ends them.
+      s.stall_timeout = 60s;
       s.status_errors = true;
       return with_user_agent(std::move(s));
     case RequestKind::LogsUpload:
@@ -68,6 +70,25 @@ std::string resolve_url(std::string_view base, std::string_view address) {
   if (auto slash = base.rfind('/'); slash != std::string_view::npos) prefix = base.substr(0, slash + 1);
   while (address.starts_with("./")) address.remove_prefix(2);
   return std::string(prefix) + std::string(address);
+}
+
+std::string url_path_escape(std::string_view path) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      out += ch;
+    } else {
+      out += '%';
+      out += HEX[c >> 4];
+      out += HEX[c & 15];
+    }
+  }
+  return out;
 }
 
 std::string json_error_text(std::string_view reader_text) { return "json: " + std::string(reader_text); }

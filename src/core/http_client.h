@@ -33,8 +33,8 @@ platform::HttpSettings with_user_agent(platform::HttpSettings settings);
 platform::HttpSettings client_settings(RequestKind kind);
 platform::HttpClient make_http_client(RequestKind kind);
 
-// The client of the manifest fetch and the downloads: connect time-out 10 s, the
-// launcher's User-Agent, answers of status 400 and above as errors.
+// The client of the manifest fetch and the downloads: connect time-out 10 s, a stall
+// limit of 60 s, the launcher's User-Agent, answers of status 400 and above as errors.
 platform::HttpClient http_agent();
 
 // The headers every upload sends with its archive: "Content-Type: application/zip" and
@@ -44,6 +44,11 @@ std::vector<platform::HttpHeader> upload_headers();
 // An absolute address (one holding "://") is returned unchanged; anything else goes
 // after the base's last '/', with its leading "./" removed.
 std::string resolve_url(std::string_view base, std::string_view address);
+
+// A relative file path as it goes into an address: every byte except ASCII letters,
+// digits, '-', '.', '_', '~' and '/' written as '%' and two upper-case hex digits, so a
+// name with a space, '#', '?', '%' or non-ASCII letters asks for that very file.
+std::string url_path_escape(std::string_view path);
 
 // "json: {}" of a JSON reader's text.
 std::string json_error_text(std::string_view reader_text);

@@ -26,6 +26,13 @@ std::string errno_text(int saved) {
 }  // namespace
 
 MaybeError download_file(const std::string& url, const fs::path& destination, std::string_view expected_sha256,
+                         std::optional<std::uint64_t> max_size, const JobProgressRef& progress) {
+  return download_file(client_settings(RequestKind::Download), url, destination, expected_sha256, max_size,
+                       progress);
+}
+
+MaybeError download_file(const platform::HttpSettings& settings, const std::string& url, const fs::path& destination,
+                         std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
                          const JobProgressRef& progress) {
   if (destination.has_parent_path()) {
     std::error_code ec;
@@ -33,7 +40,7 @@ MaybeError download_file(const std::string& url, const fs::path& destination, st
     if (ec) return error_text(ec);
   }
 
-  auto client = http_agent();
+  platform::HttpClient client(settings);
   auto response = client.get(url);
   if (!response) return url + ": " + response.error();
 
@@ -42,27 +49,38 @@ MaybeError download_file(const std::string& url, const fs::path& destination, st
   errno = 0;
   out.open(destination, std::ios::binary | std::ios::trunc);
   if (!out) return path_text(destination) + ": " + errno_text(errno);
+  // Whatever the failure, a partial file would only fill the disk: it goes.
+  auto fail = [&](std::string text) -> MaybeError {
+    out.close();
+    std::error_code ec;
+    fs::remove(destination, ec);
+    return text;
+  };
 
   platform::Sha256 sha;
   std::vector<char> buffer(DOWNLOAD_BUFFER);
+  std::uint64_t written = 0;
   for (;;) {
-    auto got = response->read(buffer);
-    if (!got) return url + ": " + got.error();
+    // One byte more than the declared size is asked for, so that a longer body shows.
+    std::span<char> piece(buffer);
+    if (max_size && *max_size - written < piece.size()) piece = piece.first(*max_size - written + 1);
+    auto got = response->read(piece);
+    if (!got) return fail(url + ": " + got.error());
     if (*got == 0) break;
+    if (max_size && *got > *max_size - written) return fail(url + ": " + platform::body_limit_text(*max_size));
+    written += *got;
     sha.update(buffer.data(), *got);
     errno = 0;
     out.write(buffer.data(), static_cast<std::streamsize>(*got));
-    if (!out) return errno_text(errno);
+    if (!out) return fail(errno_text(errno));
     if (progress) progress->add_done(*got);
   }
   errno = 0;
   out.close();
-  if (out.fail()) return errno_text(errno);
+  if (out.fail()) return fail(errno_text(errno));
 
   if (ascii_iequals(to_hex(sha.finish()), expected_sha256)) return std::nullopt;
-  std::error_code ec;
-  fs::remove(destination, ec);
-  return url + ": checksum mismatch, download corrupted";
+  return fail(url + ": checksum mismatch, download corrupted");
 }
 
 Result<std::string> sha256_file(const fs::path& path) {

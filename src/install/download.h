@@ -1,11 +1,14 @@
 #pragma once
 // Downloads checked by SHA-256, and the digests of files on disk.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "core/job_progress.h"
+#include "platform/http.h"
 
 namespace orv {
 
@@ -13,10 +16,17 @@ namespace fs = std::filesystem;
 
 // Streams the answer of a GET into `destination` (its folders created first), hashing
 // it on the way, and keeps the file only when its digest equals `expected_sha256`
-// (ASCII case ignored); otherwise the file is deleted and the error is
-// "{url}: checksum mismatch, download corrupted". Only adds to the progress record's
-// `done` (while it has a label); the caller sets label, detail and total.
+// (ASCII case ignored); otherwise the error is "{url}: checksum mismatch, download
+// corrupted". A body longer than `max_size` (the size the release declares) ends the
+// download as soon as it passes it, with "{url}: " and body_limit_text(). Whatever
+// ends a download early, the file it wrote is deleted. Only adds to the progress
+// record's `done` (while it has a label); the caller sets label, detail and total.
 MaybeError download_file(const std::string& url, const fs::path& destination, std::string_view expected_sha256,
+                         std::optional<std::uint64_t> max_size, const JobProgressRef& progress);
+// The same through a client of other settings (the downloads' own: client_settings of
+// RequestKind::Download).
+MaybeError download_file(const platform::HttpSettings& settings, const std::string& url, const fs::path& destination,
+                         std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
                          const JobProgressRef& progress);
 
 // The SHA-256 of a file as 64 lower-case hex characters; the error is the system's

@@ -141,11 +141,11 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
       std::string base = resolve_url(manifest_url, *component.files_url);
       while (!base.empty() && base.back() == '/') base.pop_back();
       for (const FileEntry* e : needs) {
-        std::string url = with_cache_buster(base + "/" + e->path, e->sha256);
+        std::string url = with_cache_buster(base + "/" + url_path_escape(e->path), e->sha256);
         std::optional<fs::path> target = safe_join(*staging, e->path);
         if (!target) return err("bad path");
         set_progress_detail(progress, e->path);
-        if (MaybeError fail = download_file(url, *target, e->sha256, progress)) return err(*fail);
+        if (MaybeError fail = download_file(url, *target, e->sha256, e->size, progress)) return err(*fail);
       }
     } else {
       std::map<std::string, std::string> needed;
@@ -158,7 +158,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
             safe_join(downloads_dir(install_dir), component.id + "-" + std::to_string(k) + ".zip");
         if (!target) return err("bad path");
         set_progress_detail(progress, "part " + std::to_string(k + 1) + " of " + std::to_string(count));
-        if (MaybeError fail = download_file(url, *target, a.sha256, progress)) return err(*fail);
+        if (MaybeError fail = download_file(url, *target, a.sha256, a.size, progress)) return err(*fail);
         if (MaybeError fail = unpack_archive(*target, *staging, needed, progress)) return err(*fail);
         std::error_code rm;
         fs::remove(*target, rm);

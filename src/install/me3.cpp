@@ -158,7 +158,7 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
   const fs::path download = *data / (version_dir_name() + ".zip.download");
   const fs::path staging = *data / (version_dir_name() + ".staging");
   const fs::path target = *data / version_dir_name();
-  if (MaybeError fail = download_file(url, download, sha256, progress)) return err(*fail);
+  if (MaybeError fail = download_file(url, download, sha256, ME3_PINNED_SIZE, progress)) return err(*fail);
 
   std::error_code ec;
   auto fail = [&](std::string text) -> Result<fs::path> {

@@ -2,8 +2,9 @@
 // The HTTP(S) client: libcurl on Linux, WinHTTP on Windows.
 //
 // Failures are finished texts; the ones a player can meet are fixed here for both
-// back ends: "http status: {}", "timeout: connect", "timeout: global", "host not found",
-// "connection failed", "io: {}", "too many redirects", "tls: {}", "invalid address: {}".
+// back ends: "http status: {}", "timeout: connect", "timeout: global", stall_text(),
+// "host not found", "connection failed", "io: {}", "too many redirects", "tls: {}",
+// "invalid address: {}".
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,9 @@ struct HttpSettings {
   std::optional<std::chrono::milliseconds> connect_timeout;
   // Bounds the whole exchange, from sending the request to the last byte read.
   std::optional<std::chrono::milliseconds> global_timeout;
+  // Ends a transfer that stalls once connected: fewer than one byte per second over this
+  // long (whole seconds; libcurl's low-speed limit, WinHTTP's receive time-out).
+  std::optional<std::chrono::milliseconds> stall_timeout;
   // Answers of status 400 and above end the request with "http status: {}"; their body
   // is not read. When false they are returned like any other answer.
   bool status_errors = true;
@@ -44,6 +48,8 @@ struct HttpSettings {
 
 // "the response body is larger than request limit: {}"
 std::string body_limit_text(std::uint64_t limit);
+// "timeout: stalled (less than 1 byte per second for {} s)"
+std::string stall_text(std::chrono::milliseconds limit);
 
 // An answer whose status and headers have arrived; the body streams through read().
 class HttpResponse {

@@ -33,6 +33,15 @@ std::string body_limit_text(std::uint64_t limit) {
   return "the response body is larger than request limit: " + std::to_string(limit);
 }
 
+std::string stall_text(std::chrono::milliseconds limit) {
+  return "timeout: stalled (less than 1 byte per second for " + std::to_string(stall_seconds(limit)) + " s)";
+}
+
+long stall_seconds(std::chrono::milliseconds limit) {
+  auto ms = limit.count();
+  return ms <= 0 ? 1L : static_cast<long>((ms + 999) / 1000);
+}
+
 Result<std::string> HttpResponse::read_all(std::uint64_t limit) {
   std::string body;
   std::array<char, 65536> buffer;

@@ -1,6 +1,7 @@
 #pragma once
 // What the curl and WinHTTP clients share: header parsing and lookup, the redirect
 // statuses and the texts of their failures.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,7 @@ bool is_redirect_status(int status);
 std::string status_error_text(int status);
 // "timeout: global" when the whole-call bound ran out, else "timeout: connect".
 std::string timeout_text(bool global);
+// The stall limit in whole seconds, at least 1: the unit libcurl's low-speed limit takes.
+long stall_seconds(std::chrono::milliseconds limit);
 
 }  // namespace orv::platform

@@ -40,23 +40,24 @@ TEST(HttpClientSettings, EachRequestKindHasItsFixedSettings) {
   ProxyEnv env;
   struct Case {
     RequestKind kind;
-    std::optional<std::chrono::milliseconds> connect, global;
+    std::optional<std::chrono::milliseconds> connect, global, stall;
     bool status_errors;
     bool launcher_agent;
   };
   const Case cases[] = {
-      {RequestKind::ManifestFetch, 10s, std::nullopt, true, true},
-      {RequestKind::Download, 10s, std::nullopt, true, true},
-      {RequestKind::LogsUpload, std::nullopt, 60s, false, true},
-      {RequestKind::CrashUpload, std::nullopt, 60s, false, true},
-      {RequestKind::BugReport, std::nullopt, 1200s, false, true},
-      {RequestKind::ServerStatus, std::nullopt, 8s, false, false},
+      {RequestKind::ManifestFetch, 10s, std::nullopt, 60s, true, true},
+      {RequestKind::Download, 10s, std::nullopt, 60s, true, true},
+      {RequestKind::LogsUpload, std::nullopt, 60s, std::nullopt, false, true},
+      {RequestKind::CrashUpload, std::nullopt, 60s, std::nullopt, false, true},
+      {RequestKind::BugReport, std::nullopt, 1200s, std::nullopt, false, true},
+      {RequestKind::ServerStatus, std::nullopt, 8s, std::nullopt, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     auto s = client_settings(c.kind);
     EXPECT_EQ(s.connect_timeout, c.connect);
     EXPECT_EQ(s.global_timeout, c.global);
+    EXPECT_EQ(s.stall_timeout, c.stall);
     EXPECT_EQ(s.status_errors, c.status_errors);
     EXPECT_EQ(s.max_redirects, 10);
     EXPECT_FALSE(s.proxy);
@@ -64,6 +65,7 @@ TEST(HttpClientSettings, EachRequestKindHasItsFixedSettings) {
     else EXPECT_FALSE(s.user_agent);
   }
   EXPECT_EQ(http_agent().settings().connect_timeout, 10s);
+  EXPECT_EQ(http_agent().settings().stall_timeout, 60s);
   EXPECT_EQ(http_agent().settings().user_agent, "orvandel-launcher/0.5.10");
 }
 
@@ -115,6 +117,24 @@ TEST(ResolveUrl, RelativeNamesGoBesideTheManifest) {
       {"no-slash", "logs", "no-slashlogs"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_url(c.base, c.address), c.expected) << c.address;
+}
+
+TEST(UrlPathEscape, OnlyLettersDigitsAndSlashesStayAsTheyAre) {
+  struct Case {
+    std::string path, expected;
+  };
+  const Case cases[] = {
+      {"mod/regulation.bin", "mod/regulation.bin"},
+      {"mod/sub dir/a b.bin", "mod/sub%20dir/a%20b.bin"},
+      {"mod/#1.bin", "mod/%231.bin"},
+      {"mod/what?.bin", "mod/what%3F.bin"},
+      {"mod/100%.bin", "mod/100%25.bin"},
+      {"mod/\xc3\xbc" "ber.bin", "mod/%C3%BCber.bin"},
+      {"A-Z_a~z.0-9", "A-Z_a~z.0-9"},
+      {"a+b&c=d;e", "a%2Bb%26c%3Dd%3Be"},
+      {"mod\\x.bin", "mod%5Cx.bin"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(url_path_escape(c.path), c.expected) << c.path;
 }
 
 nlohmann::json echo_of(platform::HttpClient& client, const std::string& url, bool post) {

@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "base/utf8.h"
+#include "core/http_client.h"
 #include "platform/crypto.h"
+#include "support/small_volume.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -81,7 +83,7 @@ TEST_F(Download, AcceptsTheFileWhoseDigestMatches) {
     SCOPED_TRACE(c.name);
     fs::path dest = dir_.path() / "staging" / "core" / "mod" / c.name / "mod.bin";  // folders missing
     auto progress = labelled(content.size());
-    auto e = download_file(server_->url("/files/mod.bin"), dest, c.digest, progress);
+    auto e = download_file(server_->url("/files/mod.bin"), dest, c.digest, std::nullopt, progress);
     ASSERT_FALSE(e) << *e;
     EXPECT_EQ(read(dest), content);
     auto snap = progress->snapshot();
@@ -95,16 +97,16 @@ TEST_F(Download, ReplacesAnOlderFileOfTheSameName) {
   fs::path dest = dir_.path() / "mod.bin";
   write(dest, std::string(10 * 1024 * 1024, 'x'));
   const std::string content = pattern(3 * 1024 * 1024 + 17);
-  ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dest, digest_of(content), nullptr));
+  ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dest, digest_of(content), std::nullopt, nullptr));
   EXPECT_EQ(read(dest), content);
 }
 
 TEST_F(Download, EmptyBodyIsAcceptedOnlyForTheDigestOfNothing) {
   fs::path dest = dir_.path() / "empty.bin";
-  EXPECT_FALSE(download_file(server_->url("/empty.bin"), dest, EMPTY_SHA, new_job_progress()));
+  EXPECT_FALSE(download_file(server_->url("/empty.bin"), dest, EMPTY_SHA, std::nullopt, new_job_progress()));
   ASSERT_TRUE(fs::exists(dest));
   EXPECT_EQ(fs::file_size(dest), 0u);
-  auto e = download_file(server_->url("/empty.bin"), dest, digest_of("x"), new_job_progress());
+  auto e = download_file(server_->url("/empty.bin"), dest, digest_of("x"), std::nullopt, new_job_progress());
   ASSERT_TRUE(e);
   EXPECT_FALSE(fs::exists(dest));
 }
@@ -127,7 +129,7 @@ TEST_F(Download, MismatchDeletesTheFileAndNamesTheAddressAsGiven) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string expected_digest = std::string(c.name) == "short digest" ? digest.substr(0, 63) : digest;
-    auto e = download_file(c.url, dest, expected_digest, new_job_progress());
+    auto e = download_file(c.url, dest, expected_digest, std::nullopt, new_job_progress());
     ASSERT_TRUE(e);
     EXPECT_EQ(*e, c.expected);
     EXPECT_FALSE(fs::exists(dest));
@@ -148,23 +150,77 @@ TEST_F(Download, RequestFailuresNameTheAddressAndLeaveNoFile) {
       {"http://no~such~host.invalid/file.bin", "host not found"},
   };
   for (const auto& c : cases) {
-    auto e = download_file(c.url, dest, EMPTY_SHA, new_job_progress());
+    auto e = download_file(c.url, dest, EMPTY_SHA, std::nullopt, new_job_progress());
     ASSERT_TRUE(e);
     EXPECT_EQ(*e, c.url + ": " + c.client_text);
     EXPECT_FALSE(fs::exists(dest));
   }
 }
 
-TEST_F(Download, BodyCutShortKeepsWhatArrived) {
+TEST_F(Download, BodyCutShortLeavesNoFile) {
   fs::path dest = dir_.path() / "cut.bin";
   const std::string url = server_->url("/_/cut?bytes=500000&send=20000");
   auto progress = labelled(500000);
-  auto e = download_file(url, dest, EMPTY_SHA, progress);
+  auto e = download_file(url, dest, EMPTY_SHA, std::nullopt, progress);
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->starts_with(url + ": io: ")) << *e;
-  ASSERT_TRUE(fs::exists(dest));
-  EXPECT_EQ(fs::file_size(dest), 20000u);
+  EXPECT_FALSE(fs::exists(dest));
   EXPECT_EQ(progress->snapshot().done, 20000u);
+}
+
+TEST_F(Download, ABodyPastItsDeclaredSizeEndsThereAndLeavesNoFile) {
+  const std::string content = pattern(3 * 1024 * 1024 + 17);
+  struct Case {
+    const char* name;
+    std::string url;
+    std::uint64_t size;
+  };
+  const Case cases[] = {
+      {"endless chunked", server_->url("/_/endless?framing=chunked"), 14},
+      {"endless close-delimited", server_->url("/_/endless?framing=close"), 14},
+      {"lying length", server_->url("/_/endless?framing=length"), 14},
+      {"gzip that inflates", server_->url("/_/endless?framing=chunked&gzip=1"), 14},
+      {"one byte more", server_->url("/files/mod.bin"), content.size() - 1},
+      {"an empty file", server_->url("/files/mod.bin"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dest = dir_.path() / "long.bin";
+    auto progress = labelled(c.size);
+    auto e = download_file(c.url, dest, digest_of(content), c.size, progress);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(*e, c.url + ": the response body is larger than request limit: " + std::to_string(c.size));
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_LE(progress->snapshot().done, c.size);
+  }
+  // Exactly the declared size is a whole download.
+  fs::path dest = dir_.path() / "exact.bin";
+  ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dest, digest_of(content), content.size(), nullptr));
+  EXPECT_EQ(read(dest), content);
+}
+
+TEST_F(Download, AStalledServerEndsTheDownloadAndLeavesNoFile) {
+  platform::HttpSettings settings = client_settings(RequestKind::Download);
+  settings.stall_timeout = std::chrono::seconds(2);
+  const std::string url = server_->url("/_/slow?bytes=5&seconds=50");  // a byte every 10 s
+  fs::path dest = dir_.path() / "stalled.bin";
+  auto e = download_file(settings, url, dest, EMPTY_SHA, 5, nullptr);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(*e, url + ": timeout: stalled (less than 1 byte per second for 2 s)");
+  EXPECT_FALSE(fs::exists(dest));
+}
+
+// A disk that fills up: the part written so far does not stay behind to keep it full.
+TEST_F(Download, AFullDiskLeavesNoFile) {
+  fs::path small = dir_.path() / "small-volume";
+  fs::create_directories(small);
+  test::SmallVolume volume(small, 1);
+  if (!volume.mounted()) GTEST_SKIP() << "cannot mount a small volume here";
+  const std::string content = pattern(3 * 1024 * 1024 + 17);
+  fs::path dest = small / "mod.bin";
+  auto e = download_file(server_->url("/files/mod.bin"), dest, digest_of(content), content.size(), nullptr);
+  ASSERT_TRUE(e);
+  EXPECT_FALSE(fs::exists(dest));
 }
 
 TEST_F(Download, ProgressWithoutALabelStaysUnchanged) {
@@ -173,7 +229,7 @@ TEST_F(Download, ProgressWithoutALabelStaysUnchanged) {
   progress->add_done(7);
   progress->clear();
   const std::string content = pattern(3 * 1024 * 1024 + 17);
-  ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dir_.path() / "m.bin", digest_of(content), progress));
+  ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dir_.path() / "m.bin", digest_of(content), std::nullopt, progress));
   auto snap = progress->snapshot();
   EXPECT_FALSE(snap.label);
   EXPECT_EQ(snap.done, 7u);
@@ -183,7 +239,7 @@ TEST_F(Download, LocalFailuresUseTheSystemText) {
   write(dir_.path() / "plain-file", "not a folder");
   // The parent is a file: the folder cannot be made, and the text has no path.
   fs::path under_file = dir_.path() / "plain-file" / "sub" / "x.bin";
-  auto e = download_file(server_->url("/empty.bin"), under_file, EMPTY_SHA, nullptr);
+  auto e = download_file(server_->url("/empty.bin"), under_file, EMPTY_SHA, std::nullopt, nullptr);
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->empty());
   EXPECT_EQ(e->find("plain-file"), std::string::npos) << *e;
@@ -191,7 +247,7 @@ TEST_F(Download, LocalFailuresUseTheSystemText) {
   // The destination is a folder: it cannot be opened for writing.
   fs::path folder = dir_.path() / "a-folder";
   fs::create_directories(folder);
-  e = download_file(server_->url("/empty.bin"), folder, EMPTY_SHA, nullptr);
+  e = download_file(server_->url("/empty.bin"), folder, EMPTY_SHA, std::nullopt, nullptr);
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->starts_with(path_text(folder) + ": ")) << *e;
   EXPECT_GT(e->size(), path_text(folder).size() + 2);

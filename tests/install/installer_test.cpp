@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "base/utf8.h"
 #include "core/install_state.h"
 #include "core/paths.h"
 #include "install/plan.h"
@@ -58,6 +61,21 @@ TEST_F(InstallerTest, SingleFileModeInstallsRecordsAndThenFindsNothingToDo) {
   auto second = install_one("core");
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(second->files_placed, 0u);
+}
+
+TEST_F(InstallerTest, SingleFileModeFetchesNamesThatAreNotPlainInAnAddress) {
+  std::vector<std::string> names = {"mod/sub dir/a b.bin", "mod/#1.bin", "mod/100%.bin", "mod/%41.bin",
+                                    "mod/\xc3\xbc" "ber-\xe5\xad\x97.bin"};
+  // '?' cannot be part of a file name everywhere (Windows refuses it).
+  {
+    std::ofstream probe(work / "what?.probe");
+    if (probe) names.push_back("mod/what?.bin");
+  }
+  for (const std::string& n : names) release.add_file("core", n, "bytes of " + n);
+  auto r = install_one("core");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->files_placed, names.size());
+  for (const std::string& n : names) EXPECT_EQ(read_bytes(install / u8path(n)), "bytes of " + n) << n;
 }
 
 TEST_F(InstallerTest, ArchiveModeUnpacksOnlyNeededEntriesAndMatchesBackslashNames) {

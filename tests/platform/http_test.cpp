@@ -191,6 +191,31 @@ TEST_F(HttpTest, ConnectTimeoutDoesNotBoundASlowBody) {
   EXPECT_EQ(got.text, std::string(2000, 's'));
 }
 
+TEST_F(HttpTest, AStalledTransferEndsAtTheStallLimit) {
+  HttpSettings s = quick();
+  s.stall_timeout = 2s;
+  struct Case {
+    const char* name;
+    std::string url;
+  };
+  const Case cases[] = {
+      {"silent after accepting", server_->url("/_/slow?bytes=10&seconds=1&head_delay=30")},
+      {"a byte every 10 s", server_->url("/_/slow?bytes=5&seconds=50")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto started = std::chrono::steady_clock::now();
+    auto got = fetch(s, c.url);
+    EXPECT_FALSE(got.ok);
+    EXPECT_EQ(got.text, "timeout: stalled (less than 1 byte per second for 2 s)");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 12s);
+  }
+  // A slow transfer that keeps coming is not a stall.
+  auto steady = fetch(s, server_->url("/_/slow?bytes=2000&seconds=3"));
+  ASSERT_TRUE(steady.ok) << steady.text;
+  EXPECT_EQ(steady.text, std::string(2000, 's'));
+}
+
 TEST_F(HttpTest, PostSendsBytesAndHeaders) {
   std::string body(300000, '\0');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7);

@@ -7,8 +7,8 @@
 //
 // Special addresses under /_/ answer on demand (see server.py): /_/status/404,
 // /_/slow?bytes=N&seconds=S, /_/cut?bytes=N&send=M, /_/redirect/N, /_/gzip/PATH,
-// /_/corrupt/PATH, /_/pad/PATH?to=N, /_/bytes?size=N, /_/echo. The server stops in the
-// destructor. Both test suites can use it: under Wine the Windows test program starts
+// /_/corrupt/PATH, /_/pad/PATH?to=N, /_/bytes?size=N, /_/endless?framing=F, /_/echo.
+// The server stops in the destructor. Both test suites can use it: under Wine the Windows test program starts
 // the native python3 directly.
 #include <cstdint>
 #include <filesystem>

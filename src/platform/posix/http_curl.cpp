@@ -119,10 +119,15 @@ struct HttpResponse::Impl {
       case CURLE_COULDNT_CONNECT:
         return "connection failed";
       case CURLE_OPERATION_TIMEDOUT: {
+        // curl names all three limits alike; which one ran out follows from the clock
+        // and from whether the connection had opened.
         auto elapsed = std::chrono::steady_clock::now() - started;
-        bool global = settings.global_timeout &&
-                      (!settings.connect_timeout || elapsed + std::chrono::milliseconds(50) >= *settings.global_timeout);
-        return timeout_text(global);
+        if (settings.global_timeout && elapsed + std::chrono::milliseconds(50) >= *settings.global_timeout)
+          return timeout_text(true);
+        curl_off_t connected_at = 0;
+        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected_at);
+        if (settings.stall_timeout && connected_at > 0) return stall_text(*settings.stall_timeout);
+        return timeout_text(settings.global_timeout && !settings.connect_timeout);
       }
       case CURLE_TOO_MANY_REDIRECTS:
         return "too many redirects";
@@ -216,6 +221,10 @@ struct HttpClient::Impl {
       curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
     if (settings.global_timeout)
       curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.global_timeout->count()));
+    if (settings.stall_timeout) {
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds(*settings.stall_timeout));
+    }
     if (settings.user_agent) curl_easy_setopt(e, CURLOPT_USERAGENT, settings.user_agent->c_str());
 
     for (const auto& h : headers)

@@ -21,6 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// WSAETIMEDOUT: Wine's WinHTTP hands a read's time-out back as the socket's own error.
+constexpr DWORD SOCKET_TIMED_OUT = 10060;
+
 std::string system_text(DWORD code) {
   wchar_t* buf = nullptr;
   DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
@@ -87,6 +90,7 @@ struct HttpResponse::Impl {
   std::wstring body_wide_headers;
   std::string post_body;
   std::optional<Clock::time_point> deadline;
+  std::optional<std::chrono::milliseconds> stall;
 
   int status = 0;
   std::vector<HttpHeader> headers;
@@ -103,16 +107,20 @@ struct HttpResponse::Impl {
     if (gzip) inflateEnd(&z);
   }
 
+  // Each wait for data is bounded by what is left of the whole call and by the stall limit.
   std::optional<std::string> check_deadline() {
     if (!deadline) return std::nullopt;
     auto now = Clock::now();
     if (now >= *deadline) return std::string("timeout: global");
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+    long long left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - now).count();
+    if (stall) left = std::min<long long>(left, stall_seconds(*stall) * 1000LL);
     DWORD ms = static_cast<DWORD>(std::max<long long>(1, left));
     WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms);
     return std::nullopt;
   }
 
+  // `connecting`: the request is being sent (the connection may not be open yet);
+  // otherwise the answer is awaited or read.
   std::string failure(DWORD code, bool connecting) const {
     switch (code) {
       case ERROR_WINHTTP_NAME_NOT_RESOLVED:
@@ -120,7 +128,10 @@ struct HttpResponse::Impl {
       case ERROR_WINHTTP_CANNOT_CONNECT:
         return "connection failed";
       case ERROR_WINHTTP_TIMEOUT:
-        return timeout_text(deadline && (Clock::now() + std::chrono::milliseconds(50) >= *deadline || !connecting));
+      case SOCKET_TIMED_OUT:
+        if (deadline && Clock::now() + std::chrono::milliseconds(50) >= *deadline) return timeout_text(true);
+        if (stall && !connecting) return stall_text(*stall);
+        return timeout_text(deadline && !connecting);
       case ERROR_WINHTTP_REDIRECT_FAILED:
         return "too many redirects";
       case ERROR_WINHTTP_INVALID_URL:
@@ -226,6 +237,7 @@ struct HttpClient::Impl {
                             const std::vector<HttpHeader>& headers) {
     auto r = std::make_unique<HttpResponse::Impl>();
     if (settings.global_timeout) r->deadline = Clock::now() + *settings.global_timeout;
+    r->stall = settings.stall_timeout;
 
     std::wstring wurl = win::widen(url);
     URL_COMPONENTS parts{};
@@ -265,7 +277,15 @@ struct HttpClient::Impl {
     };
     int connect_ms = bound(settings.connect_timeout);
     int other_ms = bound(std::nullopt);
-    WinHttpSetTimeouts(req, other_ms < 0 ? 0 : other_ms, connect_ms, other_ms, other_ms);
+    std::optional<std::chrono::milliseconds> stall_ms;
+    if (settings.stall_timeout) stall_ms = std::chrono::milliseconds(stall_seconds(*settings.stall_timeout) * 1000);
+    int receive_ms = bound(stall_ms);
+    WinHttpSetTimeouts(req, other_ms < 0 ? 0 : other_ms, connect_ms, other_ms, receive_ms);
+    if (receive_ms > 0) {
+      // The wait for the answer's headers has a bound of its own.
+      DWORD ms = static_cast<DWORD>(receive_ms);
+      WinHttpSetOption(req, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &ms, sizeof ms);
+    }
 
     if (settings.max_redirects > 0) {
       DWORD n = static_cast<DWORD>(settings.max_redirects);
@@ -283,7 +303,7 @@ struct HttpClient::Impl {
     if (!WinHttpSendRequest(req, r->body_wide_headers.c_str(), static_cast<DWORD>(r->body_wide_headers.size()),
                             post ? r->post_body.data() : WINHTTP_NO_REQUEST_DATA, body_size, body_size, 0))
       return err(r->failure(GetLastError(), true));
-    if (!WinHttpReceiveResponse(req, nullptr)) return err(r->failure(GetLastError(), true));
+    if (!WinHttpReceiveResponse(req, nullptr)) return err(r->failure(GetLastError(), false));
 
     DWORD status = 0, size = sizeof status;
     WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
