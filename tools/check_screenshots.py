@@ -172,6 +172,24 @@ def red_text(x0, y0, x1, y1):
     return check
 
 
+def no_red_text(x0, y0, x1, y1):
+    """No BAD_RED inside the rectangle (a red caption drawn disabled)."""
+    def check(px):
+        return None if red_text(x0, y0, x1, y1)(px) else f"BAD_RED text in ({x0}, {y0})-({x1}, {y1})"
+    return check
+
+
+def bright(x0, y0, x1, y1, floor=190):
+    """Some near-white pixel inside the rectangle (a check box's tick)."""
+    def check(px):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                if min(px(x, y)) >= floor:
+                    return None
+        return f"nothing bright in ({x0}, {y0})-({x1}, {y1})"
+    return check
+
+
 def card_outline(y):
     """A page card's left edge: its CONTROL_STROKE outline sits on x = 644."""
     def check(px):
@@ -214,6 +232,11 @@ def screens():
     out.append(("save-picker", ["--demo", "ready", "--offer-save-picker"], "saves", [veiled, dialog(480)]))
     out.append(("save-problem", ["--demo", "ready", "--show-save-problem"], "saves", [veiled, dialog(480)]))
     out.append(("start-over", ["--demo", "ready", "--show-start-over"], "saves", [veiled, dialog(480)]))
+    # SETTINGS: the close-on-launch box is ticked (the default), "Uninstall…" is red only when it works.
+    out.append(("settings-demo", ["--demo", "ready", "--tab", "settings"], None,
+                [tab_underline("settings"), bright(660, 89, 681, 110), no_red_text(930, 468, 1012, 496)]))
+    out.append(("settings-real", ["--tab", "settings"], "install",
+                [tab_underline("settings"), bright(660, 89, 681, 110), red_text(930, 468, 1012, 496)]))
     out.append(("tools-demo", ["--demo", "ready", "--tab", "tools"], None,
                 [tab_underline("tools"), tools_row(0, True), tools_row(1, False), tools_row(7, True)]))
     out.append(("tools-busy", ["--demo", "downloading", "--tab", "tools"], None,

@@ -181,6 +181,28 @@ TEST_F(SaveDialogs, ProblemDialogKeepsTheCheckSwitchEvenOnCancel) {
   EXPECT_TRUE(load_install_state(install).skip_save_checks);
 }
 
+TEST_F(SaveDialogs, SteamIsReadAgainOnceASecondWhileTheDialogWaits) {
+  env.log_in(std::nullopt, std::nullopt);
+  open_real(install);
+  ASSERT_TRUE(wait_idle());
+  SteamPrompt p;
+  p.state = SteamState::of(SteamStateKind::Starting);
+  p.me3_unreachable = true;
+  p.last_probe = -10.0;  // long ago on the window clock
+  app->steam_prompt = p;
+  frame();
+  const SteamState now = steam_state();
+  ASSERT_TRUE(app->steam_prompt.state);
+  if (now.kind != SteamStateKind::Unknown) EXPECT_EQ(*app->steam_prompt.state, now);
+  EXPECT_NEAR(app->steam_prompt.last_probe, ctx.time(), 0.2);
+  EXPECT_LE(ctx.repaint_after(), 0.5);  // the dialog follows Steam while the player waits
+  if (now.kind != SteamStateKind::Ready) EXPECT_FALSE(app->steam_prompt.me3_unreachable);
+  // Within the second nothing is read again.
+  const double probed = app->steam_prompt.last_probe;
+  frame();
+  EXPECT_EQ(app->steam_prompt.last_probe, probed);
+}
+
 // Start over refuses while the game runs: a neighbouring test's stand-in game would count.
 class StartOverDialog : public SaveDialogs {};
 
