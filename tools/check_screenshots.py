@@ -229,6 +229,11 @@ def screens():
                     [veiled, dialog(480)]))
     for word in ("off", "starting", "login", "started", "refused"):
         out.append((f"steam-{word}", ["--demo", "ready", "--show-steam-prompt", word], None, [veiled, dialog(480)]))
+    out.append(("crash-consent", [], "first-start", [veiled, dialog(420)]))
+    out.append(("logs-consent", ["--demo", "ready", "--show-logs-consent"], None, [veiled, dialog(440)]))
+    out.append(("offer-move", ["--offer-move", "{fixture}/Games"], "install", [veiled, dialog(480)]))
+    out.append(("move-prompt", ["--show-move-prompt"], "shared", [veiled, dialog(480)]))
+    out.append(("offer-uninstall", ["--offer-uninstall"], "install", [veiled, dialog(480)]))
     out.append(("save-picker", ["--demo", "ready", "--offer-save-picker"], "saves", [veiled, dialog(480)]))
     out.append(("save-problem", ["--demo", "ready", "--show-save-problem"], "saves", [veiled, dialog(480)]))
     out.append(("start-over", ["--demo", "ready", "--show-start-over"], "saves", [veiled, dialog(480)]))
@@ -291,19 +296,26 @@ class Fixture:
         else:
             self.env.update(APPDATA=appdata, LOCALAPPDATA=local, HOME=os.path.join(self.dir, "home"))
         save_files(appdata)
-        if kind == "install":
+        if kind in ("install", "first-start", "shared"):
+            # "shared": the install lives in the launcher's own folder beside a file of the
+            # player's; "first-start": nothing answered yet.
             launcher = os.path.join(self.dir, "launcher")
-            install = os.path.join(self.dir, "install")
+            install = launcher if kind == "shared" else os.path.join(self.dir, "install")
             os.makedirs(launcher)
             self.exe = os.path.join(launcher, os.path.basename(exe))
             shutil.copy2(exe, self.exe)
             write(os.path.join(launcher, "orvandel-launcher.toml"),
-                  'install_dir = "../install"\n'
+                  ('' if kind == "shared" else 'install_dir = "../install"\n') +
                   'manifest_url = "http://127.0.0.1:9/orvandel/manifest.json"\n'
                   'server_url = "http://127.0.0.1:9"\n')
-            write(os.path.join(install, ".orvandel", "state.json"), json.dumps(STATE_ANSWERED, indent=2))
-            write(os.path.join(install, "mod", "orvandel.dll"), "x")
+            state = dict(STATE_ANSWERED)
+            if kind == "first-start":
+                state.update(crash_upload=None, logs_upload=None)
+            write(os.path.join(install, ".orvandel", "state.json"), json.dumps(state, indent=2))
+            write(os.path.join(install, "mod", "orvandel.dll"), "x" * 300000)
             write(os.path.join(install, "orvandel.me3"), 'profileVersion = "v1"\n')
+            if kind == "shared":
+                write(os.path.join(install, "holiday photos.txt"), "mine")
 
 
 # ---------------------------------------------------------------- running
@@ -372,6 +384,8 @@ class Worker:
             fx = Fixture(tmp_root, fixture, exe, self.wine, self.prefix)
             env.update(fx.env)
             program = fx.exe
+            here = ("Z:" + fx.dir.replace("/", "\\")) if self.wine else fx.dir
+            args = [a.replace("{fixture}", here) for a in args]
         if self.wine:
             cmd = ["/usr/lib/wine/wine64", program, *args, "--screenshot", "Z:" + target]
         else:

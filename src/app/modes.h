@@ -13,6 +13,8 @@ int run_check_locks_mode(const Args& args, const LauncherConfig& config);
 int run_update_mode(const Args& args, const LauncherConfig& config);
 int run_install_me3_mode(const Args& args, const LauncherConfig& config);
 int run_check_drive_mode(const Args& args, const LauncherConfig& config);
+int run_move_install_mode(const Args& args, const LauncherConfig& config);
+int run_uninstall_mode(const Args& args, const LauncherConfig& config);
 
 int run_start_over_mode(const Args& args, const LauncherConfig& config);
 int run_check_steam_mode(const Args& args, const LauncherConfig& config);

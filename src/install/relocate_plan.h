@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/install_state.h"
+#include "core/manifest.h"
 
 namespace orv {
 
@@ -52,5 +53,51 @@ struct RelocatePrompt {
   std::uint64_t release_bytes = 0;
   std::optional<std::string> target_error;
 };
+
+// The fixed names of an install, in the order they are considered.
+inline constexpr const char* INSTALL_FIXED_ENTRIES[] = {".orvandel", "mod", "natives", "save-backups",
+                                                       "orvandel-custom-save.me3"};
+
+// The folder the install is to occupy when the player picks `chosen`: the folder itself
+// when it cannot be listed, is empty, already holds an install or is the launcher's
+// folder; otherwise its "Orvandel" sub-folder.
+fs::path relocation_target(const fs::path& chosen, const fs::path& launcher_dir);
+
+// The path of one top-level entry inside a folder, or none when the name could leave the
+// folder (a drive, "..", a stream name, a separator). The install's own ".orvandel" is
+// the one name that join_inside keeps out and that is joined here as it stands.
+std::optional<fs::path> entry_path(const fs::path& folder, std::string_view name);
+
+// The existing top-level names of the install folder that belong to the mod, sorted by
+// lower-cased name, without the running launcher and what a self-update left of it.
+std::vector<std::string> install_entries(const fs::path& install_dir, const InstallState& state,
+                                         const std::optional<fs::path>& exe);
+
+std::optional<std::string> check_relocation_target(const fs::path& install_dir, const fs::path& target,
+                                                   const std::vector<std::string>& entries);
+
+MovePlan plan_relocation(const fs::path& install_dir, const fs::path& target, const InstallState& state,
+                         const std::optional<fs::path>& exe);
+
+// Adds `relative` and everything under it to the lists, never following a link; the
+// download leftovers in .orvandel/staging and .orvandel/downloads are passed over.
+// Branches that cannot be read go to `unreadable` when it is given.
+void collect_tree(const fs::path& install_dir, const fs::path& relative, std::vector<PlannedFile>& files,
+                  std::vector<fs::path>& folders, std::vector<UnreadableBranch>* unreadable = nullptr);
+
+std::uint64_t install_size(const fs::path& install_dir, const std::vector<std::string>& entries);
+
+// The lower-cased volume root of the path's nearest existing folder.
+std::optional<std::string> volume_of(const fs::path& path);
+std::optional<fs::path> nearest_existing_ancestor(const fs::path& path);
+bool same_path(const fs::path& a, const fs::path& b);
+
+// Every file of every component of the release: what starting fresh downloads.
+std::uint64_t release_size(const Manifest& manifest);
+
+// What the change-location dialog shows for a chosen folder.
+RelocatePrompt preview_relocation(const fs::path& install_dir, const fs::path& launcher_dir, const fs::path& chosen,
+                                  const InstallState& state, const std::optional<fs::path>& exe,
+                                  const std::optional<Manifest>& manifest);
 
 }  // namespace orv

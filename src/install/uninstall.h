@@ -33,4 +33,28 @@ struct UninstallPrompt {
   bool remove_launcher = true;   // "Also delete this launcher"
 };
 
+// The names the uninstall removes, in removal order: the install's entries without
+// save-backups (only .orvandel when nothing is installed), .orvandel last.
+std::vector<std::string> uninstall_entries(const fs::path& install_dir, const InstallState& state,
+                                           const std::optional<fs::path>& exe);
+
+UninstallPrompt prepare_uninstall_prompt(const fs::path& install_dir, const InstallState& state,
+                                         const std::optional<fs::path>& exe);
+
+// What the uninstall asks of the world. Left empty, each is the real thing.
+struct UninstallHooks {
+  std::function<bool()> game_running;
+  std::function<std::optional<fs::path>()> exe_path;
+  // Starts the delayed deletion of the launcher and its moved-aside copy; false when it
+  // could not be started.
+  std::function<bool(const fs::path& exe, const fs::path& old_copy)> remove_launcher_later;
+};
+
+Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallState& state, bool purge_backups,
+                                   bool remove_launcher, const JobProgressRef& progress,
+                                   const UninstallHooks& hooks = {});
+
+// The self-update's moved-aside copy of an executable: its extension replaced by exe.old.
+fs::path launcher_old_copy(const fs::path& exe);
+
 }  // namespace orv

@@ -3,6 +3,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "core/embedded.h"
 #include "core/paths.h"
 #include "game/profile.h"
@@ -11,6 +12,7 @@
 #include "install/self_update.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
+#include "ui/models/own_folder.h"
 #include "ui/options.h"
 #include "ui/theme/theme.h"
 
@@ -47,6 +49,9 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
   demo = demo_data.has_value();
 
   if (!demo) {
+    // 11.1: an install that shares the launcher's folder with other files is offered a
+    // folder of its own, once.
+    own_folder_offer = own_folder_offer_for(state, config.install_dir, config.launcher_dir, platform::current_exe_path());
     std::error_code ec;
     std::filesystem::create_directories(config.install_dir, ec);  // an error is ignored
     refresh_drive_kind();
@@ -183,6 +188,7 @@ SaveMigration sample_save_problem() {
 // The preview options open their dialogs with samples or with what the real calls find; each
 // is looked for over the whole command line, in this order.
 void LauncherApp::apply_preview_options() {
+  if (auto folder = arg_value(args, "--offer-move")) preview_relocate(u8path(*folder));
   if (has_arg(args, "--show-me3-prompt")) me3_prompt = sample_me3_prompt(arg_value(args, "--show-me3-prompt").value_or(""));
   if (has_arg(args, "--show-launcher-prompt"))
     launcher_prompt = sample_launcher_prompt(arg_value(args, "--show-launcher-prompt").value_or(""));
@@ -191,6 +197,7 @@ void LauncherApp::apply_preview_options() {
   if (has_arg(args, "--offer-save-picker")) list_save_candidates();
   if (has_arg(args, "--show-save-problem")) save_problem = sample_save_problem();
   if (has_arg(args, "--show-start-over")) prepare_start_over();
+  if (has_arg(args, "--offer-uninstall")) prepare_uninstall();
 }
 
 std::optional<std::filesystem::path> LauncherApp::me3_profile_path() const {

@@ -124,6 +124,13 @@ class LauncherApp final : public WindowApp {
   void start_job_after_instance_check();
   // The install-drive warning for the configured folder (not in demo mode).
   void refresh_drive_kind();
+  // Opens the change-location dialog for a chosen folder (relocate_prompt).
+  void preview_relocate(const std::filesystem::path& chosen);
+  // The system's folder picker, opening in `first` (else the install folder); a picked
+  // folder goes to preview_relocate. Cancelling, or no picker, does nothing.
+  void choose_install_folder(const std::optional<std::filesystem::path>& first);
+  // Opens the uninstall dialog with what an uninstall would remove (uninstall_prompt).
+  void prepare_uninstall();
   // PLAY: the checks before a launch, then the launch through Mod Engine 3.
   void play(GuiContext& ctx);
   void launch_via_me3(std::vector<std::string> notes);

@@ -6,6 +6,9 @@
 #include "core/open.h"
 #include "game/save_format.h"
 #include "ui/app.h"
+#include "core/config.h"
+#include "platform/env.h"
+#include "ui/dialogs/change_location_dialog.h"
 #include "ui/dialogs/files_in_use_dialog.h"
 #include "ui/dialogs/launcher_update_dialog.h"
 #include "ui/dialogs/me3_dialog.h"
@@ -13,6 +16,9 @@
 #include "ui/dialogs/save_problem_dialog.h"
 #include "ui/dialogs/start_over_dialog.h"
 #include "ui/dialogs/steam_dialog.h"
+#include "ui/dialogs/own_folder_dialog.h"
+#include "ui/dialogs/uninstall_dialog.h"
+#include "ui/options.h"
 #include "ui/theme/widgets.h"
 
 namespace orv::ui {
@@ -160,6 +166,35 @@ void answer_start_over(LauncherApp& app, StartOverAnswer answer) {
                           note_colour::success};
 }
 
+// The own-folder prompt's suggestion: the default install folder, when LOCALAPPDATA is set.
+std::optional<fs::path> suggested_install_dir() {
+  const std::optional<std::string> local = platform::get_env("LOCALAPPDATA");
+  if (!local) return std::nullopt;
+  return default_install_dir(u8path(*local));
+}
+
+void answer_own_folder(LauncherApp& app, OwnFolderAnswer answer, const std::optional<fs::path>& suggested) {
+  // Any answer is the one time the offer is made.
+  app.own_folder_offer.reset();
+  app.state.move_prompted = true;
+  app.write_state();
+  if (answer == OwnFolderAnswer::MoveThere && suggested) app.preview_relocate(*suggested);
+  if (answer == OwnFolderAnswer::Choose) app.choose_install_folder(std::nullopt);
+}
+
+void answer_change_location(LauncherApp& app, ChangeLocationAnswer answer) {
+  const fs::path target = app.relocate_prompt->plan.target;
+  app.relocate_prompt.reset();
+  if (answer == ChangeLocationAnswer::Cancel) return;
+  app.start_job(job::Relocate{target, answer == ChangeLocationAnswer::Fresh});
+}
+
+void answer_uninstall(LauncherApp& app, UninstallAnswer answer) {
+  const UninstallPrompt prompt = std::move(*app.uninstall_prompt);
+  app.uninstall_prompt.reset();
+  if (answer == UninstallAnswer::Uninstall) app.start_job(job::Uninstall{prompt.purge_backups, prompt.remove_launcher});
+}
+
 void answer_files_in_use(LauncherApp& app, FilesInUseAnswer answer) {
   if (answer == FilesInUseAnswer::Cancel) {
     app.lockers_prompt.reset();
@@ -251,6 +286,21 @@ void LauncherApp::show_dialogs(GuiContext& ctx) {
   if (save_picker && stack.begin("##save-picker-dialog", 480.f)) {
     const SavePickerClick click = ui::save_picker(*save_picker, save_picker_view(*save_picker));
     answer_save_picker(*this, click);
+  }
+  const bool consent_given = state.crash_upload.has_value() && state.logs_upload.has_value();
+  if (own_folder_offer && consent_given && (!is_busy() || has_arg(args, "--show-move-prompt")) &&
+      stack.begin("##own-folder-dialog", 480.f)) {
+    const std::optional<fs::path> suggested = suggested_install_dir();
+    if (auto answer = own_folder_dialog(own_folder_view(*own_folder_offer, config.install_dir, suggested)))
+      answer_own_folder(*this, *answer, suggested);
+  }
+  if (relocate_prompt && stack.begin("##change-location-dialog", 480.f)) {
+    if (auto answer = change_location_dialog(change_location_view(*relocate_prompt, is_busy())))
+      answer_change_location(*this, *answer);
+  }
+  if (uninstall_prompt && stack.begin("##uninstall-dialog", 480.f)) {
+    if (auto answer = uninstall_dialog(*uninstall_prompt, uninstall_view(*uninstall_prompt, mod_save_name(), is_busy())))
+      answer_uninstall(*this, *answer);
   }
   if (start_over_prompt && stack.begin("##start-over-dialog", 480.f)) {
     if (auto answer = start_over_dialog(*start_over_prompt, start_over_view(*start_over_prompt)))

@@ -102,10 +102,10 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
     case UiRequestKind::ListSaveCandidates: list_save_candidates(); break;
     case UiRequestKind::OpenMe3Dialog: me3_prompt = Me3Prompt{request.me3_version, std::nullopt}; break;
     case UiRequestKind::StateChanged: write_state(); break;
+    case UiRequestKind::ChooseInstallFolder: choose_install_folder(request.start_folder); break;
+    case UiRequestKind::PrepareUninstall: prepare_uninstall(); break;
     case UiRequestKind::None:
-    case UiRequestKind::ChooseInstallFolder:
     case UiRequestKind::BugReport:
-    case UiRequestKind::PrepareUninstall:
     case UiRequestKind::OpenCrashReports:
     case UiRequestKind::CrashChoiceChanged:
       break;
