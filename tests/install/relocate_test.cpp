@@ -279,6 +279,22 @@ TEST_F(Relocate, ACrossVolumeCopyMovesEverything) {
   remove_path(target.dir);
 }
 
+// The install shares the launcher's folder: the folder itself stays (the launcher is in
+// it), and its batch files are rewritten once, even into a folder inside it.
+TEST_F(Relocate, FromTheLaunchersOwnFolder) {
+  for (auto& e : fs::directory_iterator(install)) fs::rename(e.path(), launcher_dir / e.path().filename());
+  install = launcher_dir;
+  write_bytes(launcher_dir / "start.bat", "cd \"" + path_text(launcher_dir / "mod") + "\"\r\n");
+  const fs::path to = launcher_dir / "Orvandel";
+  auto r = move(to);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_bytes(launcher_dir / "start.bat"), "cd \"" + path_text(to / "mod") + "\"\r\n");
+  EXPECT_EQ(test::sorted_names_in(launcher_dir),
+            (std::vector<std::string>{"Orvandel", "Orvandel.exe", "notes.txt", "orvandel-launcher.toml", "start.bat"}));
+  EXPECT_TRUE(fs::exists(to / "mod" / "a.dll"));
+  EXPECT_EQ(configured_install(), to);
+}
+
 TEST_F(Relocate, RewritesTheThreeSpellingsAtABoundary) {
   const fs::path old_dir = "C:\\Games\\Orvandel";
   const fs::path new_dir = "D:\\Mods\\Orvandel";

@@ -42,6 +42,15 @@ TEST(FileTree, RemovingATreeRemovesLinksNotWhatTheyPointAt) {
   EXPECT_FALSE(platform::remove_tree(tmp / "missing"));
 }
 
+// A read-only file does not keep an uninstall or a move from removing its folder.
+TEST(FileTree, ReadOnlyFilesAreRemovedToo) {
+  test::TempDir tmp;
+  write_bytes(tmp / "tree" / "sub" / "locked.ini", "x");
+  fs::permissions(tmp / "tree" / "sub" / "locked.ini", fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(platform::remove_tree(tmp / "tree"));
+  EXPECT_FALSE(fs::exists(tmp / "tree"));
+}
+
 TEST(FileTree, EntriesAreSeenAsThemselves) {
   test::TempDir tmp;
   write_bytes(tmp / "f", "12345");
