@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/utf8.h"
+#include "core/locks.h"
 #include "game/game_env.h"
 #include "game/save_folders.h"
 #include "platform/child_process.h"
@@ -93,6 +94,7 @@ void write(const fs::path& p, const std::string& text) {
 class FilesInUseDialog : public test::FrameDriver {};
 
 TEST_F(FilesInUseDialog, TryAgainNamesWhatIsStillOpenAndCloseResumesTheUpdate) {
+  if (game_running()) GTEST_SKIP() << "a stand-in game of another test is running";
   orv::test::TempDir dir;
   const fs::path install = dir / "install";
   write(install / "mod" / "engine.dll", "x");
@@ -207,6 +209,7 @@ TEST_F(SaveDialogs, SteamIsReadAgainOnceASecondWhileTheDialogWaits) {
 class StartOverDialog : public SaveDialogs {};
 
 TEST_F(StartOverDialog, AFailureStaysInTheDialogAndASuccessIsReported) {
+  if (game_running()) GTEST_SKIP() << "a stand-in game of another test is running";
   const fs::path other = env.account(std::to_string(orv::test::ACCOUNT_B));
   const auto vanilla = orv::test::sound_save(orv::test::ACCOUNT_A, 1);
   orv::test::write_bytes(account / "NR0000.sl2", vanilla);

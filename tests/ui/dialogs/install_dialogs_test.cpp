@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/utf8.h"
+#include "core/locks.h"
 #include "game/game_env.h"
 #include "ui/frame_driver.h"
 
@@ -39,6 +40,7 @@ class InstallFixture : public test::FrameDriver {
 class ChangeLocationDialog : public InstallFixture {};
 
 TEST_F(ChangeLocationDialog, StartFreshThenMoveReachTheRelocateJob) {
+  if (game_running()) GTEST_SKIP() << "a stand-in game of another test is running";
   const fs::path fresh = env.dir() / "fresh";
   open_real(install, {"--offer-move", path_text(fresh)});
   ASSERT_TRUE(wait_idle());
@@ -75,6 +77,7 @@ TEST_F(ChangeLocationDialog, CancelOnlyCloses) {
 class UninstallDialog : public InstallFixture {};
 
 TEST_F(UninstallDialog, CheckBoxesReachTheJob) {
+  if (game_running()) GTEST_SKIP() << "a stand-in game of another test is running";
   write(install / "save-backups" / "old" / "NR0000.orv", "save");
   open_real(install, {"--offer-uninstall"});
   ASSERT_TRUE(wait_idle());
