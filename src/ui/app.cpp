@@ -75,10 +75,12 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
     drive_warning = w;
   }
   if (demo_data) take_demo_data(std::move(*demo_data));
-  // 14: the server-status poll for the whole run, then the first update check (never in demo mode).
+  // 14: the server-status poll for the whole run, the first update check, then the crash-report
+  // upload (never in demo mode).
   if (!demo) {
     start_status_poll(config.server_url, server_status, ctx.repaint_handle());
     start_job(job::CheckForUpdates{});
+    start_crash_upload(ctx);
   }
   apply_preview_options();
 }
@@ -197,6 +199,7 @@ void LauncherApp::apply_preview_options() {
   if (has_arg(args, "--offer-save-picker")) list_save_candidates();
   if (has_arg(args, "--show-save-problem")) save_problem = sample_save_problem();
   if (has_arg(args, "--show-start-over")) prepare_start_over();
+  if (has_arg(args, "--show-send-logs")) preview_bug_report(arg_value(args, "--show-send-logs").value_or(""));
   if (has_arg(args, "--offer-uninstall")) prepare_uninstall();
 }
 

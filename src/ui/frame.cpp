@@ -14,6 +14,7 @@
 #include "core/open.h"
 #include "game/save_folders.h"
 #include "game/start_over.h"
+#include "reports/crash_upload.h"
 #include "ui/render/screenshot.h"
 
 namespace orv::ui {
@@ -104,11 +105,13 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
     case UiRequestKind::StateChanged: write_state(); break;
     case UiRequestKind::ChooseInstallFolder: choose_install_folder(request.start_folder); break;
     case UiRequestKind::PrepareUninstall: prepare_uninstall(); break;
-    case UiRequestKind::None:
-    case UiRequestKind::BugReport:
-    case UiRequestKind::OpenCrashReports:
+    case UiRequestKind::BugReport: prepare_bug_report(); break;
+    case UiRequestKind::OpenCrashReports: open_folder(install_crash_reports_dir(config.install_dir)); break;
     case UiRequestKind::CrashChoiceChanged:
+      write_state();
+      start_crash_upload(ctx);
       break;
+    case UiRequestKind::None: break;
   }
 }
 
