@@ -234,14 +234,20 @@ def screens():
     out.append(("offer-move", ["--offer-move", "{fixture}/Games"], "install", [veiled, dialog(480)]))
     out.append(("move-prompt", ["--show-move-prompt"], "shared", [veiled, dialog(480)]))
     out.append(("offer-uninstall", ["--offer-uninstall"], "install", [veiled, dialog(480)]))
+    for word in ("", "ticked", "sent", "refused"):
+        out.append(("send-logs" + (f"-{word}" if word else ""), ["--show-send-logs", word or "open"], "reports",
+                    [veiled, dialog(500)]))
+    out.append(("send-logs-demo", ["--demo", "ready", "--show-send-logs", "open"], None, [veiled, dialog(500)]))
     out.append(("save-picker", ["--demo", "ready", "--offer-save-picker"], "saves", [veiled, dialog(480)]))
     out.append(("save-problem", ["--demo", "ready", "--show-save-problem"], "saves", [veiled, dialog(480)]))
     out.append(("start-over", ["--demo", "ready", "--show-start-over"], "saves", [veiled, dialog(480)]))
+    out.append(("start-over-accounts", ["--demo", "ready", "--show-start-over"], "accounts", [veiled, dialog(480)]))
     # SETTINGS: the close-on-launch box is ticked (the default), "Uninstall…" is red only when it works.
     out.append(("settings-demo", ["--demo", "ready", "--tab", "settings"], None,
                 [tab_underline("settings"), bright(660, 89, 681, 110), no_red_text(930, 468, 1012, 496)]))
     out.append(("settings-real", ["--tab", "settings"], "install",
                 [tab_underline("settings"), bright(660, 89, 681, 110), red_text(930, 468, 1012, 496)]))
+    out.append(("settings-reports", ["--tab", "settings"], "reports", [tab_underline("settings")]))
     out.append(("tools-demo", ["--demo", "ready", "--tab", "tools"], None,
                 [tab_underline("tools"), tools_row(0, True), tools_row(1, False), tools_row(7, True)]))
     out.append(("tools-busy", ["--demo", "downloading", "--tab", "tools"], None,
@@ -267,13 +273,13 @@ def write(path, data):
         f.write(data.encode() if isinstance(data, str) else data)
 
 
-def save_files(appdata):
-    """An account folder with a vanilla save and a mod save (not valid containers: the
+def save_files(appdata, accounts=1):
+    """Account folders with a vanilla save and a mod save (not valid containers: the
     dialogs show what the checks say about them)."""
-    folder = os.path.join(appdata, "Nightreign", ACCOUNT)
-    write(os.path.join(folder, "NR0000.sl2"), b"BND4" + b"\0" * 60)
-    write(os.path.join(folder, "NR0000.orv"), b"BND4" + b"\0" * 60)
-    write(os.path.join(folder, "NR0001.sl2"), b"BND4" + b"\0" * 60)
+    for n in range(accounts):
+        folder = os.path.join(appdata, "Nightreign", str(int(ACCOUNT) + 4321 * n))
+        write(os.path.join(folder, "NR0000.sl2"), b"BND4" + b"\0" * 60)
+        write(os.path.join(folder, "NR0000.orv"), b"BND4" + b"\0" * 60)
 
 
 class Fixture:
@@ -295,8 +301,8 @@ class Fixture:
             shutil.rmtree(os.path.join(appdata, "Nightreign"), ignore_errors=True)
         else:
             self.env.update(APPDATA=appdata, LOCALAPPDATA=local, HOME=os.path.join(self.dir, "home"))
-        save_files(appdata)
-        if kind in ("install", "first-start", "shared"):
+        save_files(appdata, 2 if kind == "accounts" else 1)
+        if kind in ("install", "first-start", "shared", "reports"):
             # "shared": the install lives in the launcher's own folder beside a file of the
             # player's; "first-start": nothing answered yet.
             launcher = os.path.join(self.dir, "launcher")
@@ -316,6 +322,16 @@ class Fixture:
             write(os.path.join(install, "orvandel.me3"), 'profileVersion = "v1"\n')
             if kind == "shared":
                 write(os.path.join(install, "holiday photos.txt"), "mine")
+            if kind == "reports":
+                # Logs, a crash report with its memory snapshot, and a Windows crash dump.
+                logs = os.path.join(install, "natives", "orvandel-logs")
+                write(os.path.join(logs, "orvandel-events.log"), '{"k":"start","t":1700000000000}\n' * 400)
+                write(os.path.join(logs, "orvandel-debug.jsonl"), '{"m":"x"}\n' * 2000)
+                write(os.path.join(install, "natives", "seed-run-log.jsonl"), '{"seed":240}\n' * 300)
+                crash = os.path.join(logs, "crash-reports", "20240309-130000")
+                write(os.path.join(crash, "report.json"), '{"kind":"exception"}')
+                write(os.path.join(crash, "minidump.dmp"), b"MDMP" + b"\0" * 250000)
+                write(os.path.join(local, "CrashDumps", "nightreign.exe.4412.dmp"), b"MDMP" + b"\0" * 900000)
 
 
 # ---------------------------------------------------------------- running

@@ -8,7 +8,10 @@
 #include "ui/app.h"
 #include "core/config.h"
 #include "platform/env.h"
+#include "ui/dialogs/bug_report_dialog.h"
 #include "ui/dialogs/change_location_dialog.h"
+#include "ui/dialogs/crash_consent_dialog.h"
+#include "ui/dialogs/logs_consent_dialog.h"
 #include "ui/dialogs/files_in_use_dialog.h"
 #include "ui/dialogs/launcher_update_dialog.h"
 #include "ui/dialogs/me3_dialog.h"
@@ -45,6 +48,34 @@ class DialogStack {
  private:
   int levels_ = 0;
 };
+
+// The bug report's outcome, once its thread has left one, then the dialog and its answer.
+void bug_report_frame(LauncherApp& app, GuiContext& ctx) {
+  if (std::optional<BugReportOutcome> outcome = app.bug_report_result.take()) {
+    const BugReportTaken taken = take_bug_report_outcome(*app.bug_report, *outcome);
+    if (taken.open_folder) open_folder(*taken.open_folder);
+    if (taken.saved_note) app.status = StatusNote{*taken.saved_note, note_colour::success};
+    if (taken.close) {
+      app.bug_report.reset();
+      return;
+    }
+  }
+  const std::optional<BugReportAnswer> answer = bug_report_dialog(*app.bug_report, bug_report_view(*app.bug_report));
+  if (!answer) return;
+  switch (*answer) {
+    case BugReportAnswer::Cancel:
+    case BugReportAnswer::Close:
+      app.bug_report.reset();
+      return;
+    case BugReportAnswer::Copy:
+      if (app.bug_report->sent) ctx.copy_text(app.bug_report->sent->reference);
+      return;
+    case BugReportAnswer::Send:
+    case BugReportAnswer::Save:
+      app.start_bug_report(*answer == BugReportAnswer::Send);
+      return;
+  }
+}
 
 void answer_me3(LauncherApp& app, Me3DialogClick click, GuiContext& ctx) {
   switch (click) {
@@ -263,6 +294,21 @@ void answer_launcher_update(LauncherApp& app, LauncherAnswer answer, GuiContext&
 //  11 bug report, 12 files in use, 13 launcher update.
 void LauncherApp::show_dialogs(GuiContext& ctx) {
   DialogStack stack;
+  // 1, 2: the first-start questions, the second asked as soon as the first is answered.
+  if (crash_consent_due(demo, state) && stack.begin("##crash-consent-dialog", crash_consent_view().width)) {
+    if (std::optional<bool> yes = crash_consent_dialog()) {
+      state.crash_upload = *yes;
+      write_state();
+      start_crash_upload(ctx);
+    }
+  }
+  if (logs_consent_due(has_arg(args, "--show-logs-consent"), demo, state) &&
+      stack.begin("##logs-consent-dialog", logs_consent_view().width)) {
+    if (std::optional<bool> yes = logs_consent_dialog()) {
+      state.logs_upload = *yes;
+      write_state();
+    }
+  }
   if (me3_prompt && stack.begin("##me3-dialog", 480.f)) {
     if (auto click = me3_dialog(me3_dialog_view(*me3_prompt, is_busy()))) answer_me3(*this, *click, ctx);
   }
@@ -306,6 +352,7 @@ void LauncherApp::show_dialogs(GuiContext& ctx) {
     if (auto answer = start_over_dialog(*start_over_prompt, start_over_view(*start_over_prompt)))
       answer_start_over(*this, *answer);
   }
+  if (bug_report && stack.begin("##bug-report-dialog", 500.f, 5.f)) bug_report_frame(*this, ctx);
   if (lockers_prompt && stack.begin("##files-in-use-dialog", 480.f)) {
     if (auto answer = files_in_use_dialog(files_in_use_view(*lockers_prompt, is_busy())))
       answer_files_in_use(*this, *answer);

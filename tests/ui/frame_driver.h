@@ -59,11 +59,17 @@ class FrameDriver : public ::testing::Test {
     config.install_dir = install_dir;
     config.launcher_dir = install_dir.parent_path();
     config.server_url = "http://127.0.0.1:9";
-    config.manifest_url = "http://127.0.0.1:9/orvandel/manifest.json";
+    config.manifest_url = manifest_url.value_or("http://127.0.0.1:9/orvandel/manifest.json");
     app = std::make_unique<LauncherApp>(ctx, config, std::nullopt, std::nullopt, args);
   }
 
   // One frame of the whole window with the pointer at `mouse`.
+  // Types text into the control that has the keyboard.
+  void type(const std::string& text) {
+    ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+    frame();
+  }
+
   void frame(ImVec2 mouse = ImVec2(-100, -100), bool down = false, int key = -1) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1040, 620);
@@ -117,8 +123,20 @@ class FrameDriver : public ::testing::Test {
     return !app->is_busy();
   }
 
+  // Frames (about 30 a second) until `done` holds, at most `seconds`.
+  template <class Fn>
+  bool frames_until(Fn done, double seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return done();
+  }
+
   GuiContext ctx{nullptr};
   std::unique_ptr<LauncherApp> app;
+  std::optional<std::string> manifest_url;  // the real window's manifest address
 };
 
 }  // namespace orv::ui::test
