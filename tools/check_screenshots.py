@@ -172,6 +172,24 @@ def red_text(x0, y0, x1, y1):
     return check
 
 
+def no_red_text(x0, y0, x1, y1):
+    """No BAD_RED inside the rectangle (a red caption drawn disabled)."""
+    def check(px):
+        return None if red_text(x0, y0, x1, y1)(px) else f"BAD_RED text in ({x0}, {y0})-({x1}, {y1})"
+    return check
+
+
+def bright(x0, y0, x1, y1, floor=190):
+    """Some near-white pixel inside the rectangle (a check box's tick)."""
+    def check(px):
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                if min(px(x, y)) >= floor:
+                    return None
+        return f"nothing bright in ({x0}, {y0})-({x1}, {y1})"
+    return check
+
+
 def card_outline(y):
     """A page card's left edge: its CONTROL_STROKE outline sits on x = 644."""
     def check(px):
@@ -211,9 +229,25 @@ def screens():
                     [veiled, dialog(480)]))
     for word in ("off", "starting", "login", "started", "refused"):
         out.append((f"steam-{word}", ["--demo", "ready", "--show-steam-prompt", word], None, [veiled, dialog(480)]))
+    out.append(("crash-consent", [], "first-start", [veiled, dialog(420)]))
+    out.append(("logs-consent", ["--demo", "ready", "--show-logs-consent"], None, [veiled, dialog(440)]))
+    out.append(("offer-move", ["--offer-move", "{fixture}/Games"], "install", [veiled, dialog(480)]))
+    out.append(("move-prompt", ["--show-move-prompt"], "shared", [veiled, dialog(480)]))
+    out.append(("offer-uninstall", ["--offer-uninstall"], "install", [veiled, dialog(480)]))
+    for word in ("", "ticked", "sent", "refused"):
+        out.append(("send-logs" + (f"-{word}" if word else ""), ["--show-send-logs", word or "open"], "reports",
+                    [veiled, dialog(500)]))
+    out.append(("send-logs-demo", ["--demo", "ready", "--show-send-logs", "open"], None, [veiled, dialog(500)]))
     out.append(("save-picker", ["--demo", "ready", "--offer-save-picker"], "saves", [veiled, dialog(480)]))
     out.append(("save-problem", ["--demo", "ready", "--show-save-problem"], "saves", [veiled, dialog(480)]))
     out.append(("start-over", ["--demo", "ready", "--show-start-over"], "saves", [veiled, dialog(480)]))
+    out.append(("start-over-accounts", ["--demo", "ready", "--show-start-over"], "accounts", [veiled, dialog(480)]))
+    # SETTINGS: the close-on-launch box is ticked (the default), "Uninstall…" is red only when it works.
+    out.append(("settings-demo", ["--demo", "ready", "--tab", "settings"], None,
+                [tab_underline("settings"), bright(660, 89, 681, 110), no_red_text(930, 468, 1012, 496)]))
+    out.append(("settings-real", ["--tab", "settings"], "install",
+                [tab_underline("settings"), bright(660, 89, 681, 110), red_text(930, 468, 1012, 496)]))
+    out.append(("settings-reports", ["--tab", "settings"], "reports", [tab_underline("settings")]))
     out.append(("tools-demo", ["--demo", "ready", "--tab", "tools"], None,
                 [tab_underline("tools"), tools_row(0, True), tools_row(1, False), tools_row(7, True)]))
     out.append(("tools-busy", ["--demo", "downloading", "--tab", "tools"], None,
@@ -239,13 +273,13 @@ def write(path, data):
         f.write(data.encode() if isinstance(data, str) else data)
 
 
-def save_files(appdata):
-    """An account folder with a vanilla save and a mod save (not valid containers: the
+def save_files(appdata, accounts=1):
+    """Account folders with a vanilla save and a mod save (not valid containers: the
     dialogs show what the checks say about them)."""
-    folder = os.path.join(appdata, "Nightreign", ACCOUNT)
-    write(os.path.join(folder, "NR0000.sl2"), b"BND4" + b"\0" * 60)
-    write(os.path.join(folder, "NR0000.orv"), b"BND4" + b"\0" * 60)
-    write(os.path.join(folder, "NR0001.sl2"), b"BND4" + b"\0" * 60)
+    for n in range(accounts):
+        folder = os.path.join(appdata, "Nightreign", str(int(ACCOUNT) + 4321 * n))
+        write(os.path.join(folder, "NR0000.sl2"), b"BND4" + b"\0" * 60)
+        write(os.path.join(folder, "NR0000.orv"), b"BND4" + b"\0" * 60)
 
 
 class Fixture:
@@ -267,20 +301,37 @@ class Fixture:
             shutil.rmtree(os.path.join(appdata, "Nightreign"), ignore_errors=True)
         else:
             self.env.update(APPDATA=appdata, LOCALAPPDATA=local, HOME=os.path.join(self.dir, "home"))
-        save_files(appdata)
-        if kind == "install":
+        save_files(appdata, 2 if kind == "accounts" else 1)
+        if kind in ("install", "first-start", "shared", "reports"):
+            # "shared": the install lives in the launcher's own folder beside a file of the
+            # player's; "first-start": nothing answered yet.
             launcher = os.path.join(self.dir, "launcher")
-            install = os.path.join(self.dir, "install")
+            install = launcher if kind == "shared" else os.path.join(self.dir, "install")
             os.makedirs(launcher)
             self.exe = os.path.join(launcher, os.path.basename(exe))
             shutil.copy2(exe, self.exe)
             write(os.path.join(launcher, "orvandel-launcher.toml"),
-                  'install_dir = "../install"\n'
+                  ('' if kind == "shared" else 'install_dir = "../install"\n') +
                   'manifest_url = "http://127.0.0.1:9/orvandel/manifest.json"\n'
                   'server_url = "http://127.0.0.1:9"\n')
-            write(os.path.join(install, ".orvandel", "state.json"), json.dumps(STATE_ANSWERED, indent=2))
-            write(os.path.join(install, "mod", "orvandel.dll"), "x")
+            state = dict(STATE_ANSWERED)
+            if kind == "first-start":
+                state.update(crash_upload=None, logs_upload=None)
+            write(os.path.join(install, ".orvandel", "state.json"), json.dumps(state, indent=2))
+            write(os.path.join(install, "mod", "orvandel.dll"), "x" * 300000)
             write(os.path.join(install, "orvandel.me3"), 'profileVersion = "v1"\n')
+            if kind == "shared":
+                write(os.path.join(install, "holiday photos.txt"), "mine")
+            if kind == "reports":
+                # Logs, a crash report with its memory snapshot, and a Windows crash dump.
+                logs = os.path.join(install, "natives", "orvandel-logs")
+                write(os.path.join(logs, "orvandel-events.log"), '{"k":"start","t":1700000000000}\n' * 400)
+                write(os.path.join(logs, "orvandel-debug.jsonl"), '{"m":"x"}\n' * 2000)
+                write(os.path.join(install, "natives", "seed-run-log.jsonl"), '{"seed":240}\n' * 300)
+                crash = os.path.join(logs, "crash-reports", "20240309-130000")
+                write(os.path.join(crash, "report.json"), '{"kind":"exception"}')
+                write(os.path.join(crash, "minidump.dmp"), b"MDMP" + b"\0" * 250000)
+                write(os.path.join(local, "CrashDumps", "nightreign.exe.4412.dmp"), b"MDMP" + b"\0" * 900000)
 
 
 # ---------------------------------------------------------------- running
@@ -349,6 +400,8 @@ class Worker:
             fx = Fixture(tmp_root, fixture, exe, self.wine, self.prefix)
             env.update(fx.env)
             program = fx.exe
+            here = ("Z:" + fx.dir.replace("/", "\\")) if self.wine else fx.dir
+            args = [a.replace("{fixture}", here) for a in args]
         if self.wine:
             cmd = ["/usr/lib/wine/wine64", program, *args, "--screenshot", "Z:" + target]
         else:

@@ -3,6 +3,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "core/embedded.h"
 #include "core/paths.h"
 #include "game/profile.h"
@@ -189,6 +190,7 @@ SaveMigration sample_save_problem() {
 // The preview options open their dialogs with samples or with what the real calls find; each
 // is looked for over the whole command line, in this order.
 void LauncherApp::apply_preview_options() {
+  if (auto folder = arg_value(args, "--offer-move")) preview_relocate(u8path(*folder));
   if (has_arg(args, "--show-me3-prompt")) me3_prompt = sample_me3_prompt(arg_value(args, "--show-me3-prompt").value_or(""));
   if (has_arg(args, "--show-launcher-prompt"))
     launcher_prompt = sample_launcher_prompt(arg_value(args, "--show-launcher-prompt").value_or(""));
@@ -198,6 +200,7 @@ void LauncherApp::apply_preview_options() {
   if (has_arg(args, "--show-save-problem")) save_problem = sample_save_problem();
   if (has_arg(args, "--show-start-over")) prepare_start_over();
   if (has_arg(args, "--show-send-logs")) preview_bug_report(arg_value(args, "--show-send-logs").value_or(""));
+  if (has_arg(args, "--offer-uninstall")) prepare_uninstall();
 }
 
 std::optional<std::filesystem::path> LauncherApp::me3_profile_path() const {

@@ -6,6 +6,12 @@
 #include "core/open.h"
 #include "game/save_format.h"
 #include "ui/app.h"
+#include "core/config.h"
+#include "platform/env.h"
+#include "ui/dialogs/bug_report_dialog.h"
+#include "ui/dialogs/change_location_dialog.h"
+#include "ui/dialogs/crash_consent_dialog.h"
+#include "ui/dialogs/logs_consent_dialog.h"
 #include "ui/dialogs/files_in_use_dialog.h"
 #include "ui/dialogs/launcher_update_dialog.h"
 #include "ui/dialogs/me3_dialog.h"
@@ -13,6 +19,9 @@
 #include "ui/dialogs/save_problem_dialog.h"
 #include "ui/dialogs/start_over_dialog.h"
 #include "ui/dialogs/steam_dialog.h"
+#include "ui/dialogs/own_folder_dialog.h"
+#include "ui/dialogs/uninstall_dialog.h"
+#include "ui/options.h"
 #include "ui/theme/widgets.h"
 
 namespace orv::ui {
@@ -39,6 +48,34 @@ class DialogStack {
  private:
   int levels_ = 0;
 };
+
+// The bug report's outcome, once its thread has left one, then the dialog and its answer.
+void bug_report_frame(LauncherApp& app, GuiContext& ctx) {
+  if (std::optional<BugReportOutcome> outcome = app.bug_report_result.take()) {
+    const BugReportTaken taken = take_bug_report_outcome(*app.bug_report, *outcome);
+    if (taken.open_folder) open_folder(*taken.open_folder);
+    if (taken.saved_note) app.status = StatusNote{*taken.saved_note, note_colour::success};
+    if (taken.close) {
+      app.bug_report.reset();
+      return;
+    }
+  }
+  const std::optional<BugReportAnswer> answer = bug_report_dialog(*app.bug_report, bug_report_view(*app.bug_report));
+  if (!answer) return;
+  switch (*answer) {
+    case BugReportAnswer::Cancel:
+    case BugReportAnswer::Close:
+      app.bug_report.reset();
+      return;
+    case BugReportAnswer::Copy:
+      if (app.bug_report->sent) ctx.copy_text(app.bug_report->sent->reference);
+      return;
+    case BugReportAnswer::Send:
+    case BugReportAnswer::Save:
+      app.start_bug_report(*answer == BugReportAnswer::Send);
+      return;
+  }
+}
 
 void answer_me3(LauncherApp& app, Me3DialogClick click, GuiContext& ctx) {
   switch (click) {
@@ -160,6 +197,35 @@ void answer_start_over(LauncherApp& app, StartOverAnswer answer) {
                           note_colour::success};
 }
 
+// The own-folder prompt's suggestion: the default install folder, when LOCALAPPDATA is set.
+std::optional<fs::path> suggested_install_dir() {
+  const std::optional<std::string> local = platform::get_env("LOCALAPPDATA");
+  if (!local) return std::nullopt;
+  return default_install_dir(u8path(*local));
+}
+
+void answer_own_folder(LauncherApp& app, OwnFolderAnswer answer, const std::optional<fs::path>& suggested) {
+  // Any answer is the one time the offer is made.
+  app.own_folder_offer.reset();
+  app.state.move_prompted = true;
+  app.write_state();
+  if (answer == OwnFolderAnswer::MoveThere && suggested) app.preview_relocate(*suggested);
+  if (answer == OwnFolderAnswer::Choose) app.choose_install_folder(std::nullopt);
+}
+
+void answer_change_location(LauncherApp& app, ChangeLocationAnswer answer) {
+  const fs::path target = app.relocate_prompt->plan.target;
+  app.relocate_prompt.reset();
+  if (answer == ChangeLocationAnswer::Cancel) return;
+  app.start_job(job::Relocate{target, answer == ChangeLocationAnswer::Fresh});
+}
+
+void answer_uninstall(LauncherApp& app, UninstallAnswer answer) {
+  const UninstallPrompt prompt = std::move(*app.uninstall_prompt);
+  app.uninstall_prompt.reset();
+  if (answer == UninstallAnswer::Uninstall) app.start_job(job::Uninstall{prompt.purge_backups, prompt.remove_launcher});
+}
+
 void answer_files_in_use(LauncherApp& app, FilesInUseAnswer answer) {
   if (answer == FilesInUseAnswer::Cancel) {
     app.lockers_prompt.reset();
@@ -228,6 +294,21 @@ void answer_launcher_update(LauncherApp& app, LauncherAnswer answer, GuiContext&
 //  11 bug report, 12 files in use, 13 launcher update.
 void LauncherApp::show_dialogs(GuiContext& ctx) {
   DialogStack stack;
+  // 1, 2: the first-start questions, the second asked as soon as the first is answered.
+  if (crash_consent_due(demo, state) && stack.begin("##crash-consent-dialog", crash_consent_view().width)) {
+    if (std::optional<bool> yes = crash_consent_dialog()) {
+      state.crash_upload = *yes;
+      write_state();
+      start_crash_upload(ctx);
+    }
+  }
+  if (logs_consent_due(has_arg(args, "--show-logs-consent"), demo, state) &&
+      stack.begin("##logs-consent-dialog", logs_consent_view().width)) {
+    if (std::optional<bool> yes = logs_consent_dialog()) {
+      state.logs_upload = *yes;
+      write_state();
+    }
+  }
   if (me3_prompt && stack.begin("##me3-dialog", 480.f)) {
     if (auto click = me3_dialog(me3_dialog_view(*me3_prompt, is_busy()))) answer_me3(*this, *click, ctx);
   }
@@ -252,10 +333,26 @@ void LauncherApp::show_dialogs(GuiContext& ctx) {
     const SavePickerClick click = ui::save_picker(*save_picker, save_picker_view(*save_picker));
     answer_save_picker(*this, click);
   }
+  const bool consent_given = state.crash_upload.has_value() && state.logs_upload.has_value();
+  if (own_folder_offer && consent_given && (!is_busy() || has_arg(args, "--show-move-prompt")) &&
+      stack.begin("##own-folder-dialog", 480.f)) {
+    const std::optional<fs::path> suggested = suggested_install_dir();
+    if (auto answer = own_folder_dialog(own_folder_view(*own_folder_offer, config.install_dir, suggested)))
+      answer_own_folder(*this, *answer, suggested);
+  }
+  if (relocate_prompt && stack.begin("##change-location-dialog", 480.f)) {
+    if (auto answer = change_location_dialog(change_location_view(*relocate_prompt, is_busy())))
+      answer_change_location(*this, *answer);
+  }
+  if (uninstall_prompt && stack.begin("##uninstall-dialog", 480.f)) {
+    if (auto answer = uninstall_dialog(*uninstall_prompt, uninstall_view(*uninstall_prompt, mod_save_name(), is_busy())))
+      answer_uninstall(*this, *answer);
+  }
   if (start_over_prompt && stack.begin("##start-over-dialog", 480.f)) {
     if (auto answer = start_over_dialog(*start_over_prompt, start_over_view(*start_over_prompt)))
       answer_start_over(*this, *answer);
   }
+  if (bug_report && stack.begin("##bug-report-dialog", 500.f, 5.f)) bug_report_frame(*this, ctx);
   if (lockers_prompt && stack.begin("##files-in-use-dialog", 480.f)) {
     if (auto answer = files_in_use_dialog(files_in_use_view(*lockers_prompt, is_busy())))
       answer_files_in_use(*this, *answer);

@@ -1,7 +1,6 @@
 #pragma once
 // The records behind the modal dialogs. A dialog is open while its field of LauncherApp is
-// set; its own buttons clear it. Records whose dialogs are not drawn yet keep only what
-// opens them.
+// set; its own buttons clear it.
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@ namespace orv::ui {
 // UninstallPrompt (both from the install layer).
 using orv::RelocatePrompt;
 using orv::UninstallPrompt;
-
 // The bug-report dialog: what was gathered, the player's choices (the note among them),
 // the line shown while a send or save runs, the last failure, and a send's result.
 struct BugReportDraft {

@@ -9,6 +9,7 @@
 #include "ui/models/frame_rules.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/news_page.h"
+#include "ui/pages/settings_page.h"
 #include "ui/pages/tools_page.h"
 #include "core/open.h"
 #include "game/save_folders.h"
@@ -76,7 +77,7 @@ UiRequest LauncherApp::page_body(GuiContext& ctx) {
     case Tab::Home: return home_page(*this, ctx);
     case Tab::News: news_page(*this, ctx); return {};
     case Tab::Tools: return tools_page(*this, ctx);
-    case Tab::Settings: return {};
+    case Tab::Settings: return settings_page(*this, ctx);
   }
   return {};
 }

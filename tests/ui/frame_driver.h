@@ -44,17 +44,32 @@ class FrameDriver : public ::testing::Test {
     app = std::make_unique<LauncherApp>(ctx, config, build_demo_data(state), std::nullopt, args);
   }
   // The window on a real install folder; the server's address refuses every connection.
-  void open_real(const std::filesystem::path& install_dir, std::vector<std::string> args = {}) {
+  // Unless `ask_consent`, an install without a state file gets one in which both first-start
+  // questions are answered no, so their dialogs stay away.
+  void open_real(const std::filesystem::path& install_dir, std::vector<std::string> args = {},
+                 bool ask_consent = false) {
+    if (!ask_consent && !std::filesystem::exists(state_path(install_dir))) {
+      InstallState answered;
+      answered.crash_upload = false;
+      answered.logs_upload = false;
+      EXPECT_FALSE(save_install_state(answered, install_dir));
+    }
     args.insert(args.begin(), "orvandel");
     LauncherConfig config;
     config.install_dir = install_dir;
     config.launcher_dir = install_dir.parent_path();
     config.server_url = "http://127.0.0.1:9";
-    config.manifest_url = "http://127.0.0.1:9/orvandel/manifest.json";
+    config.manifest_url = manifest_url.value_or("http://127.0.0.1:9/orvandel/manifest.json");
     app = std::make_unique<LauncherApp>(ctx, config, std::nullopt, std::nullopt, args);
   }
 
   // One frame of the whole window with the pointer at `mouse`.
+  // Types text into the control that has the keyboard.
+  void type(const std::string& text) {
+    ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+    frame();
+  }
+
   void frame(ImVec2 mouse = ImVec2(-100, -100), bool down = false, int key = -1) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1040, 620);
@@ -108,8 +123,20 @@ class FrameDriver : public ::testing::Test {
     return !app->is_busy();
   }
 
+  // Frames (about 30 a second) until `done` holds, at most `seconds`.
+  template <class Fn>
+  bool frames_until(Fn done, double seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return done();
+  }
+
   GuiContext ctx{nullptr};
   std::unique_ptr<LauncherApp> app;
+  std::optional<std::string> manifest_url;  // the real window's manifest address
 };
 
 }  // namespace orv::ui::test

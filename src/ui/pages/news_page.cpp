@@ -17,29 +17,6 @@ constexpr FontId TITLE_FONT{16.f, Family::Serif};
 constexpr Color32 CARD_FILL = rgba_premul(14, 9, 18, 205);
 constexpr Color32 TOP_FADE = rgb(0x06, 0x05, 0x0c);
 
-// Lays out the next items `left` and `right` points inside the current region: text that
-// wraps at the region's edge wraps at the card's inner edge instead.
-class Inset {
- public:
-  Inset(float left, float right) : left_(left), right_(right) {
-    ImGuiWindow* w = ImGui::GetCurrentWindow();
-    saved_work_ = w->WorkRect.Max.x;
-    saved_content_ = w->ContentRegionRect.Max.x;
-    w->WorkRect.Max.x -= right_;
-    w->ContentRegionRect.Max.x -= right_;
-    ImGui::Indent(left_);
-  }
-  ~Inset() {
-    ImGui::Unindent(left_);
-    ImGuiWindow* w = ImGui::GetCurrentWindow();
-    w->WorkRect.Max.x = saved_work_;
-    w->ContentRegionRect.Max.x = saved_content_;
-  }
-
- private:
-  float left_, right_, saved_work_ = 0, saved_content_ = 0;
-};
-
 void news_item_toggle(const NewsItem& item, bool open) {
   const ImVec2 box = ImGui::GetCursorScreenPos();
   ImGui::Dummy(ImVec2(10.f, 18.f));

@@ -94,8 +94,11 @@ bool tool_row(const ToolRow& row, int index) {
   stroke_rect(dl, tmin, tmax, 6.f, 1.f, c(look.tile_outline));
   paint_icon(dl, row.icon, min.x + 31.f, cy, c(look.icon));
 
-  const LaidOutText title = layout_text(row.title, TITLE_FONT, c(look.title));
-  const LaidOutText subtitle = layout_text(row.subtitle, SUBTITLE_FONT, c(look.subtitle));
+  // Both lines end before the chevron, cut with "…" when a font runs wider than ours.
+  const float text_room = (max.x - 30.f) - (min.x + 60.f);
+  const LaidOutText title = layout_text(cut_to_width(row.title, TITLE_FONT, text_room), TITLE_FONT, c(look.title));
+  const LaidOutText subtitle =
+      layout_text(cut_to_width(row.subtitle, SUBTITLE_FONT, text_room), SUBTITLE_FONT, c(look.subtitle));
   const float top = cy - (title.height() + 1.f + subtitle.height()) / 2.f;
   paint_text(dl, title, ImVec2(min.x + 60.f, top));
   paint_text(dl, subtitle, ImVec2(min.x + 60.f, top + title.height() + 1.f));

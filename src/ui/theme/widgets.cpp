@@ -204,6 +204,22 @@ bool select_row(std::string_view label, bool selected, FontId font_id) {
   return clicked;
 }
 
+Inset::Inset(float left, float right) : left_(left), right_(right) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  saved_work_ = w->WorkRect.Max.x;
+  saved_content_ = w->ContentRegionRect.Max.x;
+  w->WorkRect.Max.x -= right_;
+  w->ContentRegionRect.Max.x -= right_;
+  ImGui::Indent(left_);
+}
+
+Inset::~Inset() {
+  ImGui::Unindent(left_);
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  w->WorkRect.Max.x = saved_work_;
+  w->ContentRegionRect.Max.x = saved_content_;
+}
+
 void add_space(float height) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + height); }
 
 void one_line_label(std::string_view text, Color32 colour, FontId font_id, bool hover_whole) {

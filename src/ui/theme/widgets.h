@@ -42,6 +42,19 @@ void add_space(float height);
 // `hover_whole` (or when it was cut).
 void one_line_label(std::string_view text, Color32 colour, FontId font_id = STYLE_BODY, bool hover_whole = false);
 
+// Lays out the items of its lifetime `left` and `right` points inside the current region:
+// text that wraps at the region's edge wraps at the inner edge instead.
+class Inset {
+ public:
+  Inset(float left, float right);
+  ~Inset();
+  Inset(const Inset&) = delete;
+  Inset& operator=(const Inset&) = delete;
+
+ private:
+  float left_, right_, saved_work_ = 0, saved_content_ = 0;
+};
+
 // Where the last frame drew each labelled control (buttons, check boxes, rows, links), the
 // last one of a label winning. Tests and the screenshot runs find controls through it.
 struct ItemRect {

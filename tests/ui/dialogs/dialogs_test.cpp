@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/utf8.h"
+#include "core/locks.h"
 #include "game/game_env.h"
 #include "game/save_folders.h"
 #include "platform/child_process.h"
@@ -93,6 +94,7 @@ void write(const fs::path& p, const std::string& text) {
 class FilesInUseDialog : public test::FrameDriver {};
 
 TEST_F(FilesInUseDialog, TryAgainNamesWhatIsStillOpenAndCloseResumesTheUpdate) {
+  if (game_running()) GTEST_SKIP() << "a stand-in game of another test is running";
   orv::test::TempDir dir;
   const fs::path install = dir / "install";
   write(install / "mod" / "engine.dll", "x");
@@ -181,10 +183,33 @@ TEST_F(SaveDialogs, ProblemDialogKeepsTheCheckSwitchEvenOnCancel) {
   EXPECT_TRUE(load_install_state(install).skip_save_checks);
 }
 
+TEST_F(SaveDialogs, SteamIsReadAgainOnceASecondWhileTheDialogWaits) {
+  env.log_in(std::nullopt, std::nullopt);
+  open_real(install);
+  ASSERT_TRUE(wait_idle());
+  SteamPrompt p;
+  p.state = SteamState::of(SteamStateKind::Starting);
+  p.me3_unreachable = true;
+  p.last_probe = -10.0;  // long ago on the window clock
+  app->steam_prompt = p;
+  frame();
+  const SteamState now = steam_state();
+  ASSERT_TRUE(app->steam_prompt.state);
+  if (now.kind != SteamStateKind::Unknown) EXPECT_EQ(*app->steam_prompt.state, now);
+  EXPECT_NEAR(app->steam_prompt.last_probe, ctx.time(), 0.2);
+  EXPECT_LE(ctx.repaint_after(), 0.5);  // the dialog follows Steam while the player waits
+  if (now.kind != SteamStateKind::Ready) EXPECT_FALSE(app->steam_prompt.me3_unreachable);
+  // Within the second nothing is read again.
+  const double probed = app->steam_prompt.last_probe;
+  frame();
+  EXPECT_EQ(app->steam_prompt.last_probe, probed);
+}
+
 // Start over refuses while the game runs: a neighbouring test's stand-in game would count.
 class StartOverDialog : public SaveDialogs {};
 
 TEST_F(StartOverDialog, AFailureStaysInTheDialogAndASuccessIsReported) {
+  if (game_running()) GTEST_SKIP() << "a stand-in game of another test is running";
   const fs::path other = env.account(std::to_string(orv::test::ACCOUNT_B));
   const auto vanilla = orv::test::sound_save(orv::test::ACCOUNT_A, 1);
   orv::test::write_bytes(account / "NR0000.sl2", vanilla);

@@ -1,0 +1,144 @@
+#include "ui/dialogs/bug_report_dialog.h"
+
+#include <algorithm>
+
+#include <imgui_internal.h>
+
+#include "base/unicode.h"
+#include "ui/theme/text_layout.h"
+#include "ui/theme/widgets.h"
+
+namespace orv::ui {
+
+namespace {
+
+// Keeps the note within its limit whatever is typed or pasted: each character that would
+// pass it is refused.
+struct NoteEdit {
+  std::string* text = nullptr;
+  std::size_t room = 0;
+};
+
+int note_callback(ImGuiInputTextCallbackData* data) {
+  auto* edit = static_cast<NoteEdit*>(data->UserData);
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
+    if (edit->room == 0) return 1;
+    --edit->room;
+    return 0;
+  }
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    edit->text->resize(std::size_t(data->BufTextLen));
+    data->Buf = edit->text->data();
+  }
+  return 0;
+}
+
+void note_field(std::string& note, bool enabled) {
+  NoteEdit edit{&note, note_room(note)};
+  const float width = ImGui::GetContentRegionAvail().x;
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::PushStyleColor(ImGuiCol_Text, (enabled ? TEXT : TEXT_MUTED).vec4());
+  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackResize;
+  if (!enabled) flags |= ImGuiInputTextFlags_ReadOnly;
+  ImGui::InputTextMultiline("##note", note.data(), note.capacity() + 1, ImVec2(width, 64.f), flags, note_callback,
+                            &edit);
+  ImGui::PopStyleColor();
+  note_item_rect("What happened?##field", pos, ImGui::GetItemRectMax());
+}
+
+void log_rows(const BugReportView& v) {
+  push_font(STYLE_SMALL);
+  ImGui::PushStyleColor(ImGuiCol_Text, TEXT_MUTED.vec4());
+  const bool open = ImGui::TreeNodeEx(v.logs_header.c_str(), ImGuiTreeNodeFlags_NoTreePushOnOpen);
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+  note_item_rect(v.logs_header, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  if (!open) return;
+  const float row_h = STYLE_SMALL.size + 4.f;
+  const float height = std::min(84.f, std::max(row_h, row_h * float(v.logs.size())));
+  ImGui::BeginChild("report-logs", ImVec2(0.f, height), false, ImGuiWindowFlags_NoBackground);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.f, 4.f));
+  for (const BugReportLogRow& row : v.logs) {
+    const float right = ImGui::GetContentRegionMaxAbs().x;
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float size_w = text_width(row.size, STYLE_SMALL);
+    const std::string name = cut_to_width(row.name, STYLE_SMALL, right - start.x - size_w - 12.f);
+    push_font(STYLE_SMALL);
+    ImGui::PushStyleColor(ImGuiCol_Text, TEXT.vec4());
+    ImGui::TextUnformatted(name.c_str());
+    ImGui::PopStyleColor();
+    hover_tooltip(row.path);
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos(ImVec2(right - size_w, start.y));
+    ImGui::PushStyleColor(ImGuiCol_Text, TEXT_MUTED.vec4());
+    ImGui::TextUnformatted(row.size.c_str());
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+  }
+  ImGui::PopStyleVar();
+  ImGui::EndChild();
+}
+
+void report_items(BugReportDraft& d, const BugReportView& v) {
+  const bool on = v.form_enabled;
+  if (v.crash_item) check_box(*v.crash_item, d.options.include_crash, on);
+  if (v.snapshot_item) check_box(*v.snapshot_item, d.options.include_minidump, on);
+  if (v.dump_item) check_box(*v.dump_item, d.options.include_windows_dump, on);
+  if (v.snapshot_warning) rich_label(SNAPSHOT_WARNING, ACCENT_AMBER);
+  if (v.save_item) check_box(*v.save_item, d.options.include_save, on);
+  if (v.save_warning) rich_label(SAVE_WARNING, ACCENT_AMBER);
+}
+
+std::optional<BugReportAnswer> report_form(BugReportDraft& d, const BugReportView& v) {
+  std::optional<BugReportAnswer> answer;
+  add_space(2.f);
+  coloured_label("What happened?", v.form_enabled ? TEXT_MUTED : at_strength(TEXT_MUTED, 0.6f));
+  note_field(d.options.note, v.form_enabled);
+  add_space(2.f);
+  log_rows(v);
+  rich_label(v.removed_note, TEXT_MUTED);
+  add_space(2.f);
+  report_items(d, v);
+  if (d.error) coloured_label(*d.error, BAD_RED);
+  if (d.busy) coloured_label(*d.busy, TEXT_MUTED);
+  add_space(8.f);
+  if (dialog_button("Send to Team Tessaryn", v.form_enabled)) answer = BugReportAnswer::Send;
+  ImGui::SameLine();
+  if (dialog_button("Save zip to Desktop", v.form_enabled)) answer = BugReportAnswer::Save;
+  ImGui::SameLine();
+  if (dialog_button("Cancel", v.form_enabled)) answer = BugReportAnswer::Cancel;
+  return answer;
+}
+
+std::optional<BugReportAnswer> thanks(const BugReportView& v) {
+  std::optional<BugReportAnswer> answer;
+  add_space(4.f);
+  coloured_label(*v.sent_line, GOOD_GREEN);
+  if (v.reference) {
+    rich_label(CODE_CAPTION, TEXT_MUTED);
+    push_font(STYLE_MONOSPACE);
+    ImGui::PushStyleColor(ImGuiCol_Text, TEXT.vec4());
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float button_h = STYLE_BUTTON.size + ImGui::GetStyle().FramePadding.y * 2;
+    ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + (button_h - STYLE_MONOSPACE.size) / 2.f));
+    ImGui::TextUnformatted(v.reference->c_str());
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, start.y));
+    if (dialog_button("Copy")) answer = BugReportAnswer::Copy;
+  }
+  add_space(8.f);
+  if (dialog_button("Close")) answer = BugReportAnswer::Close;
+  return answer;
+}
+
+}  // namespace
+
+std::optional<BugReportAnswer> bug_report_dialog(BugReportDraft& draft, const BugReportView& v) {
+  dialog_title("Send a bug report");
+  if (v.sent_line) return thanks(v);
+  return report_form(draft, v);
+}
+
+}  // namespace orv::ui

@@ -1,0 +1,61 @@
+#pragma once
+// What the bug-report dialog shows for its draft: the logs that always go, the optional
+// items with their warnings, the line of a running send or save, its error, and the
+// thanks with the reference after a send.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/dialog_state.h"
+
+namespace orv::ui {
+
+inline constexpr std::size_t NOTE_LIMIT = 500;  // characters
+
+struct BugReportLogRow {
+  std::string name;
+  std::string size;
+  std::string path;
+};
+
+struct BugReportView {
+  std::string logs_header;
+  std::vector<BugReportLogRow> logs;
+  std::string removed_note;
+  std::optional<std::string> crash_item;
+  std::optional<std::string> snapshot_item;
+  std::optional<std::string> dump_item;
+  bool snapshot_warning = false;
+  std::optional<std::string> save_item;
+  bool save_warning = false;
+  bool form_enabled = true;  // greyed while a send or save runs
+  // The thanks view, after a send.
+  std::optional<std::string> sent_line;
+  std::optional<std::string> reference;  // shown with its caption and "Copy" when not empty
+};
+
+BugReportView bug_report_view(const BugReportDraft& draft);
+
+inline constexpr const char* SNAPSHOT_WARNING =
+    "A memory snapshot can hold anything that was in the game's memory, including your Steam ID and folder paths. It "
+    "can't be scrubbed.";
+inline constexpr const char* SAVE_WARNING =
+    "Your save holds your Steam ID and your character's progress. It isn't scrubbed. The launcher only reads it.";
+inline constexpr const char* CODE_CAPTION = "Tell Brannoc this code, so your report can be found:";
+
+// The dialog's outcome applied: the slot's content taken by the frame. Returns the status
+// note to show when the report was saved (the dialog then closes: `close`).
+struct BugReportTaken {
+  bool close = false;
+  std::optional<std::string> saved_note;
+  std::optional<fs::path> open_folder;
+};
+BugReportTaken take_bug_report_outcome(BugReportDraft& draft, const BugReportOutcome& outcome);
+
+// The note keeps at most NOTE_LIMIT characters: the part of `typed` that still fits.
+std::size_t note_room(std::string_view note);
+
+enum class BugReportAnswer { Send, Save, Cancel, Close, Copy };
+
+}  // namespace orv::ui

@@ -1,0 +1,114 @@
+// The first-start questions and the bug-report dialog through the real frame, against the
+// loopback server: what the answers write, and what is sent.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/utf8.h"
+#include "game/game_env.h"
+#include "support/test_server.h"
+#include "ui/frame_driver.h"
+
+namespace orv::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class ReportDialogs : public test::FrameDriver {
+ protected:
+  void SetUp() override {
+    test::FrameDriver::SetUp();
+    manifest_url = server.url("/orvandel/manifest.json");  // not there: the check fails at once
+    // One crash report waiting to be sent, and a log to report.
+    write(install / "natives" / "orvandel-logs" / "crash-reports" / "r1" / "report.json", "{\"kind\":\"exception\"}");
+    write(install / "natives" / "orvandel-logs" / "orvandel-events.log", "{\"k\":\"x\"}\n");
+  }
+  orv::test::GameEnv env;
+  orv::test::TempDir served;
+  orv::test::TestServer server{served.path()};
+  fs::path install = env.dir() / "install";
+};
+
+TEST_F(ReportDialogs, NoToCrashReportsSendsNothingAndAsksAboutLogsAtOnce) {
+  open_real(install, {}, true);
+  ASSERT_TRUE(wait_idle());
+  settle();
+  ASSERT_TRUE(drawn("Send reports"));
+  strike(27);  // Escape leaves it open
+  EXPECT_TRUE(drawn("Send reports"));
+  click("Don't send");
+  EXPECT_EQ(app->state.crash_upload, false);
+  EXPECT_EQ(load_install_state(install).crash_upload, false);
+  EXPECT_TRUE(drawn("Send logs"));  // the second question in the same frame
+  EXPECT_FALSE(drawn("Send reports"));
+  click("Send logs");
+  EXPECT_EQ(load_install_state(install).logs_upload, true);
+  settle();
+  EXPECT_FALSE(drawn("Send logs"));
+  for (int i = 0; i < 20; ++i) frame();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(server.uploads("/orvandel/crash").empty());
+}
+
+TEST_F(ReportDialogs, YesToCrashReportsUploadsThePendingOneAndSaysSo) {
+  open_real(install, {}, true);
+  ASSERT_TRUE(wait_idle());
+  click("Send reports");
+  EXPECT_EQ(load_install_state(install).crash_upload, true);
+  ASSERT_TRUE(frames_until([&] { return app->status.has_value(); }));
+  EXPECT_EQ(app->status->text, "Sent 1 crash report. Thank you!");
+  EXPECT_EQ(server.uploads("/orvandel/crash").size(), 1u);
+  click("Don't send");  // the debug-log question
+  EXPECT_EQ(load_install_state(install).logs_upload, false);
+}
+
+TEST_F(ReportDialogs, BugReportSendIgnoresEscapeWhileBusyAndShowsTheCode) {
+  open_real(install);
+  ASSERT_TRUE(wait_idle());
+  app->prepare_bug_report();
+  ASSERT_TRUE(app->bug_report);
+  // The note keeps 500 characters, whatever is typed.
+  click("What happened?##field");
+  type(std::string(480, 'a'));
+  type(std::string(30, 'b'));
+  EXPECT_EQ(app->bug_report->options.note, std::string(480, 'a') + std::string(20, 'b'));
+
+  server.queue_answer("/orvandel/report", 200, "{\"id\":\"025514-80be90fe\"}", 1.5);
+  click("Send to Team Tessaryn");
+  ASSERT_TRUE(app->bug_report);
+  EXPECT_EQ(app->bug_report->busy, "Sending\u2026 this can take a while.");
+  strike(27);
+  click("Cancel");  // greyed while the send runs
+  ASSERT_TRUE(app->bug_report);
+  ASSERT_TRUE(frames_until([&] { return app->bug_report && app->bug_report->sent; }));
+  EXPECT_FALSE(app->bug_report->busy);
+  EXPECT_EQ(app->bug_report->sent->reference, "025514-80be90fe");
+  ASSERT_EQ(server.uploads("/orvandel/report").size(), 1u);
+  click("Copy");
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), "025514-80be90fe");
+  click("Close");
+  EXPECT_FALSE(app->bug_report);
+}
+
+TEST_F(ReportDialogs, ARefusedSendKeepsTheFormWithTheReason) {
+  open_real(install);
+  ASSERT_TRUE(wait_idle());
+  app->prepare_bug_report();
+  server.queue_answer("/orvandel/report", 405);
+  click("Send to Team Tessaryn");
+  ASSERT_TRUE(frames_until([&] { return app->bug_report && app->bug_report->error; }));
+  EXPECT_EQ(*app->bug_report->error,
+            "The server can't take bug reports yet. Save the zip to your Desktop and send it to Brannoc another way.");
+  settle();
+  EXPECT_TRUE(drawn("Save zip to Desktop"));  // the form is back, enabled
+  click("Cancel");
+  EXPECT_FALSE(app->bug_report);
+}
+
+}  // namespace
+}  // namespace orv::ui
