@@ -207,6 +207,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   record.version = component.version;
   for (const FileEntry& e : component.files) record.files[e.path] = e.sha256;
 
+  bool dropped_any = false;
   // 8. Files the component no longer lists. A path that another component now records
   // belongs to that component and stays.
   if (old) {
@@ -221,7 +222,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
       std::optional<fs::path> target = safe_join(install_dir, path);
       if (!target) continue;
       std::error_code rm;
-      fs::remove(*target, rm);
+      if (fs::remove(*target, rm)) dropped_any = true;
     }
   }
 
@@ -238,9 +239,14 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   // 10. Staging is emptied.
   fs::remove_all(*staging, ec);
 
-  // 11. The state, written at once.
+  // 11. The state, written at once when the component changed the install. One that
+  // placed, kept and deleted nothing leaves its record to the next write (the caller's
+  // at the latest): the record vouches only for files found as it says, and writing the
+  // whole state once per untouched component made a check of many of them quadratic.
   state.components[component.id] = record;
-  if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
+  if (outcome.files_placed > 0 || !outcome.kept_edits.empty() || dropped_any) {
+    if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
+  }
   return outcome;
 }
 

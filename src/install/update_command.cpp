@@ -59,6 +59,7 @@ int run_update_command(const LauncherConfig& config, bool verify,
 
   std::vector<std::string> ids;
   for (const Component& c : m.components) ids.push_back(c.id);
+  bool any_done = false;
   for (const std::string& id : sort_component_names_core_first(ids)) {
     const Component* c = nullptr;
     for (const Component& x : m.components) {
@@ -69,9 +70,12 @@ int run_update_command(const LauncherConfig& config, bool verify,
     }
     Result<InstallOutcome> done = install_component(config.install_dir, config.manifest_url, *c, state, verify, progress);
     if (!done) {
+      // The records of the components before it are kept.
+      if (any_done) (void)save_install_state(state, config.install_dir);
       print("error: " + id + ": " + done.error());
       return 1;
     }
+    any_done = true;
     print(id + ": " + std::to_string(done->files_placed) + " files updated, kept edits: " + quoted_list(done->kept_edits));
   }
 
