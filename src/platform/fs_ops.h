@@ -41,6 +41,17 @@ std::uint64_t system_time_precise();
 // Sets a file's last-write time (same units).
 std::error_code set_file_write_time(const fs::path& file, std::uint64_t time);
 
+// One name in a folder and what it is, as the listing itself tells (readdir's d_type,
+// FindFirstFile's attributes), so a walk needs no call per entry. A symbolic link, a
+// junction or another reparse point is a Link, never followed.
+enum class EntryKind { File, Folder, Link, Other };
+struct FolderEntry {
+  fs::path name;
+  EntryKind kind = EntryKind::Other;
+};
+// The entries of a folder, without "." and ".."; none when it cannot be listed.
+std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder);
+
 // Splits a PATH-style list the way the system does (';' on Windows, ':' elsewhere);
 // empty entries are dropped.
 std::vector<fs::path> split_search_path(std::string_view list);

@@ -1,5 +1,6 @@
 #include "platform/fs_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace orv::platform {
 
@@ -51,9 +53,11 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
   // counterpart of Windows' sharing violation.
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
   if (out.get() < 0) return last_error();
-  static thread_local char buf[1 << 16];
+  // On the heap: a thread_local buffer would be set up for every thread of every run.
+  std::vector<char> buffer(1 << 16);
+  char* const buf = buffer.data();
   for (;;) {
-    ssize_t n = ::read(in.get(), buf, sizeof buf);
+    ssize_t n = ::read(in.get(), buf, buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -134,6 +138,29 @@ std::error_code set_file_write_time(const fs::path& file, std::uint64_t time) {
   }
   if (::utimensat(AT_FDCWD, file.c_str(), ts, 0) != 0) return last_error();
   return {};
+}
+
+std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<FolderEntry> out;
+  while (const dirent* d = ::readdir(dir)) {
+    std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = d->d_type;
+    if (type == DT_UNKNOWN) {  // some file systems leave it to a stat
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+    }
+    EntryKind kind = type == DT_REG ? EntryKind::File
+                     : type == DT_DIR ? EntryKind::Folder
+                     : type == DT_LNK ? EntryKind::Link
+                                      : EntryKind::Other;
+    out.push_back({fs::path(std::string(name)), kind});
+  }
+  ::closedir(dir);
+  return out;
 }
 
 std::vector<fs::path> split_search_path(std::string_view list) {

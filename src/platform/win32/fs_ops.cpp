@@ -98,6 +98,33 @@ std::error_code set_file_write_time(const fs::path& file, std::uint64_t time) {
   return ec;
 }
 
+std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
+  std::wstring pattern = folder.wstring();
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) {
+    // An empty folder lists nothing at all; a missing or unreadable one cannot be listed.
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>{};
+    return std::nullopt;
+  }
+  std::vector<FolderEntry> out;
+  do {
+    std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const DWORD a = data.dwFileAttributes;
+    EntryKind kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
+                     : (a & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Folder
+                     : (a & FILE_ATTRIBUTE_DEVICE)      ? EntryKind::Other
+                                                        : EntryKind::File;
+    out.push_back({fs::path(std::wstring(name)), kind});
+  } while (::FindNextFileW(h, &data));
+  ::FindClose(h);
+  return out;
+}
+
 std::vector<fs::path> split_search_path(std::string_view list) {
   std::vector<fs::path> out;
   size_t start = 0;
