@@ -130,8 +130,11 @@ fs::path state_path(const fs::path& install_dir) { return install_dir / ".orvand
 
 InstallState parse_install_state(std::string_view bytes) {
   InstallState state;
-  auto root = record_sink(state, INSTALL_STATE);
-  if (Reader::read(bytes, *root)) return InstallState{};
+  auto root = [&state] {
+    state = InstallState{};
+    return record_sink(state, INSTALL_STATE);
+  };
+  if (Reader::read(bytes, root)) return InstallState{};
   return state;
 }
 
@@ -202,7 +205,15 @@ MaybeError save_install_state(const InstallState& state, const fs::path& install
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return path_text(target.parent_path()) + ": " + error_text(ec);
-  return write_file_atomic(target, serialize_install_state(state));
+  const std::string bytes = serialize_install_state(state);
+  // A record that is already on disk byte for byte is left as it is (a routine check ends
+  // with the state it began with).
+  std::error_code size_ec;
+  if (fs::file_size(target, size_ec) == bytes.size() && !size_ec) {
+    Result<std::string> current = read_file(target);
+    if (current && *current == bytes) return std::nullopt;
+  }
+  return write_file_atomic(target, bytes);
 }
 
 }  // namespace orv

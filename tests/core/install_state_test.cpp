@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
 
 #include "base/files.h"
@@ -121,6 +122,22 @@ TEST(InstallState, BytesMatchThePrettyPrinterForEveryKindOfText) {
     SCOPED_TRACE(i);
     EXPECT_EQ(serialize_install_state(states[i]), reference_bytes(states[i]));
   }
+}
+
+TEST(InstallState, SavingTheRecordAlreadyOnDiskLeavesTheFile) {
+  test::TempDir dir;
+  const fs::path install = dir.path() / "inst";
+  ASSERT_EQ(save_install_state(sample_state(), install), std::nullopt);
+  const auto long_ago = fs::last_write_time(state_path(install)) - std::chrono::hours(48);
+  fs::last_write_time(state_path(install), long_ago);
+  ASSERT_EQ(save_install_state(sample_state(), install), std::nullopt);
+  EXPECT_EQ(fs::last_write_time(state_path(install)), long_ago);
+  // Any change is written.
+  InstallState changed = sample_state();
+  changed.seeds_off = {4};
+  ASSERT_EQ(save_install_state(changed, install), std::nullopt);
+  EXPECT_NE(fs::last_write_time(state_path(install)), long_ago);
+  EXPECT_EQ(load_install_state(install), changed);
 }
 
 TEST(InstallState, SaveThenLoadGivesTheSameRecord) {
