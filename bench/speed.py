@@ -43,11 +43,17 @@ def note(text):
 
 
 def run(cmd, env=None, cwd=None, check=True):
-    """Wall seconds and peak resident KiB of one child process."""
-    t = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=cwd)
-    out, err = p.communicate()
-    wall = time.perf_counter() - t
+    """Wall seconds and standard output of one child process. A run that another program
+    on this machine disturbed (a game stand-in of a test suite makes --update refuse) is
+    repeated once that program has gone."""
+    for attempt in range(60):
+        t = time.perf_counter()
+        p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=cwd)
+        out, err = p.communicate()
+        wall = time.perf_counter() - t
+        if b"they have Orvandel files open" not in out:
+            break
+        time.sleep(1)
     if check and p.returncode != 0:
         note("  ! %s exited with %d: %s" % (" ".join(cmd[:3]), p.returncode, (out + err).decode(errors="replace")[:400]))
     return wall, out.decode(errors="replace")
@@ -175,7 +181,7 @@ def routine_update(setup, files, runs):
     walk = ["find", install, "-printf", "%s %p\\n"]
     # `find` writes to a pipe that this script drains, as the launcher's lines are.
     med = interleaved([("ours", [exe, "--update"], setup.env()), ("find", walk, None)], runs=runs)
-    shutil.rmtree(install)
+    shutil.rmtree(install, ignore_errors=True)
     return med["ours"], med["find"]
 
 
@@ -221,7 +227,7 @@ def figure_components(setup):
         record("--update, %d empty components, first (per component)" % n, first / n * 1e6, None, "", "linear")
         record("--update, %d empty components, routine (per component)" % n, routine / n * 1e6, None, "",
                "linear")
-        shutil.rmtree(install)
+        shutil.rmtree(install, ignore_errors=True)
 
 
 def figure_saves(setup):

@@ -114,11 +114,12 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   for (const FileEntry& e : component.files) {
     if (!safe_join(install_dir, e.path) || !safe_join(*staging, e.path)) return err("bad path");
   }
+  // What an interrupted run left in staging goes; the folder itself is made only when
+  // something is fetched (making and removing it is most of the cost of a component
+  // with nothing to do).
   std::error_code ec;
   fs::remove_all(*staging, ec);
   ec.clear();
-  fs::create_directories(*staging, ec);
-  if (ec) return err(platform::os_error_text(ec));
 
   // 2. The old record.
   std::optional<InstalledComponent> old_record;
@@ -137,6 +138,8 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
 
   // 5. Fetching into staging.
   if (!needs.empty()) {
+    fs::create_directories(*staging, ec);
+    if (ec) return err(platform::os_error_text(ec));
     if (component.files_url) {
       std::string base = resolve_url(manifest_url, *component.files_url);
       while (!base.empty() && base.back() == '/') base.pop_back();
@@ -237,7 +240,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   apply_aliases(install_dir, component.aliases);
 
   // 10. Staging is emptied.
-  fs::remove_all(*staging, ec);
+  if (!needs.empty()) fs::remove_all(*staging, ec);
 
   // 11. The state, written at once when the component changed the install. One that
   // placed, kept and deleted nothing leaves its record to the next write (the caller's

@@ -163,6 +163,77 @@ std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
   return out;
 }
 
+FolderStats::FolderStats(const fs::path& folder)
+    : folder_(folder), handle_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+FolderStats::~FolderStats() {
+  for (auto& [name, fd] : below_)
+    if (fd >= 0) ::close(fd);
+  if (handle_ >= 0) ::close(handle_);
+}
+
+namespace {
+
+// The part of `file` below `folder`, when `file` lies there by its text.
+const char* below(const std::string& folder, const std::string& file) {
+  if (folder.empty() || file.size() <= folder.size() || file.compare(0, folder.size(), folder) != 0) return nullptr;
+  std::size_t at = folder.size();
+  if (folder.back() != '/') {
+    if (file[at] != '/') return nullptr;
+    ++at;
+  }
+  while (at < file.size() && file[at] == '/') ++at;
+  return at < file.size() ? file.c_str() + at : nullptr;
+}
+
+// Handles kept open at most; files in further folders are asked from the top one.
+constexpr std::size_t KEPT_FOLDERS = 256;
+
+}  // namespace
+
+int FolderStats::folder_handle(std::string_view sub) const {
+  if (sub.empty()) return handle_;
+  if (auto it = below_.find(sub); it != below_.end()) return it->second;
+  if (below_.size() >= KEPT_FOLDERS) return -1;
+  const std::string name(sub);
+  const int fd = ::openat(handle_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  below_.emplace(name, fd);
+  return fd;
+}
+
+bool FolderStats::ask(const fs::path& file, std::uint64_t& size, bool& regular) const {
+  struct stat st {};
+  int rc = -1;
+  const char* rest = handle_ >= 0 ? below(folder_.native(), file.native()) : nullptr;
+  if (!rest) {
+    rc = ::stat(file.c_str(), &st);
+  } else {
+    // In its own folder: the name is all the system has to look up.
+    std::string_view tail(rest);
+    const std::size_t slash = tail.rfind('/');
+    const int dir = slash == std::string_view::npos ? handle_ : folder_handle(tail.substr(0, slash));
+    rc = dir >= 0 && slash != std::string_view::npos ? ::fstatat(dir, rest + slash + 1, &st, 0)
+                                                     : ::fstatat(handle_, rest, &st, 0);
+  }
+  if (rc != 0) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  regular = S_ISREG(st.st_mode);
+  return true;
+}
+
+std::optional<std::uint64_t> FolderStats::regular_file_size(const fs::path& file) const {
+  std::uint64_t size = 0;
+  bool regular = false;
+  if (!ask(file, size, regular) || !regular) return std::nullopt;
+  return size;
+}
+
+bool FolderStats::exists(const fs::path& file) const {
+  std::uint64_t size = 0;
+  bool regular = false;
+  return ask(file, size, regular);
+}
+
 std::vector<fs::path> split_search_path(std::string_view list) {
   std::vector<fs::path> out;
   size_t start = 0;

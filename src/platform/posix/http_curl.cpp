@@ -113,6 +113,7 @@ struct HttpResponse::Impl {
   // While read_each() runs: where the pieces go, and whether it asked to stop.
   const std::function<bool(std::span<const char>)>* sink = nullptr;
   bool stopped = false;
+  bool reading = false;  // the caller has begun to read the body
 
   // Headers of the answer being received, and of the final one once it is known.
   int status = 0;
@@ -161,7 +162,9 @@ struct HttpResponse::Impl {
       self->stopped = true;
       return 0;  // ends the transfer
     }
-    if (self->buffer.size() - self->buffer_pos >= PAUSE_AT) {
+    // Until the body is asked for, curl keeps it: the first piece is held, not copied.
+    if (!self->reading || self->buffer.size() - self->buffer_pos >= PAUSE_AT) {
+      self->headers_done = true;
       self->paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
@@ -242,6 +245,7 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 
 Result<std::size_t> HttpResponse::read(std::span<char> out) {
   Impl& s = *impl_;
+  s.reading = true;
   while (s.buffer_pos == s.buffer.size() && !s.done) {
     if (s.paused) {
       s.paused = false;
@@ -262,6 +266,7 @@ Result<std::size_t> HttpResponse::read(std::span<char> out) {
 
 MaybeError HttpResponse::read_each(const std::function<bool(std::span<const char>)>& piece) {
   Impl& s = *impl_;
+  s.reading = true;
   // What arrived before this call first, then curl's own pieces as they come.
   if (s.buffer_pos < s.buffer.size()) {
     std::span<const char> held(s.buffer.data() + s.buffer_pos, s.buffer.size() - s.buffer_pos);

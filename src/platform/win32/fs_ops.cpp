@@ -125,6 +125,24 @@ std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
   return out;
 }
 
+// Windows asks each file by its whole path.
+FolderStats::FolderStats(const fs::path& folder) : folder_(folder) {}
+FolderStats::~FolderStats() = default;
+bool FolderStats::ask(const fs::path&, std::uint64_t&, bool&) const { return false; }
+int FolderStats::folder_handle(std::string_view) const { return -1; }
+
+std::optional<std::uint64_t> FolderStats::regular_file_size(const fs::path& file) const {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+bool FolderStats::exists(const fs::path& file) const {
+  std::error_code ec;
+  return fs::exists(fs::status(file, ec));
+}
+
 std::vector<fs::path> split_search_path(std::string_view list) {
   std::vector<fs::path> out;
   size_t start = 0;
