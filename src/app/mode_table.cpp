@@ -20,11 +20,11 @@ std::optional<int> run_first_mode(const std::vector<Mode>& modes, const Args& ar
 const std::vector<Mode>& launcher_modes() {
   static const std::vector<Mode> modes = {
       {"--tool", ModeValue::Required, run_tool_mode},
-      // {"--move-install", ModeValue::Required, run_move_install_mode},
-      // {"--logs-zip", ModeValue::Required, run_logs_zip_mode},
-      // {"--send-logs", ModeValue::None, run_send_logs_mode},
-      // {"--report-zip", ModeValue::Required, run_report_mode},
-      // {"--send-report", ModeValue::None, run_report_mode},
+      {"--move-install", ModeValue::Required, run_move_install_mode},
+      {"--logs-zip", ModeValue::Required, run_logs_zip_mode},
+      {"--send-logs", ModeValue::None, run_send_logs_mode},
+      {"--report-zip", ModeValue::Required, run_report_mode},
+      {"--send-report", ModeValue::None, run_report_mode},
       {"--start-over", ModeValue::Required, run_start_over_mode},
       {"--check-steam", ModeValue::None, run_check_steam_mode},
       {"--check-drive", ModeValue::Optional, run_check_drive_mode},
@@ -32,7 +32,7 @@ const std::vector<Mode>& launcher_modes() {
       {"--install-me3", ModeValue::Optional, run_install_me3_mode},
       {"--check-saves", ModeValue::None, run_check_saves_mode},
       {"--prepare-saves", ModeValue::None, run_check_saves_mode},
-      // {"--uninstall", ModeValue::None, run_uninstall_mode},
+      {"--uninstall", ModeValue::None, run_uninstall_mode},
       {"--check-locks", ModeValue::None, run_check_locks_mode},
       {"--update", ModeValue::None, run_update_mode},
   };

@@ -13,14 +13,20 @@ int run_check_locks_mode(const Args& args, const LauncherConfig& config);
 int run_update_mode(const Args& args, const LauncherConfig& config);
 int run_install_me3_mode(const Args& args, const LauncherConfig& config);
 int run_check_drive_mode(const Args& args, const LauncherConfig& config);
+int run_move_install_mode(const Args& args, const LauncherConfig& config);
+int run_uninstall_mode(const Args& args, const LauncherConfig& config);
 
 int run_start_over_mode(const Args& args, const LauncherConfig& config);
 int run_check_steam_mode(const Args& args, const LauncherConfig& config);
 int run_check_saves_mode(const Args& args, const LauncherConfig& config);
 
-// The hidden run that PLAY starts beside Mod Engine 3. Uploading crash reports and logs
-// after the game is not part of this build yet: it ends at once (exit 0), sending
-// nothing, instead of opening a second window.
+// --logs-zip PATH and --send-logs: the scrubbed logs archive written to a file or uploaded.
+int run_logs_zip_mode(const Args& args, const LauncherConfig& config);
+int run_send_logs_mode(const Args& args, const LauncherConfig& config);
+// --report-zip PATH and --send-report (with --with and --note): a bug report saved or sent.
+int run_report_mode(const Args& args, const LauncherConfig& config);
+// The hidden run that PLAY starts beside Mod Engine 3: waits for the game to end, then
+// sends what the player agreed to. Prints nothing; exit 0.
 int run_after_game_mode(const Args& args, const LauncherConfig& config);
 
 }  // namespace orv

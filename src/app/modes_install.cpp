@@ -1,8 +1,11 @@
-// Modes of installation and maintenance: --update, --install-me3 and --check-drive.
+// Modes of installation and maintenance: --update, --install-me3, --check-drive,
+// --move-install and --uninstall.
 #include "app/modes.h"
 #include "base/utf8.h"
 #include "install/drive.h"
 #include "install/me3.h"
+#include "install/relocate.h"
+#include "install/uninstall.h"
 #include "install/update_command.h"
 
 namespace orv {
@@ -24,6 +27,24 @@ int run_check_drive_mode(const Args& args, const LauncherConfig& config) {
   const std::optional<DriveWarning> warning = check_install_drive(path);
   print_out(drive_check_line(path, warning));
   return warning ? 1 : 0;
+}
+
+int run_move_install_mode(const Args& args, const LauncherConfig& config) {
+  const InstallState state = load_install_state(config.install_dir);
+  const fs::path chosen = u8path(flag_value(args, "--move-install").value_or(""));
+  const fs::path target = relocation_target(chosen, config.launcher_dir);
+  const Result<RelocateOutcome> r = relocate_install(config, state, target, has_flag(args, "--fresh"),
+                                                     has_flag(args, "--copy"), new_job_progress());
+  print_out(r ? r->message : r.error());
+  return r ? 0 : 1;
+}
+
+int run_uninstall_mode(const Args& args, const LauncherConfig& config) {
+  const InstallState state = load_install_state(config.install_dir);
+  const Result<UninstallOutcome> r = uninstall(config, state, has_flag(args, "--purge-backups"),
+                                               has_flag(args, "--remove-launcher"), new_job_progress());
+  print_out(r ? r->message : r.error());
+  return r ? 0 : 1;
 }
 
 }  // namespace orv

@@ -14,6 +14,10 @@ struct LowerDouble {
   char32_t from, to1, to2;
 };
 #include "base/unicode_lower.inc"
+struct CodeRange {
+  char32_t first, last;
+};
+#include "base/unicode_alnum.inc"
 
 }  // namespace
 
@@ -139,6 +143,15 @@ std::string unicode_lower(std::string_view text) {
     append_utf8(out, cp);
   });
   return out;
+}
+
+bool is_letter_or_digit(char32_t cp) {
+  if (cp < 0x80) return (cp >= '0' && cp <= '9') || ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z');
+  auto it = std::upper_bound(std::begin(ALNUM_RANGES), std::end(ALNUM_RANGES), cp,
+                             [](char32_t c, const CodeRange& r) { return c < r.first; });
+  if (it == std::begin(ALNUM_RANGES)) return false;
+  --it;
+  return cp <= it->last;
 }
 
 }  // namespace orv

@@ -20,6 +20,8 @@ std::string path_text_lossy(const std::filesystem::path& path);
 // Lower-cases by the Unicode lower-case mapping (without the context rule of final sigma).
 std::string unicode_lower(std::string_view text);
 void append_utf8(std::string& out, char32_t cp);
+// A letter or a number in the Unicode sense (general categories L and N).
+bool is_letter_or_digit(char32_t cp);
 
 // ---------------------------------------------------------------- implementation
 namespace unicode_detail {

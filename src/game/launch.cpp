@@ -75,7 +75,7 @@ platform::ChildOptions me3_launch_options(const fs::path& me3_exe, const std::op
                                           const fs::path& profile, const std::optional<fs::path>& log) {
   platform::ChildOptions o;
   o.program = me3_exe;
-  if (managed_exe && same_path(*managed_exe, me3_exe)) {
+  if (managed_exe && same_path_text(*managed_exe, me3_exe)) {
     fs::path bin = me3_exe.parent_path();
     o.args = {"--windows-binaries-dir", bin.empty() ? std::string(".") : lossy_text(bin)};
   }

@@ -134,7 +134,7 @@ SaveMigration migrate_saves(const std::string& mod_save_name, const std::optiona
   for (const auto& folder : saves_dirs()) {
     auto r = migrate_folder(folder, mod_save_name);
     if (r.note) out.notes.push_back(*r.note);
-    if (r.error && current && same_path(folder, *current)) {
+    if (r.error && current && same_path_text(folder, *current)) {
       out.problem = SaveProblem{folder / u8path(safe_save_name(folder, mod_save_name)), *r.error, false};
     }
   }

@@ -138,6 +138,6 @@ std::vector<std::string> stray_save_files(const fs::path& folder) {
   return out;
 }
 
-bool same_path(const fs::path& a, const fs::path& b) { return a.compare(b) == 0; }
+bool same_path_text(const fs::path& a, const fs::path& b) { return a.compare(b) == 0; }
 
 }  // namespace orv

@@ -49,6 +49,6 @@ std::vector<fs::path> other_mod_saves(const fs::path& folder, const std::string&
 std::vector<std::string> stray_save_files(const fs::path& folder);
 
 // Paths compared component by component.
-bool same_path(const fs::path& a, const fs::path& b);
+bool same_path_text(const fs::path& a, const fs::path& b);
 
 }  // namespace orv

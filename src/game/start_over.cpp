@@ -128,7 +128,7 @@ Result<StartOverPrompt> prepare_start_over(bool game_running) {
     StartOverCandidate c;
     c.folder = folder;
     c.vanilla_time = fs::last_write_time(v, ec);
-    c.logged_in = current && same_path(folder, *current);
+    c.logged_in = current && same_path_text(folder, *current);
     prompt.candidates.push_back(std::move(c));
   }
   std::stable_sort(prompt.candidates.begin(), prompt.candidates.end(),

@@ -8,7 +8,9 @@
 #include "install/file_holders.h"
 #include "install/installer.h"
 #include "install/me3.h"
+#include "install/relocate.h"
 #include "install/self_update.h"
+#include "install/uninstall.h"
 
 namespace orv {
 
@@ -93,6 +95,35 @@ JobResult install_me3_job(JobInputs& in) {
   return r;
 }
 
+StatusNote outcome_note(std::string text, bool warn) {
+  return StatusNote{std::move(text), warn ? note_colour::caveat : note_colour::success};
+}
+
+JobResult relocate_job(JobInputs& in, const job::Relocate& j) {
+  JobResult r;
+  Result<RelocateOutcome> done = relocate_install(in.config, in.state, j.target, j.fresh, false, in.progress);
+  if (!done) {
+    r.status = red(done.error());
+    return r;
+  }
+  r.status = outcome_note(done->message, done->warn);
+  r.reload_dir = done->new_dir;
+  return r;
+}
+
+JobResult uninstall_job(JobInputs& in, const job::Uninstall& j) {
+  JobResult r;
+  Result<UninstallOutcome> done = uninstall(in.config, in.state, j.purge_backups, j.remove_launcher, in.progress);
+  if (!done) {
+    r.status = red(done.error());
+    return r;
+  }
+  r.status = outcome_note(done->message, done->warn);
+  r.close = done->close;
+  r.reload_dir = in.config.install_dir;
+  return r;
+}
+
 }  // namespace
 
 std::vector<Component> sort_components_core_first(std::vector<Component> components) {
@@ -114,6 +145,8 @@ JobResult run_job(const Job& job, JobInputs inputs) {
         if constexpr (std::is_same_v<J, job::CheckForUpdates>) return check_for_updates(inputs);
         else if constexpr (std::is_same_v<J, job::Update>) return update(inputs, j.verify);
         else if constexpr (std::is_same_v<J, job::UpdateLauncher>) return update_launcher_job(inputs);
+        else if constexpr (std::is_same_v<J, job::Relocate>) return relocate_job(inputs, j);
+        else if constexpr (std::is_same_v<J, job::Uninstall>) return uninstall_job(inputs, j);
         else return install_me3_job(inputs);
       },
       job);

@@ -37,10 +37,22 @@ struct UpdateLauncher {
 struct InstallMe3 {
   bool operator==(const InstallMe3&) const = default;
 };
+// Moves the install to `target` (the window never asks for a copy on the same volume).
+struct Relocate {
+  fs::path target;
+  bool fresh = false;  // start fresh there: nothing moves
+  bool operator==(const Relocate&) const = default;
+};
+struct Uninstall {
+  bool purge_backups = false;
+  bool remove_launcher = false;
+  bool operator==(const Uninstall&) const = default;
+};
 }  // namespace job
 
-// One request. Moving and uninstalling join as further alternatives.
-using Job = std::variant<job::CheckForUpdates, job::Update, job::UpdateLauncher, job::InstallMe3>;
+// One request.
+using Job = std::variant<job::CheckForUpdates, job::Update, job::UpdateLauncher, job::InstallMe3, job::Relocate,
+                         job::Uninstall>;
 
 struct LockersFound {
   FilesInUse files;

@@ -1,5 +1,6 @@
 #pragma once
 // What the operating system tells about the volume that holds a path.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@ enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamD
 // The root of the volume that holds an existing folder (GetVolumePathNameW; elsewhere the
 // mount point from /proc/self/mountinfo). None when the system cannot tell.
 std::optional<std::string> volume_path_name(const std::filesystem::path& existing_folder);
+// Bytes free to the current user on the volume of an existing folder
+// (GetDiskFreeSpaceExW; elsewhere statvfs). None when the system cannot tell.
+std::optional<std::uint64_t> free_space(const std::filesystem::path& existing_folder);
 // GetDriveTypeW of a volume root; elsewhere derived from the mount's file system and device.
 DriveType drive_type(const std::string& root);
 // The storage bus of the disk behind a volume root, as Windows numbers it

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "core/shared.h"
+#include "platform/http.h"
 #include "reports/timings.h"
 
 namespace orv {
@@ -28,6 +29,8 @@ std::vector<std::filesystem::path> list_crash_reports(const std::filesystem::pat
 Result<std::string> crash_report_zip(const std::filesystem::path& report_dir, bool include_snapshot);
 // ", " and the "error" string of a JSON object body; else "".
 std::string server_error_text(std::string_view body);
+// An answer's body as text for server_error_text: empty when unreadable or not UTF-8.
+std::string answer_body_text(platform::HttpResponse& answer);
 // Uploads every pending report; blocks.
 Result<std::uint32_t> upload_crash_reports(const std::filesystem::path& install_dir, const std::string& manifest_url,
                                            bool include_snapshot, const ReportTimings& timings = {});

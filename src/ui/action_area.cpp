@@ -6,6 +6,8 @@
 
 #include "core/text.h"
 #include "base/utf8.h"
+#include "install/drive.h"
+#include "platform/env.h"
 #include "ui/theme/hit_region.h"
 #include "ui/theme/painters.h"
 #include "ui/pages/status_strip.h"
@@ -24,6 +26,17 @@ constexpr Color32 FILL = rgb(0xe8, 0x70, 0x7a);
 constexpr Color32 FILL_GLOW = rgba_premul(28, 13, 15, 31);
 constexpr FontId BUTTON_CAPTION{19.f, Family::Semibold};
 constexpr FontId BUTTON_SECOND{11.5f, Family::Proportional};
+
+// The drive warning's picker starts in Programs under LOCALAPPDATA, when that folder
+// exists and has nothing to warn about.
+std::optional<std::filesystem::path> internal_drive_start_folder() {
+  const std::optional<std::string> local = platform::get_env("LOCALAPPDATA");
+  if (!local) return std::nullopt;
+  const std::filesystem::path programs = u8path(*local) / "Programs";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(programs, ec) || check_install_drive(programs)) return std::nullopt;
+  return programs;
+}
 
 bool profile_exists(const LauncherApp& app) {
   // The Mod Engine 3 profile the manifest (or the install state) names, in the install folder.
@@ -74,6 +87,7 @@ UiRequest drive_warning_column(LauncherApp& app, ImDrawList* dl, const std::stri
   if (themed_button("Move\u2026", FontId{12.5f, Family::Proportional}, ImVec2(58.f, 22.f), enabled, TRANSPARENT,
                     "drive-move")) {
     request.kind = UiRequestKind::ChooseInstallFolder;
+    request.start_folder = internal_drive_start_folder();
   }
   hover_tooltip("Choose a folder on an internal drive");
   ImGui::SetCursorScreenPos(keep);

@@ -11,6 +11,7 @@
 #include "install/self_update.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
+#include "ui/models/own_folder.h"
 #include "ui/options.h"
 #include "ui/theme/theme.h"
 
@@ -47,6 +48,9 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
   demo = demo_data.has_value();
 
   if (!demo) {
+    // 11.1: an install that shares the launcher's folder with other files is offered a
+    // folder of its own, once.
+    own_folder_offer = own_folder_offer_for(state, config.install_dir, config.launcher_dir, platform::current_exe_path());
     std::error_code ec;
     std::filesystem::create_directories(config.install_dir, ec);  // an error is ignored
     refresh_drive_kind();
@@ -70,10 +74,12 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
     drive_warning = w;
   }
   if (demo_data) take_demo_data(std::move(*demo_data));
-  // 14: the server-status poll for the whole run, then the first update check (never in demo mode).
+  // 14: the server-status poll for the whole run, the first update check, then the crash-report
+  // upload (never in demo mode).
   if (!demo) {
     start_status_poll(config.server_url, server_status, ctx.repaint_handle());
     start_job(job::CheckForUpdates{});
+    start_crash_upload(ctx);
   }
   apply_preview_options();
 }
@@ -191,6 +197,7 @@ void LauncherApp::apply_preview_options() {
   if (has_arg(args, "--offer-save-picker")) list_save_candidates();
   if (has_arg(args, "--show-save-problem")) save_problem = sample_save_problem();
   if (has_arg(args, "--show-start-over")) prepare_start_over();
+  if (has_arg(args, "--show-send-logs")) preview_bug_report(arg_value(args, "--show-send-logs").value_or(""));
 }
 
 std::optional<std::filesystem::path> LauncherApp::me3_profile_path() const {

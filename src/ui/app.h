@@ -68,6 +68,7 @@ class LauncherApp final : public WindowApp {
   std::optional<Me3Prompt> me3_prompt;
   std::optional<StartOverPrompt> start_over_prompt;
   std::optional<BugReportDraft> bug_report;
+  BugReportSlot bug_report_result;  // filled by the bug-report thread
   std::optional<LockersPrompt> lockers_prompt;
   std::optional<OtherLaunchersPrompt> launcher_prompt;
   std::optional<Me3Info> me3;  // Mod Engine 3 as found at start
@@ -124,6 +125,13 @@ class LauncherApp final : public WindowApp {
   void start_job_after_instance_check();
   // The install-drive warning for the configured folder (not in demo mode).
   void refresh_drive_kind();
+  // Opens the change-location dialog for a chosen folder (relocate_prompt).
+  void preview_relocate(const std::filesystem::path& chosen);
+  // The system's folder picker, opening in `first` (else the install folder); a picked
+  // folder goes to preview_relocate. Cancelling, or no picker, does nothing.
+  void choose_install_folder(const std::optional<std::filesystem::path>& first);
+  // Opens the uninstall dialog with what an uninstall would remove (uninstall_prompt).
+  void prepare_uninstall();
   // PLAY: the checks before a launch, then the launch through Mod Engine 3.
   void play(GuiContext& ctx);
   void launch_via_me3(std::vector<std::string> notes);
@@ -132,6 +140,21 @@ class LauncherApp final : public WindowApp {
   // file up to date; a write error becomes an amber note. Nothing in demo mode.
   void load_seed_pool();
 
+  // Uploads the pending crash reports on a thread of its own when the player agreed (never
+  // in demo mode, nothing when none is pending); the pass's result lands in crash_upload_result.
+  void start_crash_upload(GuiContext& ctx);
+  // Gathers a bug report and opens its dialog, or says there is nothing to report yet.
+  void prepare_bug_report();
+  // The dialog's send (or save to the Desktop) on its thread; the outcome lands in
+  // bug_report_result. Nothing in demo mode or without the dialog.
+  void start_bug_report(bool send);
+  // --show-send-logs: prepare_bug_report, then the sample that the word names ("sent",
+  // "refused", "ticked") when the dialog opened.
+  void preview_bug_report(const std::string& word);
+
+  // What a click on a page or in the action area asked for; the frame calls it after drawing.
+  void carry_out(const UiRequest& request, GuiContext& ctx);
+
   // 30 s, the toolkit's save interval; the launcher itself keeps nothing through it.
   static constexpr double auto_save_interval() { return 30.0; }
 
@@ -139,7 +162,6 @@ class LauncherApp final : public WindowApp {
   void take_demo_data(DemoData demo_data);
   void apply_preview_options();
   UiRequest page_body(GuiContext& ctx);
-  void carry_out(const UiRequest& request, GuiContext& ctx);
   void show_dialogs(GuiContext& ctx);
   void take_crash_upload_result();
   void take_session_outcome(GuiContext& ctx);

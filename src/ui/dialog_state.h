@@ -7,19 +7,26 @@
 #include <vector>
 
 #include "core/locks.h"
+#include "install/relocate_plan.h"
+#include "install/uninstall.h"
+#include "reports/bug_report.h"
+#include "reports/report_send.h"
 
 namespace orv::ui {
 
-// Change of install location: the folder it was opened for.
-struct RelocatePrompt {
-  std::string target;
-};
-struct UninstallPrompt {
-  bool purge_backups = false;
-  bool remove_launcher = false;
-};
+// The change-location dialog shows a RelocatePrompt and the uninstall dialog an
+// UninstallPrompt (both from the install layer).
+using orv::RelocatePrompt;
+using orv::UninstallPrompt;
+
+// The bug-report dialog: what was gathered, the player's choices (the note among them),
+// the line shown while a send or save runs, the last failure, and a send's result.
 struct BugReportDraft {
-  std::string note;
+  ReportContents contents;
+  ReportOptions options;
+  std::optional<std::string> busy;
+  std::optional<std::string> error;
+  std::optional<ReportSent> sent;
 };
 
 // The Mod Engine 3 dialog: the version of the Mod Engine 3 found (none: none found) and the

@@ -13,6 +13,7 @@
 #include "core/open.h"
 #include "game/save_folders.h"
 #include "game/start_over.h"
+#include "reports/crash_upload.h"
 #include "ui/render/screenshot.h"
 
 namespace orv::ui {
@@ -101,13 +102,15 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
     case UiRequestKind::ListSaveCandidates: list_save_candidates(); break;
     case UiRequestKind::OpenMe3Dialog: me3_prompt = Me3Prompt{request.me3_version, std::nullopt}; break;
     case UiRequestKind::StateChanged: write_state(); break;
-    case UiRequestKind::None:
-    case UiRequestKind::ChooseInstallFolder:
-    case UiRequestKind::BugReport:
-    case UiRequestKind::PrepareUninstall:
-    case UiRequestKind::OpenCrashReports:
+    case UiRequestKind::ChooseInstallFolder: choose_install_folder(request.start_folder); break;
+    case UiRequestKind::PrepareUninstall: prepare_uninstall(); break;
+    case UiRequestKind::BugReport: prepare_bug_report(); break;
+    case UiRequestKind::OpenCrashReports: open_folder(install_crash_reports_dir(config.install_dir)); break;
     case UiRequestKind::CrashChoiceChanged:
+      write_state();
+      start_crash_upload(ctx);
       break;
+    case UiRequestKind::None: break;
   }
 }
 

@@ -83,12 +83,29 @@ TEST(Entry, ToolMode) {
 
 namespace orv {
 
-// PLAY starts a hidden copy with --after-game: it must end by itself, never open a window.
-TEST(Entry, AfterGameRunEndsWithoutAWindow) {
-  auto r = platform::run_capture(test::launcher_exe(), {"--after-game"}, std::chrono::seconds(60));
-  ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(r->exit_code, 0);
-  EXPECT_EQ(r->err, "");
+// PLAY starts a hidden copy with --after-game: it prints nothing and waits for the game
+// (15 s between looks, 300 s before giving up), so a few seconds in it is still waiting.
+TEST(Entry, AfterGameRunWaitsForTheGameSilently) {
+  test::TempDir dir;
+  platform::ChildOptions o;
+  o.program = test::launcher_exe();
+  o.args = {"--after-game"};
+  o.no_window = true;
+  o.stdout_file = dir.path() / "out.txt";
+  o.stderr_file = dir.path() / "err.txt";
+  auto child = platform::spawn_child(o);
+  ASSERT_TRUE(child.ok()) << child.error();
+  const auto ended = child->wait_for(std::chrono::seconds(3));
+  if (!ended) {
+    child->kill();
+    child->wait();
+  }
+  EXPECT_FALSE(ended.has_value()) << "ended with " << *ended;
+  for (const char* name : {"out.txt", "err.txt"}) {
+    auto text = read_file(dir.path() / name);
+    ASSERT_TRUE(text.ok()) << text.error();
+    EXPECT_EQ(*text, "") << name;
+  }
 }
 
 }  // namespace orv

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "base/utf8.h"
 #include "support/env_guard.h"
 
@@ -90,6 +93,112 @@ TEST(Scrubber, NamesAndSteamTerms) {
             "a=<steamid> b=<steamid> c=<steamid> d=<steamid> e=397342731 f=1439734273");
   // 18-digit runs stay unless they are a term.
   EXPECT_EQ(scrub(s, "765611980000000010 is long"), "765611980000000010 is long");
+}
+
+// The six passes written as plainly as they read: lower-cased copies, one library search per
+// needle and a new text per pass. The scrubber must agree with them byte for byte.
+namespace plain {
+
+bool word(unsigned char c) { return std::isalnum(c) && c < 0x80; }
+bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool hex(unsigned char c) { return digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+std::string lowered(std::string_view t) {
+  std::string o(t);
+  for (char& c : o)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return o;
+}
+
+std::string replace(const std::string& text, const std::string& needle, const std::string& with, bool whole) {
+  const std::string lt = lowered(text), ln = lowered(needle);
+  std::string out;
+  std::size_t search = 0, copy = 0;
+  for (std::size_t at; (at = lt.find(ln, search)) != std::string::npos; search = at + ln.size()) {
+    const std::size_t end = at + ln.size();
+    if (whole && ((at > 0 && word(text[at - 1])) || (end < text.size() && word(text[end])))) continue;
+    out += text.substr(copy, at - copy) + with;
+    copy = end;
+  }
+  return out + text.substr(copy);
+}
+
+template <class InClass, class Replace>
+std::string runs(const std::string& text, InClass in, Replace replace) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t j = i;
+    while (j < text.size() && in(text[j])) ++j;
+    if (j == i) {
+      out += text[i++];
+      continue;
+    }
+    out += replace(text.substr(i, j - i)) ? std::string("<steamid>") : text.substr(i, j - i);
+    i = j;
+  }
+  return out;
+}
+
+std::string scrub(const Scrubber& s, std::string text) {
+  auto sep = [](char c) { return c == '\\' || c == '/'; };
+  for (const auto& [n, p] : s.pairs)
+    if (n.find_first_of("\\/") != std::string::npos) text = replace(text, n, p, false);
+  {
+    const std::string lt = lowered(text);
+    std::string out;
+    std::size_t search = 0, copy = 0;
+    for (std::size_t at; (at = lt.find("users", search)) != std::string::npos;) {
+      const std::size_t after = at + 5;
+      if (at == 0 || !sep(text[at - 1]) || after >= text.size() || !sep(text[after])) {
+        search = after;
+        continue;
+      }
+      std::size_t start = after, end;
+      while (start < text.size() && sep(text[start])) ++start;
+      end = start;
+      while (end < text.size() && std::string_view("\n\r\"'/:\\").find(text[end]) == std::string_view::npos) ++end;
+      const std::string seg = text.substr(start, end - start);
+      if (!seg.empty() && seg != "<user>") {
+        out += text.substr(copy, start - copy) + "<user>";
+        copy = end;
+      }
+      search = std::max(end, after);
+    }
+    text = out + text.substr(copy);
+  }
+  for (const auto& [n, p] : s.pairs)
+    if (n.find_first_of("\\/") == std::string::npos) text = replace(text, n, p, true);
+  auto is_digit = [](char c) { return digit(c); };
+  text = runs(text, is_digit, [](const std::string& r) { return r.size() == 17 && r.rfind("7656", 0) == 0; });
+  const auto terms = steam_id_scrub_terms(s.steam_ids);
+  auto term = [&](const std::string& r) { return std::find(terms.begin(), terms.end(), r) != terms.end(); };
+  if (!terms.empty()) text = runs(text, is_digit, term);
+  return runs(text, [](char c) { return hex(c); }, [&](const std::string& r) {
+    const std::string l = lowered(r);
+    return (l.size() == 16 && l.rfind("01100001", 0) == 0) || term(l);
+  });
+}
+
+}  // namespace plain
+
+TEST(Scrubber, AgreesWithThePlainPassesOnMixedText) {
+  const Scrubber s = scrubber_for("C:\\Users\\Ann\\Games\\Orv", "C:\\Users\\Ann", "ann", "DESK-Q7",
+                                  {76561198000000001ull, 76561198000045678ull});
+  const std::vector<std::string> pieces = {
+      "C:\\Users\\Ann\\Games\\Orv", "c:/users/ann/games/orv", "C:\\\\Users\\\\Ann\\\\Games\\\\Orv", "C:\\USERS\\ANN",
+      "c:/Users/Ann", "C:\\\\users\\\\ann", "\\Users\\", "/users/", "users", "Users\\\\", "\\users.txt", "myusers\\",
+      "<user>", "Bob Smith", "ann", "Anna", "ANN", "ann_", "desk-q7", "DESK-Q7x", "765611980000000", "7656119800000000",
+      "76561198000000001", "765611980000000012", "39734273", "25e4c01", "25E4C01", "1100001025e4c01",
+      "01100001025e4c01", "0110000102345678", "ff", "ab", "9", "12345", "deadbeef", "x", "id", "\\", "/", "\\\\", ":",
+      "\"", "'", "\n", "\r", " ", "_", "-", ".", "\xC3\xA9", "<steamid>", "Orv", "Games",
+  };
+  std::mt19937 rng(7);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const int n = 1 + static_cast<int>(rng() % 24);
+    for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+    ASSERT_EQ(scrub(s, text), plain::scrub(s, text)) << text;
+    ASSERT_EQ(replace_ignore_case(text, "ann", "<user>", true), plain::replace(text, "ann", "<user>", true)) << text;
+  }
 }
 
 TEST(Scrubber, BuildReadsTheEnvironment) {

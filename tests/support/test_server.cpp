@@ -108,6 +108,63 @@ TestServer::~TestServer() {
   fs::remove(impl_->log_file, ec);
 }
 
+namespace {
+
+platform::HttpClient control_client() {
+  platform::HttpSettings s;
+  s.connect_timeout = 5s;
+  s.global_timeout = 30s;
+  s.status_errors = true;
+  return platform::HttpClient(s);
+}
+
+std::string from_hex(const std::string& hex) {
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  std::string out(hex.size() / 2, '\0');
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+  return out;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string RecordedUpload::header(std::string_view name) const {
+  for (const auto& [k, v] : headers)
+    if (ascii_iequal(k, name)) return v;
+  return {};
+}
+
+void TestServer::queue_answer(std::string_view path, int status, std::string body, double delay_seconds) {
+  auto client = control_client();
+  auto r = client.post(url("/_/answer?path=" + std::string(path) + "&status=" + std::to_string(status) +
+                           "&delay=" + std::to_string(delay_seconds)),
+                       std::move(body), {{"Content-Type", "application/octet-stream"}});
+  if (!r) throw std::runtime_error("queue_answer: " + r.error());
+  (void)r->read_all(1024);
+}
+
+std::vector<RecordedUpload> TestServer::uploads(std::string_view path) const {
+  auto client = control_client();
+  auto r = client.get(url("/_/posts?path=" + std::string(path)));
+  if (!r) throw std::runtime_error("uploads: " + r.error());
+  auto text = r->read_all(1ull << 32);
+  if (!text) throw std::runtime_error("uploads: " + text.error());
+  std::vector<RecordedUpload> out;
+  for (const auto& item : nlohmann::json::parse(*text)) {
+    RecordedUpload u;
+    for (const auto& h : item["headers"]) u.headers.emplace_back(h[0].get<std::string>(), h[1].get<std::string>());
+    u.body = from_hex(item["body_hex"].get<std::string>());
+    out.push_back(std::move(u));
+  }
+  return out;
+}
+
 std::string TestServer::url(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(http_port_) + std::string(path);
 }

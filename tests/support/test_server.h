@@ -7,16 +7,28 @@
 //
 // Special addresses under /_/ answer on demand (see server.py): /_/status/404,
 // /_/slow?bytes=N&seconds=S, /_/cut?bytes=N&send=M, /_/redirect/N, /_/gzip/PATH,
-// /_/corrupt/PATH, /_/pad/PATH?to=N, /_/bytes?size=N, /_/endless?framing=F, /_/echo.
-// The server stops in the destructor. Both test suites can use it: under Wine the Windows test program starts
+// /_/corrupt/PATH, /_/pad/PATH?to=N, /_/bytes?size=N, /_/endless?framing=F, /_/echo. POSTs
+// to a path ending in /logs, /report or /crash are recorded (uploads()) and answered from a
+// queue (queue_answer), else with 200 and {}. The server stops in the destructor. Both test
+// suites can use it: under Wine the Windows test program starts
 // the native python3 directly.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orv::test {
+
+// One recorded upload: its headers in arrival order and its body.
+struct RecordedUpload {
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  // The value of the first header of that name (ASCII case ignored); "" when absent.
+  std::string header(std::string_view name) const;
+};
 
 class TestServer {
  public:
@@ -37,6 +49,12 @@ class TestServer {
   // An address whose connection never opens (its accept queue is full).
   std::string tarpit_url(std::string_view path = "/") const;
   std::uint16_t port() const { return http_port_; }
+
+  // The next upload to `path` (e.g. "/orvandel/crash") is answered with this status and
+  // body, after `delay_seconds`. Answers queue up in order.
+  void queue_answer(std::string_view path, int status, std::string body = "", double delay_seconds = 0);
+  // Every upload to `path` so far, oldest first.
+  std::vector<RecordedUpload> uploads(std::string_view path) const;
   const std::filesystem::path& root() const { return root_; }
 
  private:

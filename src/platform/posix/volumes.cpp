@@ -1,6 +1,7 @@
 #include "platform/volumes.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
 #include <cstdio>
@@ -103,6 +104,12 @@ std::optional<std::string> volume_path_name(const fs::path& existing_folder) {
   }
   if (best.empty()) return std::nullopt;
   return best;
+}
+
+std::optional<std::uint64_t> free_space(const fs::path& existing_folder) {
+  struct statvfs st {};
+  if (::statvfs(existing_folder.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
 }
 
 DriveType drive_type(const std::string& root) {

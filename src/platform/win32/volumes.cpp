@@ -35,6 +35,12 @@ std::optional<std::string> volume_path_name(const std::filesystem::path& existin
   return valid_text(root);
 }
 
+std::optional<std::uint64_t> free_space(const std::filesystem::path& existing_folder) {
+  ULARGE_INTEGER for_caller{};
+  if (!::GetDiskFreeSpaceExW(existing_folder.c_str(), &for_caller, nullptr, nullptr)) return std::nullopt;
+  return static_cast<std::uint64_t>(for_caller.QuadPart);
+}
+
 DriveType drive_type(const std::string& root) {
   switch (::GetDriveTypeW(win::widen(root).c_str())) {
     case DRIVE_NO_ROOT_DIR: return DriveType::NoRootDir;

@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "install/relocate_plan.h"
 
 namespace orv::ui {
 
@@ -31,6 +32,19 @@ bool own_folder_offer_due(const InstallState& state, const std::filesystem::path
   for (const std::string& name : *listing)
     if (!folder_entry_belongs(name, exe_name, install_entries)) return true;
   return false;
+}
+
+std::optional<std::uint64_t> own_folder_offer_for(const InstallState& state, const std::filesystem::path& install_dir,
+                                                  const std::filesystem::path& launcher_dir,
+                                                  const std::optional<std::filesystem::path>& exe) {
+  // The cheap tests first: most starts stop here without listing anything.
+  if (state.move_prompted || state.components.empty() || !same_path(install_dir, launcher_dir)) return std::nullopt;
+  const std::vector<std::string> entries = install_entries(install_dir, state, exe);
+  std::optional<std::string> exe_name;
+  if (exe && exe->has_filename()) exe_name = path_text(exe->filename());
+  if (!own_folder_offer_due(state, install_dir, launcher_dir, folder_names(launcher_dir), exe_name, entries))
+    return std::nullopt;
+  return install_size(install_dir, entries);
 }
 
 std::optional<std::vector<std::string>> folder_names(const std::filesystem::path& folder) {

@@ -1,6 +1,7 @@
 #pragma once
 // Whether to offer moving an install that shares the launcher's folder with other files
 // into a folder of its own.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ bool own_folder_offer_due(const InstallState& state, const std::filesystem::path
                           const std::optional<std::vector<std::string>>& listing,
                           const std::optional<std::string>& exe_name,
                           const std::vector<std::string>& install_entries);
+
+// The own-folder offer at start: the install's size when the offer is due, else none.
+std::optional<std::uint64_t> own_folder_offer_for(const InstallState& state, const std::filesystem::path& install_dir,
+                                                  const std::filesystem::path& launcher_dir,
+                                                  const std::optional<std::filesystem::path>& exe);
 
 // The names in a folder, one listing; entries that cannot be read are skipped. None when
 // the folder cannot be opened.

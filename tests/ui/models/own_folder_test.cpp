@@ -56,3 +56,30 @@ TEST(OwnFolder, ListingOfARealFolder) {
 
 }  // namespace
 }  // namespace orv::ui
+
+namespace orv::ui {
+namespace {
+
+// The offer as the window makes it at start, from a real folder.
+TEST(OwnFolder, OfferFromTheLaunchersOwnFolder) {
+  test::TempDir tmp;
+  const auto put = [&](const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories((tmp / name).parent_path());
+    std::ofstream(tmp / name, std::ios::binary) << bytes;
+  };
+  InstallState s = installed();
+  s.components["core"].files = {{"mod/a.dll", ""}};
+  put("mod/a.dll", "12345");
+  put(".orvandel/state.json", "{}");
+  put("Orvandel.exe", "exe");
+  put("Orvandel.exe.old", "old");
+  put("orvandel-launcher.toml", "");
+  const auto exe = std::optional<std::filesystem::path>(tmp / "Orvandel.exe");
+  EXPECT_FALSE(own_folder_offer_for(s, tmp.path(), tmp.path(), exe));
+  put("notes.txt", "the player's");
+  EXPECT_EQ(own_folder_offer_for(s, tmp.path(), tmp.path(), exe), std::uint64_t(5 + 2));
+  EXPECT_FALSE(own_folder_offer_for(s, tmp / "elsewhere", tmp.path(), exe));
+}
+
+}  // namespace
+}  // namespace orv::ui

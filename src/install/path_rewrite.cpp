@@ -1,0 +1,141 @@
+#include "install/path_rewrite.h"
+
+#include <fstream>
+
+#include "base/files.h"
+#include "base/text.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "core/paths.h"
+#include "platform/file_tree.h"
+#include "platform/fs_ops.h"
+
+namespace orv {
+
+namespace {
+
+// The character at `pos` carries a name on ("Orvandel2", "Orvandel_old", "Orvandel-x"),
+// so what came before it is not the whole folder name.
+bool carries_name_on(std::string_view text, std::size_t pos) {
+  char32_t cp = 0;
+  std::size_t bad = 0;
+  if (unicode_detail::decode_one(text, pos, cp, bad) == 0) return false;
+  return cp == '-' || cp == '_' || is_letter_or_digit(cp);
+}
+
+// One pass: every occurrence of `pattern` (ASCII case ignored, left to right, without
+// overlaps) that ends at a boundary becomes `replacement`.
+std::string replace_pass(const std::string& text, const std::string& pattern, const std::string& replacement,
+                         bool& changed) {
+  const std::string lower_text = ascii_lower(text);
+  const std::string lower_pattern = ascii_lower(pattern);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t found = lower_text.find(lower_pattern, pos);
+    if (found == std::string::npos) break;
+    const std::size_t after = found + pattern.size();
+    out.append(text, pos, found - pos);
+    if (after == text.size() || !carries_name_on(text, after)) {
+      out += replacement;
+      changed = true;
+    } else {
+      out.append(text, found, pattern.size());
+    }
+    pos = after;
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+bool has_extension(const fs::path& file, std::initializer_list<const char*> extensions) {
+  const std::string ext = ascii_lower(path_text(file.extension()));
+  for (const char* e : extensions)
+    if (ext.size() > 1 && ext.substr(1) == e) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string replace_separators(std::string_view path_text, std::string_view separator) {
+  std::string out;
+  out.reserve(path_text.size());
+  for (char c : path_text) {
+    if (c == '\\' || c == '/')
+      out += separator;
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::optional<std::string> rewrite_install_path(std::string_view text, const fs::path& old_dir,
+                                                const fs::path& new_dir) {
+  const std::string old_text = trim_trailing_separators(path_text_lossy(old_dir));
+  const std::string new_text = trim_trailing_separators(path_text_lossy(new_dir));
+  std::string current(text);
+  bool changed = false;
+  for (std::string_view separator : {std::string_view("\\\\"), std::string_view("/"), std::string_view("\\")}) {
+    const std::string pattern = replace_separators(old_text, separator);
+    if (pattern.empty()) continue;
+    current = replace_pass(current, pattern, replace_separators(new_text, separator), changed);
+  }
+  if (!changed) return std::nullopt;
+  return current;
+}
+
+MaybeError replace_file_text(const fs::path& file, std::string_view text) {
+  fs::path tmp = file;
+  tmp += ".orvandel-tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return path_text(tmp) + ": could not open for writing";
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      (void)platform::remove_file(tmp);
+      return path_text(tmp) + ": write failed";
+    }
+  }
+  std::error_code ec;
+  const fs::perms perms = fs::status(file, ec).permissions();
+  if (!ec) fs::permissions(tmp, perms, ec);
+  if (std::error_code rename = platform::rename_replace(tmp, file)) {
+    (void)platform::remove_file(tmp);
+    return path_text(file) + ": " + platform::os_error_text(rename);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> rewrite_file(const fs::path& file, const fs::path& old_dir, const fs::path& new_dir) {
+  std::error_code ec;
+  std::optional<platform::EntryInfo> info = platform::entry_info(file, ec);
+  // A link is left as it is: rewriting through it would change a file outside the folder.
+  if (!info || info->kind != platform::EntryKind::File || info->size > REWRITE_SIZE_LIMIT) return std::nullopt;
+  Result<std::string> text = read_file(file);
+  if (!text || valid_utf8(*text) != *text) return std::nullopt;
+  std::optional<std::string> rewritten = rewrite_install_path(*text, old_dir, new_dir);
+  if (!rewritten) return std::nullopt;
+  if (replace_file_text(file, *rewritten)) return std::nullopt;
+  return std::move(*text);
+}
+
+void rewrite_scripts_in(const MovePlan& plan, const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  std::vector<fs::path> scripts;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (has_extension(it->path(), {"bat", "cmd"})) scripts.push_back(it->path());
+  }
+  for (const fs::path& script : scripts) (void)rewrite_file(script, plan.install_dir, plan.target);
+}
+
+bool is_rewritable_install_file(const fs::path& relative, std::uint64_t size) {
+  return size <= REWRITE_SIZE_LIMIT && has_extension(relative, {"me3", "bat", "cmd", "toml", "ini"});
+}
+
+}  // namespace orv

@@ -1,0 +1,61 @@
+#pragma once
+// Looking at, copying and removing folder trees without ever following a link: a symbolic
+// link, a junction or any other reparse point is an entry of its own, never the thing it
+// points to. Every error is the operating system's own code.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+
+namespace orv::platform {
+
+namespace fs = std::filesystem;
+
+enum class EntryKind { File, Folder, Link };
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::File;
+  std::uint64_t size = 0;  // a link's own size, never its target's
+};
+
+// The entry itself (lstat; GetFileAttributesExW, where a reparse point counts as a link).
+// None when it cannot be read; `ec` then says why.
+std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec);
+// True unless the system says nothing is there (an entry it cannot read still counts).
+bool entry_exists(const fs::path& path);
+
+// Removes a file, a link (the link itself) or a folder with everything in it. A link met
+// anywhere in the tree is removed as a link; what it points to is never entered. Goes on
+// past errors and returns the first one. Nothing there at all is not an error.
+std::error_code remove_tree(const fs::path& path);
+// Removes a folder only when it is empty (and is a folder, not a link to one).
+std::error_code remove_empty_folder(const fs::path& path);
+
+// Renames a file, folder or link; fails (never replaces) when `to` already exists, and
+// fails rather than copies when the two lie on different volumes.
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to);
+// Creates an empty file (or truncates one).
+std::error_code create_empty_file(const fs::path& path);
+
+// Copies the bytes of `from` to `to` (created or truncated) through `buffer`, handing
+// each chunk to `on_chunk` before it is written, then flushes the copy to the disk
+// (fsync / FlushFileBuffers). The copy keeps the file's permission bits (Windows: its
+// read-only and hidden marks).
+struct CopyFailure {
+  fs::path path;  // the file the failing step worked on
+  std::error_code error;
+};
+std::optional<CopyFailure> copy_file_flushed(const fs::path& from, const fs::path& to, std::span<char> buffer,
+                                             const std::function<void(const char*, std::size_t)>& on_chunk);
+
+// Makes `to` a link with the same target as the link `from` (the same reparse data on
+// Windows). `to` must not exist.
+std::optional<CopyFailure> copy_link(const fs::path& from, const fs::path& to);
+// What a link holds (its target text; Windows: its reparse data), for comparing two links.
+std::optional<std::string> link_content(const fs::path& link);
+
+}  // namespace orv::platform

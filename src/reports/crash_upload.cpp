@@ -1,0 +1,163 @@
+#include "reports/crash_upload.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "base/files.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+#include "core/config.h"
+#include "core/http_client.h"
+#include "platform/shared_file.h"
+#include "reports/zip_writer.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A marker is pending when it cannot be read or reads exactly "rejected".
+bool marker_pending(const fs::path& report_dir) {
+  auto marker = read_file(report_dir / ".sent");
+  return !marker || *marker == "rejected";
+}
+
+// The marker is written in place: losing it only means the report is sent once more.
+void write_marker(const fs::path& report_dir, std::string_view content) {
+  std::ofstream out(report_dir / ".sent", std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::optional<std::string> read_whole(const fs::path& path) {
+  auto file = platform::SharedReadFile::open(path);
+  if (!file) return std::nullopt;
+  std::string out;
+  std::array<char, 65536> buffer;
+  for (;;) {
+    auto n = file->read(buffer);
+    if (!n) return std::nullopt;
+    if (*n == 0) return out;
+    out.append(buffer.data(), *n);
+  }
+}
+
+}  // namespace
+
+std::string answer_body_text(platform::HttpResponse& answer) {
+  auto body = answer.read_all(1 << 20);
+  if (!body || valid_utf8(*body) != *body) return {};
+  return *body;
+}
+
+std::vector<fs::path> crash_report_dirs(const fs::path& install_dir) {
+  std::vector<fs::path> dirs{install_crash_reports_dir(install_dir)};
+  if (auto data = launcher_data_dir()) dirs.push_back(*data / "crash-reports");
+  return dirs;
+}
+
+fs::path install_crash_reports_dir(const fs::path& install_dir) {
+  return install_dir / "natives" / "orvandel-logs" / "crash-reports";
+}
+
+std::vector<fs::path> list_crash_reports(const fs::path& install_dir) {
+  std::vector<fs::path> found;
+  for (const fs::path& dir : crash_report_dirs(install_dir)) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      std::error_code e2;
+      if (!fs::exists(it->path() / "report.json", e2) || e2) continue;
+      if (marker_pending(it->path())) found.push_back(it->path());
+    }
+  }
+  // By the report folder's own name, bytes compared; a stable sort keeps the install's
+  // folder first among equal names.
+  auto key = [](const fs::path& p) { return p.has_filename() ? path_text(p.filename()) : std::string(); };
+  std::stable_sort(found.begin(), found.end(), [&](const fs::path& a, const fs::path& b) {
+    const bool an = a.has_filename(), bn = b.has_filename();
+    if (an != bn) return !an;
+    return key(a) < key(b);
+  });
+  return found;
+}
+
+Result<std::string> crash_report_zip(const fs::path& report_dir, bool include_snapshot) {
+  ZipWriter zip = ZipWriter::in_memory();
+  for (const char* name : {"report.json", "unhandled.txt"}) {
+    if (auto bytes = read_whole(report_dir / name)) {
+      if (auto e = zip.add(name, *bytes)) return err(*e);
+    }
+  }
+  if (include_snapshot) {
+    auto bytes = read_whole(report_dir / "minidump.dmp");
+    if (bytes && bytes->starts_with("MDMP")) {
+      if (auto e = zip.add("minidump.dmp", *bytes)) return err(*e);
+    }
+  }
+  if (auto e = zip.finish()) return err(*e);
+  return zip.take_bytes();
+}
+
+std::string server_error_text(std::string_view body) {
+  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return {};
+  auto it = doc.find("error");
+  if (it == doc.end() || !it->is_string()) return {};
+  return ", " + it->get<std::string>();
+}
+
+Result<std::uint32_t> upload_crash_reports(const fs::path& install_dir, const std::string& manifest_url,
+                                           bool include_snapshot, const ReportTimings& timings) {
+  const std::string target = resolve_url(manifest_url, "crash");
+  platform::HttpSettings settings = client_settings(RequestKind::CrashUpload);
+  settings.global_timeout = timings.upload_timeout;
+  platform::HttpClient client(std::move(settings));
+  std::uint32_t sent = 0;
+  for (const fs::path& report : list_crash_reports(install_dir)) {
+    auto archive = crash_report_zip(report, include_snapshot);
+    if (!archive) return err(archive.error());
+    if (archive->size() > CRASH_ZIP_SNAPSHOT_LIMIT) {
+      archive = crash_report_zip(report, false);
+      if (!archive) return err(archive.error());
+    }
+    auto answer = client.post(target, *archive, upload_headers());
+    if (!answer) return err(answer.error());
+    int status = answer->status();
+    if (status == 400 || status == 413) {
+      auto smaller = crash_report_zip(report, false);
+      if (!smaller) return err(smaller.error());
+      if (smaller->size() < archive->size()) {
+        answer = client.post(target, std::move(*smaller), upload_headers());
+        if (!answer) return err(answer.error());
+        status = answer->status();
+      }
+    }
+    if (status >= 200 && status <= 299) {
+      write_marker(report, "");
+      ++sent;
+    } else if (status == 400 || status == 413) {
+      write_marker(report, fmt::format("rejected: HTTP {}{}", status, server_error_text(answer_body_text(*answer))));
+    } else {
+      return err(fmt::format("crash upload: HTTP {}", status));
+    }
+  }
+  return sent;
+}
+
+void start_crash_upload_thread(fs::path install_dir, std::string manifest_url, bool include_snapshot,
+                               CrashUploadSlot slot, std::function<void()> request_repaint) {
+  std::thread([install = std::move(install_dir), url = std::move(manifest_url), include_snapshot, slot,
+               repaint = std::move(request_repaint)] {
+    Result<std::uint32_t> result = upload_crash_reports(install, url, include_snapshot);
+    slot.set(std::move(result));
+    if (repaint) repaint();
+  }).detach();
+}
+
+}  // namespace orv

@@ -1,0 +1,152 @@
+#include "reports/report_send.h"
+
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "base/files.h"
+#include "base/utf8.h"
+#include "core/debug_form.h"
+#include "core/http_client.h"
+#include "core/text.h"
+#include "platform/env.h"
+#include "platform/fs_ops.h"
+#include "platform/known_folders.h"
+#include "platform/self.h"
+#include "reports/crash_upload.h"
+#include "reports/scrubber.h"
+#include "reports/zip_writer.h"
+
+namespace orv {
+
+namespace {
+
+constexpr const char* kUnreachable =
+    "The report couldn't be sent: the server can't be reached, or can't take it yet. Save the zip to your Desktop and "
+    "send it to Brannoc another way.";
+
+void remove_quietly(const fs::path& p) {
+  std::error_code ec;
+  fs::remove(p, ec);
+}
+
+// Removes the file when it goes out of scope, whatever happened.
+struct RemoveAtEnd {
+  fs::path path;
+  ~RemoveAtEnd() { remove_quietly(path); }
+};
+
+}  // namespace
+
+std::string debug_sent(const ReportSent& sent) {
+  return debug_record("Sent", {{"reference", debug(sent.reference)}, {"size", debug(sent.size)}});
+}
+
+MaybeError write_report_zip_file(const fs::path& path, const ReportContents& contents, const ReportOptions& options,
+                                 const Scrubber& scrubber, const InstallState& state, const ReportTimings& timings) {
+  fs::path tmp = path;
+  tmp += ".tmp";
+  MaybeError failure;
+  {
+    auto zip = ZipWriter::create_file(tmp);
+    if (!zip) {
+      remove_quietly(tmp);
+      return zip.error();
+    }
+    failure = write_bug_report_zip(*zip, contents, options, scrubber, state, timings);
+  }  // the writer is closed before the file is renamed or removed
+  if (!failure) {
+    if (std::error_code ec = platform::rename_replace(tmp, path))
+      failure = path_text(path) + ": " + platform::os_error_text(ec);
+  }
+  if (failure) remove_quietly(tmp);
+  return failure;
+}
+
+MaybeError save_report_zip(const fs::path& path, const fs::path& install_dir, const ReportContents& contents,
+                           const ReportOptions& options, const InstallState& state, const ReportTimings& timings) {
+  return write_report_zip_file(path, contents, options, build_scrubber(install_dir), state, timings);
+}
+
+Result<ReportSent> send_bug_report(const fs::path& install_dir, const std::string& manifest_url,
+                                   const ReportContents& contents, const ReportOptions& options,
+                                   const InstallState& state, const ReportTimings& timings) {
+  std::error_code tmp_ec;
+  const fs::path tmp_dir = fs::temp_directory_path(tmp_ec);
+  if (tmp_ec) return err(platform::os_error_text(tmp_ec));
+  const fs::path tmp = tmp_dir / fmt::format("orvandel-bug-report-{}.zip", platform::current_pid());
+  RemoveAtEnd cleanup{tmp};
+  if (auto e = write_report_zip_file(tmp, contents, options, build_scrubber(install_dir), state, timings)) return err(*e);
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(tmp, ec);
+  if (ec) return err(platform::os_error_text(ec));
+  if (size > timings.report_send_limit)
+    return err(fmt::format("This report is {}, and at most {} can be sent. Save the zip to your Desktop and send it to "
+                           "Brannoc another way.",
+                           format_size(size), format_size(timings.report_send_limit)));
+  auto bytes = read_file(tmp);
+  if (!bytes) return err(bytes.error());
+  platform::HttpSettings settings = client_settings(RequestKind::BugReport);
+  settings.global_timeout = timings.report_timeout;
+  platform::HttpClient client(std::move(settings));
+  auto answer = client.post(resolve_url(manifest_url, "report"), std::move(*bytes), upload_headers());
+  if (!answer) return err(kUnreachable);
+  const std::string body = answer_body_text(*answer);
+  const int status = answer->status();
+  if (status >= 200 && status <= 299) return ReportSent{report_id_from_reply(body), static_cast<std::uint64_t>(size)};
+  return err(report_http_error_text(status, body));
+}
+
+std::string report_id_from_reply(std::string_view body) {
+  nlohmann::json doc = nlohmann::json::parse(body, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return {};
+  auto it = doc.find("id");
+  if (it == doc.end() || !it->is_string()) return {};
+  std::string id = it->get<std::string>();
+  if (id.size() > 40) return {};
+  for (char c : id) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    if (!ok) return {};
+  }
+  return id;
+}
+
+std::string report_http_error_text(int status, std::string_view body) {
+  if (status == 404 || status == 405)
+    return "The server can't take bug reports yet. Save the zip to your Desktop and send it to Brannoc another way.";
+  return fmt::format(
+      "The server refused this report (HTTP {}{}). Save the zip to your Desktop and send it to Brannoc another way.",
+      status, server_error_text(body));
+}
+
+fs::path report_desktop_dir() {
+  if (auto desktop = platform::desktop_folder()) return *desktop;
+  if (auto profile = platform::get_env("USERPROFILE")) return u8path(*profile) / "Desktop";
+  return fs::path("Desktop");
+}
+
+std::string saved_report_name(FileTime now) { return "orvandel-bug-report-" + file_time_stamp(now) + ".zip"; }
+
+void bug_report_thread(BugReportJob job) {
+  BugReportOutcome outcome = ReportFailed{};
+  if (job.send) {
+    auto sent = send_bug_report(job.install_dir, job.manifest_url, job.contents, job.options, job.state, job.timings);
+    if (sent) outcome = std::move(sent.value());
+    else outcome = ReportFailed{sent.error()};
+  } else {
+    const fs::path path = report_desktop_dir() / saved_report_name(platform::system_time_now());
+    if (auto e = save_report_zip(path, job.install_dir, job.contents, job.options, job.state, job.timings))
+      outcome = ReportFailed{*e};
+    else
+      outcome = ReportSaved{path};
+  }
+  job.slot.set(std::move(outcome));
+  if (job.request_repaint) job.request_repaint();
+}
+
+void start_bug_report_thread(BugReportJob job) {
+  std::thread([job = std::move(job)]() mutable { bug_report_thread(std::move(job)); }).detach();
+}
+
+}  // namespace orv

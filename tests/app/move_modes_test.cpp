@@ -1,0 +1,192 @@
+// --move-install and --uninstall, run through the launcher itself from a folder of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "install/relocate_fixture.h"
+#include "platform/child_process.h"
+#include "support/paths.h"
+
+namespace orv {
+namespace {
+
+using test::full_tree;
+using test::read_bytes;
+using test::write_bytes;
+
+class MoveModes : public test::MoveWorld {
+ protected:
+  void SetUp() override {
+    MoveWorld::SetUp();
+    fs::remove(exe);
+    exe = launcher_dir / test::launcher_exe().filename();
+    // A link to the build's launcher: it sees launcher_dir as its own folder.
+    std::error_code ec;
+    fs::create_hard_link(test::launcher_exe(), exe, ec);
+    if (ec) fs::copy_file(test::launcher_exe(), exe);
+    make_install();
+  }
+  // Runs the launcher. Another test on this machine may be running a stand-in game for a
+  // few seconds, which the modes rightly refuse to work beside: then it runs again.
+  std::pair<int, std::string> run(const std::vector<std::string>& args) {
+    for (int attempt = 0;; ++attempt) {
+      auto r = platform::run_capture(exe, args, std::chrono::seconds(120));
+      EXPECT_TRUE(r) << r.error();
+      if (!r) return {-1, ""};
+      std::string out = r->out;
+      std::erase(out, '\r');
+      if (!game_seen(out) || attempt == 40) return {r->exit_code, out};
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  }
+  bool game_seen(const std::string& out) { return out.rfind("Close Nightreign", 0) == 0; }
+};
+
+TEST_F(MoveModes, MoveInstall) {
+  const fs::path games = tmp / "Games";
+  write_bytes(games / "other.txt", "x");
+  auto [code, out] = run({"--move-install", path_text(games)});
+  if (game_seen(out)) GTEST_SKIP() << out;
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, "Moved Orvandel to " + path_text(games / "Orvandel") + ".\n");
+  EXPECT_EQ(configured_install(), games / "Orvandel");
+  EXPECT_TRUE(fs::exists(games / "Orvandel" / "mod" / "a.dll"));
+
+  // Now the install is there: moving it there again is refused.
+  std::tie(code, out) = run({"--move-install", path_text(games / "Orvandel")});
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out, "That is already the install location.\n");
+
+  // --copy on the same volume copies, then deletes the old entries.
+  const fs::path copied = tmp / "copied";
+  std::tie(code, out) = run({"--move-install", path_text(copied), "--copy"});
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(out, "Moved Orvandel to " + path_text(copied) + ".\n");
+  EXPECT_FALSE(fs::exists(games / "Orvandel"));
+  EXPECT_EQ(configured_install(), copied);
+
+  // --fresh leaves the files and points the launcher at an empty folder.
+  std::tie(code, out) = run({"--move-install", path_text(tmp / "fresh"), "--fresh"});
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(out, "Install location is now " + path_text(tmp / "fresh") + ". The old files are still in " +
+                     path_text(copied) + ".\n");
+  EXPECT_TRUE(fs::exists(copied / "mod" / "a.dll"));
+  EXPECT_EQ(configured_install(), tmp / "fresh");
+
+  // Without a folder the mode is not chosen: the next one named runs.
+  std::tie(code, out) = run({"--check-drive", path_text(tmp.path()), "--move-install"});
+  EXPECT_EQ(out, path_text(tmp.path()) + ": no drive warning\n");
+}
+
+TEST_F(MoveModes, Uninstall) {
+  auto [code, out] = run({"--uninstall"});
+  if (game_seen(out)) GTEST_SKIP() << out;
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, "Orvandel was removed. Your save backups are still in " + path_text(install / "save-backups") +
+                     ".\n");
+  EXPECT_TRUE(fs::exists(install / ".orvandel" / "state.json"));
+  EXPECT_TRUE(fs::exists(exe));
+
+  fs::remove(install / "notes.txt");
+  write_bytes(launcher_dir / SETTINGS_FILE_NAME, "# mine\n");
+  fs::path old = exe;
+  old.replace_extension("exe.old");
+  write_bytes(old, "left by an update");
+  std::tie(code, out) = run({"--uninstall", "--purge-backups", "--remove-launcher"});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, "Orvandel was removed.\n");
+  EXPECT_FALSE(fs::exists(install)) << "[" << ::testing::PrintToString(test::sorted_names_in(install)) << "]";
+  EXPECT_FALSE(fs::exists(launcher_dir / SETTINGS_FILE_NAME));
+  // The launcher and its old copy go about three seconds after it has ended.
+  for (int i = 0; i < 200 && (fs::exists(exe) || fs::exists(old)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(fs::exists(exe));
+  EXPECT_FALSE(fs::exists(old));
+}
+
+// A folder the launcher may not list would be left out of the copy and then deleted with
+// the old entries: the copy refuses to start. Run as an ordinary user, for whom a folder
+// without permissions is really unreadable.
+TEST_F(MoveModes, AFolderThatCannotBeListedStopsACopy) {
+  if (test::on_windows() || !test::run_ok("id", {"-u"})) GTEST_SKIP() << "Linux only";
+  std::string why;
+  if (!test::run_ok("chown", {"-R", "65534:65534", path_text(tmp.path())}, &why)) GTEST_SKIP() << why;
+  fs::permissions(install / "mod" / "sub", fs::perms::none);
+  const auto before = full_tree(install / "natives");
+  const fs::path target = tmp / "moved";
+  auto r = platform::run_capture("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", path_text(exe),
+                                             "--move-install", path_text(target), "--copy"},
+                                 std::chrono::seconds(60));
+  fs::permissions(install / "mod" / "sub", fs::perms::owner_all);
+  if (!r) GTEST_SKIP() << r.error();
+  if (game_seen(r->out)) GTEST_SKIP() << r->out;
+  EXPECT_EQ(r->exit_code, 1) << r->out << r->err;
+  EXPECT_EQ(r->out, path_text(install / "mod" / "sub") + ": Permission denied\n");
+  EXPECT_TRUE(fs::exists(install / "mod" / "sub" / "c.txt"));
+  EXPECT_EQ(full_tree(install / "natives"), before);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(configured_install(), install);
+}
+
+// Killed at any moment of a copy-move, the launcher leaves one complete install: the
+// settings file names the old folder and it is whole, or it names the new one and that
+// one is whole.
+TEST_F(MoveModes, KilledAnywhereInACopyLeavesOneCompleteInstall) {
+  for (int i = 0; i < 40; ++i) write_bytes(install / "mod" / "bulk" / (std::to_string(i) + ".bin"), std::string(20000, char('a' + i % 26)));
+  auto entries_of = [](const fs::path& dir) {
+    auto t = full_tree(dir);
+    std::map<std::string, std::string> out;
+    for (auto& [k, v] : t)
+      if (k.rfind("mod/", 0) == 0 || k.rfind("save-backups/", 0) == 0) out[k] = v;
+    return out;
+  };
+  const auto original = entries_of(install);
+
+  const fs::path target = tmp / "moved";
+  auto start = std::chrono::steady_clock::now();
+  auto [code, out] = run({"--move-install", path_text(target), "--copy"});
+  if (game_seen(out)) GTEST_SKIP() << out;
+  ASSERT_EQ(code, 0) << out;
+  const auto full_run = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(entries_of(target), original);
+
+  std::mt19937 random(20261215);
+  const int runs = 5;
+  int old_kept = 0, new_taken = 0;
+  for (int n = 0; n < runs; ++n) {
+    // Back to the start: the install in its old place, the settings file pointing at it.
+    remove_path(install);
+    remove_path(target);
+    fs::remove(launcher_dir / SETTINGS_FILE_NAME);
+    make_install();
+    for (int i = 0; i < 40; ++i)
+      write_bytes(install / "mod" / "bulk" / (std::to_string(i) + ".bin"), std::string(20000, char('a' + i % 26)));
+
+    platform::ChildOptions o;
+    o.program = exe;
+    o.args = {"--move-install", path_text(target), "--copy"};
+    o.null_output = true;
+    auto child = platform::spawn_child(o);
+    ASSERT_TRUE(child) << child.error();
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(full_run) * (random() % 1000) / 1000;
+    std::this_thread::sleep_for(wait);
+    child->kill();
+    child->wait();
+
+    const fs::path now = configured_install();
+    if (now == install) {
+      EXPECT_EQ(entries_of(install), original) << "run " << n;
+      ++old_kept;
+    } else {
+      EXPECT_EQ(now, target) << "run " << n;
+      EXPECT_EQ(entries_of(target), original) << "run " << n;
+      ++new_taken;
+    }
+  }
+  EXPECT_EQ(old_kept + new_taken, runs);
+}
+
+}  // namespace
+}  // namespace orv

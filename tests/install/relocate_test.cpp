@@ -1,0 +1,339 @@
+#include "install/relocate.h"
+
+#include <gtest/gtest.h>
+
+#include "install/path_rewrite.h"
+#include "install/relocate_fixture.h"
+#include "platform/file_tree.h"
+
+namespace orv {
+namespace {
+
+using test::full_tree;
+using test::MoveWorld;
+using test::read_bytes;
+using test::write_bytes;
+
+// The install's own entries as they stand in a folder, the texts that name the folder
+// turned back into a placeholder so two places can be compared.
+std::map<std::string, std::string> install_tree(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (auto& [k, v] : full_tree(dir)) {
+    if (k == "notes.txt" || k.rfind(".orvandel/staging", 0) == 0) continue;
+    std::string text = v;
+    const std::string folder = path_text(dir);
+    for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "<install>");
+    out[k] = text;
+  }
+  return out;
+}
+
+class Relocate : public MoveWorld {
+ protected:
+  void SetUp() override {
+    MoveWorld::SetUp();
+    make_install();
+    before = install_tree(install);
+    progress = new_job_progress();
+  }
+  Result<RelocateOutcome> move(const fs::path& to, bool fresh = false, bool copy = false) {
+    return relocate_install(config(), state, to, fresh, copy, progress, hooks());
+  }
+  // Nothing changed: the old install as it was, the settings file as it was.
+  void expect_untouched(const std::string& settings_before) {
+    EXPECT_EQ(install_tree(install), before);
+    EXPECT_EQ(read_bytes(install / "notes.txt"), "the player's own");
+    EXPECT_EQ(settings_text(), settings_before);
+  }
+  std::map<std::string, std::string> before;
+  JobProgressRef progress;
+};
+
+TEST_F(Relocate, RenamesOnTheSameVolume) {
+  const fs::path to = tmp / "games" / "Orvandel";
+  auto r = move(to);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->new_dir, to);
+  EXPECT_FALSE(r->warn);
+  EXPECT_EQ(r->message, "Moved Orvandel to " + path_text(to) + ".");
+  EXPECT_EQ(install_tree(to), before);
+  // Only the player's file is left; the old folder itself stays because it is not empty.
+  EXPECT_EQ(test::sorted_names_in(install), (std::vector<std::string>{"notes.txt"}));
+  EXPECT_EQ(configured_install(), to);
+  EXPECT_EQ(read_bytes(to / "natives" / "b.ini"), "dir=" + path_text(to) + "\\natives\n");
+  EXPECT_EQ(read_bytes(to / "orvandel.me3"), "profile = \"" + path_text(to / "mod") + "\"\n");
+  // The download leftovers moved with .orvandel (a rename moves the folder whole).
+  EXPECT_TRUE(fs::exists(to / ".orvandel" / "staging" / "core" / "x"));
+}
+
+TEST_F(Relocate, CopiesWhenAsked) {
+  const fs::path to = tmp / "copied";
+  fs::create_directories(to);
+  write_bytes(to / "theirs.txt", "kept");
+  auto r = move(to, false, true);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->message, "Moved Orvandel to " + path_text(to) + ".");
+  auto after = install_tree(to);
+  after.erase("theirs.txt");
+  auto expected = before;
+  // A copy never carries the download leftovers.
+  for (auto it = expected.begin(); it != expected.end();)
+    it = it->first.rfind(".orvandel/staging", 0) == 0 ? expected.erase(it) : std::next(it);
+  EXPECT_EQ(after, expected);
+  EXPECT_FALSE(fs::exists(to / MOVE_STAGING_NAME));
+  EXPECT_EQ(test::sorted_names_in(install), (std::vector<std::string>{"notes.txt"}));
+  EXPECT_EQ(configured_install(), to);
+  const auto seen = progress->snapshot();
+  EXPECT_EQ(seen.label, "Verifying copy");
+  EXPECT_EQ(seen.done, seen.total);
+}
+
+TEST_F(Relocate, StartsFreshWithoutTouchingTheOldFiles) {
+  const fs::path to = tmp / "fresh";
+  auto r = move(to, true);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->message, "Install location is now " + path_text(to) + ". The old files are still in " +
+                            path_text(install) + ".");
+  EXPECT_EQ(install_tree(install), before);
+  const InstallState fresh = load_install_state(to);
+  EXPECT_TRUE(fresh.components.empty());
+  EXPECT_EQ(fresh.crash_upload, true);
+  EXPECT_TRUE(fresh.move_prompted);
+  EXPECT_FALSE(fresh.logs_upload);
+  EXPECT_FALSE(fresh.release);
+  EXPECT_EQ(configured_install(), to);
+
+  state.components.clear();
+  const fs::path again = tmp / "fresh2";
+  r = move(again, true);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->message, "Install location is now " + path_text(again) + ".");
+}
+
+TEST_F(Relocate, ChecksBeforeAnythingChanges) {
+  write_bytes(launcher_dir / SETTINGS_FILE_NAME, "install_dir = \"x\"\nbroken = [\n");
+  const std::string settings = settings_text();
+  auto r = move(tmp / "new");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind(path_text(launcher_dir / SETTINGS_FILE_NAME) + " is not valid TOML: ", 0), 0u)
+      << r.error();
+  expect_untouched(settings);
+  EXPECT_FALSE(fs::exists(tmp / "new"));
+
+  write_bytes(launcher_dir / SETTINGS_FILE_NAME, "");
+  RelocateHooks h = hooks();
+  h.game_running = [] { return true; };
+  r = relocate_install(config(), state, tmp / "new", false, false, progress, h);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Close Nightreign before changing the install location.");
+
+  fs::create_directories(tmp / "new" / "natives");
+  r = move(tmp / "new");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), path_text(tmp / "new") + " already has natives.");
+  r = move(install / "mod" / "x");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "The new folder can't be inside the install's mod folder.");
+  expect_untouched("");
+}
+
+TEST_F(Relocate, ALauncherFolderThatTakesNoFileStopsTheMove) {
+  // A folder where the probe file should go makes its creation fail.
+  fs::create_directories(launcher_dir / LAUNCHER_WRITE_PROBE);
+  auto r = move(tmp / "new");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("the launcher's folder " + path_text(launcher_dir) + " is not writable: ", 0), 0u)
+      << r.error();
+  expect_untouched("<none>");
+}
+
+// The settings file cannot be replaced at the commit point: everything goes back.
+TEST_F(Relocate, ASettingsFileThatCannotBeSavedPutsEverythingBack) {
+  write_bytes(launcher_dir / SETTINGS_FILE_NAME, "# mine\n");
+  fs::path blocker = launcher_dir / SETTINGS_FILE_NAME;
+  blocker += ".tmp";
+  fs::create_directories(blocker);  // the temporary name is taken by a folder
+  for (bool copy : {false, true}) {
+    const fs::path to = tmp / (copy ? "copy" : "rename");
+    auto r = move(to, false, copy);
+    ASSERT_FALSE(r) << copy;
+    EXPECT_EQ(r.error().rfind("could not save the new location in ", 0), 0u) << r.error();
+    // The rewritten texts are put back too, and the new folder made by the move is gone.
+    expect_untouched("# mine\n");
+    EXPECT_FALSE(fs::exists(to)) << copy;
+  }
+}
+
+TEST_F(Relocate, AFailedRenameMovesEveryEarlierEntryBack) {
+  // natives cannot be renamed (immutable here, a file in it held open on Windows); the
+  // entries before it, .orvandel and mod, have already moved and must come back.
+  test::Unmovable blocked(install / "natives");
+  if (!blocked) GTEST_SKIP() << blocked.why();
+  const fs::path to = tmp / "new";
+  auto r = move(to);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("Could not move natives: ", 0), 0u) << r.error();
+  EXPECT_NE(r.error().find(" (is the game still running?)"), std::string::npos) << r.error();
+  blocked.release();
+  expect_untouched("<none>");
+  EXPECT_FALSE(fs::exists(to));
+}
+
+TEST_F(Relocate, AStagedFileChangedBeforeVerificationStopsTheCopy) {
+  const test::CopyTarget target(tmp);
+  RelocateHooks h = hooks();
+  h.before_verify = [&] { write_bytes(target.dir / MOVE_STAGING_NAME / "mod" / "sub" / "c.txt", "C"); };
+  auto r = relocate_install(config(), state, target.dir, false, target.copy, progress, h);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), path_text(fs::path("mod") / "sub" / "c.txt") + " did not copy correctly; nothing was moved.");
+  expect_untouched("<none>");
+  EXPECT_FALSE(fs::exists(target.dir));
+}
+
+TEST_F(Relocate, AFileThatCannotBeReadStopsTheCopy) {
+  if (test::on_windows()) GTEST_SKIP() << "made with a Unix socket, which cannot be opened for reading";
+  test::make_socket(install / "mod" / "sub" / "socket");
+  before = install_tree(install);
+  const test::CopyTarget target(tmp);
+  auto r = relocate_install(config(), state, target.dir, false, target.copy, progress, hooks());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind(path_text(install / "mod" / "sub" / "socket") + ": ", 0), 0u) << r.error();
+  expect_untouched("<none>");
+  EXPECT_FALSE(fs::exists(target.dir));
+}
+
+TEST_F(Relocate, ATargetThatFillsUpStopsTheCopy) {
+  // A small file system that runs out of room for new files half-way through the copy.
+  test::SmallVolume small(tmp / "small", "size=300m,nr_inodes=8");
+  if (!small) GTEST_SKIP() << small.why();
+  auto r = relocate_install(config(), state, small.dir() / "Orvandel", false, false, progress, hooks());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind(path_text(small.dir() / "Orvandel" / MOVE_STAGING_NAME), 0), 0u) << "[" << r.error() << "]";
+  expect_untouched("<none>");
+  EXPECT_TRUE(fs::is_empty(small.dir()));
+}
+
+TEST_F(Relocate, TooLittleSpaceIsRefusedBeforeCopying) {
+  // Exactly the install plus 256 MiB free goes ahead; one page less does not.
+  std::uint64_t total = plan_relocation(install, tmp / "x", state, exe).total_bytes;
+  const std::uint64_t page = 4096;
+  const std::uint64_t need = (total + 268435456 + page - 1) / page * page;
+  {
+    test::SmallVolume tight(tmp / "tight", "size=" + std::to_string(need - page));
+    if (!tight) GTEST_SKIP() << tight.why();
+    auto r = relocate_install(config(), state, tight.dir() / "Orvandel", false, false, progress, hooks());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().rfind("Not enough space on the new drive: ", 0), 0u) << r.error();
+    EXPECT_TRUE(fs::is_empty(tight.dir()));
+  }
+  // Pad the install so that its size plus 256 MiB fills whole pages exactly.
+  write_bytes(install / "mod" / "pad.bin", std::string(need - 268435456 - total, 'p'));
+  total = plan_relocation(install, tmp / "x", state, exe).total_bytes;
+  ASSERT_EQ(total + 268435456, need);
+  test::SmallVolume exact(tmp / "exact", "size=" + std::to_string(need));
+  if (!exact) GTEST_SKIP() << exact.why();
+  auto r = relocate_install(config(), state, exact.dir() / "Orvandel", false, false, progress, hooks());
+  EXPECT_TRUE(r) << r.error();
+}
+
+TEST_F(Relocate, AnOldFileThatCannotBeDeletedLeavesASuccessWithAWarning) {
+  test::Undeletable held(install / "mod" / "sub" / "c.txt");
+  if (!held) GTEST_SKIP() << held.why();
+  const test::CopyTarget target(tmp);
+  auto r = relocate_install(config(), state, target.dir, false, target.copy, progress, hooks());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->warn);
+  EXPECT_EQ(r->message,
+            "Moved to " + path_text(target.dir) + ", but couldn't remove the old mod (delete it by hand).");
+  EXPECT_EQ(configured_install(), target.dir);
+  held.release();
+  remove_path(target.dir);
+}
+
+// A link inside mod points at a folder outside the install: the copy keeps it a link, and
+// deleting the old entries deletes the link, never the folder behind it.
+TEST_F(Relocate, DeletingTheOldEntriesNeverFollowsALink) {
+  write_bytes(tmp / "outside" / "canary.txt", "canary");
+  std::error_code ec;
+  fs::create_directory_symlink(tmp / "outside", install / "mod" / "link", ec);
+  if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+  const test::CopyTarget target(tmp);
+  auto r = relocate_install(config(), state, target.dir, false, target.copy, progress, hooks());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(r->warn) << r->message;
+  EXPECT_EQ(read_bytes(tmp / "outside" / "canary.txt"), "canary");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(install / "mod")));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(target.dir / "mod" / "link")));
+  EXPECT_EQ(fs::read_symlink(target.dir / "mod" / "link"), tmp / "outside");
+  remove_path(target.dir);
+}
+
+TEST_F(Relocate, ACrossVolumeCopyMovesEverything) {
+  const test::CopyTarget target(tmp);
+  if (target.copy) GTEST_SKIP() << "no second volume here";
+  auto r = relocate_install(config(), state, target.dir, false, false, progress, hooks());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(install_tree(target.dir), before);
+  EXPECT_EQ(read_bytes(target.dir / "mod" / "a.dll"), std::string(3000, 'a'));
+  EXPECT_EQ(configured_install(), target.dir);
+  remove_path(target.dir);
+}
+
+// The install shares the launcher's folder: the folder itself stays (the launcher is in
+// it), and its batch files are rewritten once, even into a folder inside it.
+TEST_F(Relocate, FromTheLaunchersOwnFolder) {
+  for (auto& e : fs::directory_iterator(install)) fs::rename(e.path(), launcher_dir / e.path().filename());
+  install = launcher_dir;
+  write_bytes(launcher_dir / "start.bat", "cd \"" + path_text(launcher_dir / "mod") + "\"\r\n");
+  const fs::path to = launcher_dir / "Orvandel";
+  auto r = move(to);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_bytes(launcher_dir / "start.bat"), "cd \"" + path_text(to / "mod") + "\"\r\n");
+  EXPECT_EQ(test::sorted_names_in(launcher_dir),
+            (std::vector<std::string>{"Orvandel", "Orvandel.exe", "notes.txt", "orvandel-launcher.toml", "start.bat"}));
+  EXPECT_TRUE(fs::exists(to / "mod" / "a.dll"));
+  EXPECT_EQ(configured_install(), to);
+}
+
+TEST_F(Relocate, RewritesTheThreeSpellingsAtABoundary) {
+  const fs::path old_dir = "C:\\Games\\Orvandel";
+  const fs::path new_dir = "D:\\Mods\\Orvandel";
+  const std::string text = "a=C:\\\\Games\\\\Orvandel\\\\mod\nb=c:/games/orvandel\nc=C:\\Games\\Orvandel\\mod\n"
+                           "d=C:\\Games\\Orvandel2\ne=C:\\Games\\Orvandel_old\nf=C:\\GAMES\\ORVANDEL";
+  EXPECT_EQ(rewrite_install_path(text, old_dir, new_dir),
+            "a=D:\\\\Mods\\\\Orvandel\\\\mod\nb=D:/Mods/Orvandel\nc=D:\\Mods\\Orvandel\\mod\n"
+            "d=C:\\Games\\Orvandel2\ne=C:\\Games\\Orvandel_old\nf=D:\\Mods\\Orvandel");
+  EXPECT_EQ(rewrite_install_path("nothing here", old_dir, new_dir), std::nullopt);
+  EXPECT_EQ(rewrite_install_path("C:\\Games\\Orvandel-x C:\\Games\\Orvandel\xC3\xA9", old_dir, new_dir),
+            std::nullopt);
+  EXPECT_EQ(rewrite_install_path("C:\\Games\\Orvandel.", "C:\\Games\\Orvandel\\", new_dir), "D:\\Mods\\Orvandel.");
+  EXPECT_EQ(replace_separators("a\\b/c", "\\\\"), "a\\\\b\\\\c");
+}
+
+TEST_F(Relocate, RewritesOnlySmallTextFilesOfTheInstall) {
+  const std::string big(2 * 1048576, ' ');
+  write_bytes(install / "natives" / "big.toml", path_text(install) + big);
+  write_bytes(install / "natives" / "edge.ini", path_text(install) + std::string(1048576 - path_text(install).size(), ' '));
+  write_bytes(install / "mod" / "readme.txt", path_text(install));
+  write_bytes(install / "natives" / "bad.ini", path_text(install) + "\xff");
+  state.components["core"].files["natives/big.toml"] = "00";
+  write_bytes(launcher_dir / "start.bat", "cd " + path_text(install) + "\r\n");
+  write_bytes(launcher_dir / "start.sh", "cd " + path_text(install) + "\n");
+  write_bytes(install / "play.CMD", "cd " + path_text(install) + "\r\n");
+  const fs::path to = tmp / "new";
+  auto r = move(to);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_bytes(to / "natives" / "big.toml"), path_text(install) + big);
+  EXPECT_EQ(read_bytes(to / "natives" / "edge.ini").substr(0, path_text(to).size()), path_text(to));
+  EXPECT_EQ(read_bytes(to / "mod" / "readme.txt"), path_text(install));
+  EXPECT_EQ(read_bytes(to / "natives" / "bad.ini"), path_text(install) + "\xff");
+  EXPECT_EQ(read_bytes(launcher_dir / "start.bat"), "cd " + path_text(to) + "\r\n");
+  EXPECT_EQ(read_bytes(launcher_dir / "start.sh"), "cd " + path_text(install) + "\n");
+  EXPECT_EQ(read_bytes(install / "play.CMD"), "cd " + path_text(to) + "\r\n");
+  // No temporary file is left beside a rewritten one.
+  for (auto& [k, v] : full_tree(to)) EXPECT_EQ(k.find(".orvandel-tmp"), std::string::npos) << k;
+  for (auto& [k, v] : full_tree(launcher_dir)) EXPECT_EQ(k.find(".orvandel-tmp"), std::string::npos) << k;
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,166 @@
+#include "platform/file_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "install/install_helpers.h"
+#include "platform/delayed_delete.h"
+#include "platform/folder_picker.h"
+#include "platform/env.h"
+#include "support/env_guard.h"
+#include "support/paths.h"
+#include "support/temp_dir.h"
+
+namespace orv {
+namespace {
+
+using itest::read_bytes;
+using itest::write_bytes;
+
+bool on_windows() { return test::launcher_exe().extension() == ".exe"; }
+
+TEST(FileTree, RemovingATreeRemovesLinksNotWhatTheyPointAt) {
+  test::TempDir tmp;
+  write_bytes(tmp / "outside" / "canary.txt", "canary");
+  write_bytes(tmp / "tree" / "a" / "b.txt", "b");
+  std::error_code ec;
+  fs::create_directory_symlink(tmp / "outside", tmp / "tree" / "a" / "folder-link", ec);
+  if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+  fs::create_symlink(tmp / "outside" / "canary.txt", tmp / "tree" / "file-link", ec);
+  ec.clear();
+  EXPECT_FALSE(platform::remove_tree(tmp / "tree"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "tree")));
+  EXPECT_EQ(read_bytes(tmp / "outside" / "canary.txt"), "canary");
+  // A link given itself goes as a link.
+  fs::create_directory_symlink(tmp / "outside", tmp / "top-link");
+  EXPECT_FALSE(platform::remove_tree(tmp / "top-link"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "top-link")));
+  EXPECT_EQ(read_bytes(tmp / "outside" / "canary.txt"), "canary");
+  // Nothing there is not an error.
+  EXPECT_FALSE(platform::remove_tree(tmp / "missing"));
+}
+
+// A read-only file does not keep an uninstall or a move from removing its folder.
+TEST(FileTree, ReadOnlyFilesAreRemovedToo) {
+  test::TempDir tmp;
+  write_bytes(tmp / "tree" / "sub" / "locked.ini", "x");
+  fs::permissions(tmp / "tree" / "sub" / "locked.ini", fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(platform::remove_tree(tmp / "tree"));
+  EXPECT_FALSE(fs::exists(tmp / "tree"));
+}
+
+TEST(FileTree, EntriesAreSeenAsThemselves) {
+  test::TempDir tmp;
+  write_bytes(tmp / "f", "12345");
+  fs::create_directories(tmp / "d");
+  std::error_code ec;
+  auto f = platform::entry_info(tmp / "f", ec);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->kind, platform::EntryKind::File);
+  EXPECT_EQ(f->size, 5u);
+  EXPECT_EQ(platform::entry_info(tmp / "d", ec)->kind, platform::EntryKind::Folder);
+  EXPECT_FALSE(platform::entry_info(tmp / "missing", ec));
+  EXPECT_TRUE(ec);
+  EXPECT_FALSE(platform::entry_exists(tmp / "missing"));
+  EXPECT_FALSE(platform::entry_exists(tmp / "f" / "under-a-file"));
+  fs::create_directory_symlink(tmp / "nowhere", tmp / "dangling", ec);
+  if (!ec) {
+    EXPECT_EQ(platform::entry_info(tmp / "dangling", ec)->kind, platform::EntryKind::Link);
+    EXPECT_TRUE(platform::entry_exists(tmp / "dangling"));
+  }
+}
+
+TEST(FileTree, RenamingNeverReplaces) {
+  test::TempDir tmp;
+  write_bytes(tmp / "a", "a");
+  write_bytes(tmp / "b", "b");
+  EXPECT_TRUE(platform::rename_no_replace(tmp / "a", tmp / "b"));
+  EXPECT_EQ(read_bytes(tmp / "b"), "b");
+  EXPECT_FALSE(platform::rename_no_replace(tmp / "a", tmp / "c"));
+  EXPECT_EQ(read_bytes(tmp / "c"), "a");
+  fs::create_directories(tmp / "empty");
+  fs::create_directories(tmp / "d" / "x");
+  EXPECT_TRUE(platform::rename_no_replace(tmp / "d", tmp / "empty"));  // not even over an empty folder
+  EXPECT_TRUE(platform::remove_empty_folder(tmp / "d"));
+  EXPECT_FALSE(platform::remove_empty_folder(tmp / "empty"));
+}
+
+TEST(FileTree, CopyHandsEveryChunkOverAndKeepsTheBytes) {
+  test::TempDir tmp;
+  std::string data(3 * 1000 + 7, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 31);
+  write_bytes(tmp / "from", data);
+  std::vector<char> buffer(1000);
+  std::string seen;
+  auto bad = platform::copy_file_flushed(tmp / "from", tmp / "to", buffer,
+                                         [&](const char* p, std::size_t n) { seen.append(p, n); });
+  EXPECT_FALSE(bad);
+  EXPECT_EQ(seen, data);
+  EXPECT_EQ(read_bytes(tmp / "to"), data);
+  bad = platform::copy_file_flushed(tmp / "missing", tmp / "to2", buffer, nullptr);
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->path, tmp / "missing");
+  bad = platform::copy_file_flushed(tmp / "from", tmp / "no-folder" / "to", buffer, nullptr);
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->path, tmp / "no-folder" / "to");
+}
+
+// The Windows command that deletes the launcher once it has ended: the paths, which the
+// command interpreter could read as commands, groups, escapes or variables, never enter
+// the line; each reaches it as one variable, expanded once inside quotes.
+TEST(DelayedDelete, CommandLineKeepsEveryPathOutOfTheCommand) {
+  const std::string exe = "C:\Games & Mods\(x86) 100%^ done\Orv %PATH% !x!.exe";
+  const std::string old = exe + ".old";
+  EXPECT_EQ(platform::delayed_delete_command_line(2, 3),
+            "/V:OFF /C \"ping -n 4 127.0.0.1 >nul"
+            " & del /f /q \"%ORVANDEL_DELETE_1%\" 2>nul"
+            " & del /f /q \"%ORVANDEL_DELETE_2%\" 2>nul\"");
+  using Vars = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(platform::delayed_delete_variables({exe, old}),
+            (Vars{{"ORVANDEL_DELETE_1", exe}, {"ORVANDEL_DELETE_2", old}}));
+  EXPECT_EQ(platform::delayed_delete_command_line(1, 0),
+            "/V:OFF /C \"ping -n 1 127.0.0.1 >nul & del /f /q \"%ORVANDEL_DELETE_1%\" 2>nul\"");
+}
+
+// The real thing: files with such names are gone a moment after the command starts.
+TEST(DelayedDelete, DeletesTheFilesAfterThePause) {
+  test::TempDir tmp;
+  const fs::path folder = tmp / "Games & Mods (x86) 100% ^done";
+  const fs::path exe = folder / "Orv %PATH% !x!.exe";
+  fs::path old = exe;
+  old += ".old";
+  write_bytes(exe, "exe");
+  write_bytes(old, "old");
+  write_bytes(folder / "Orv x.exe", "a neighbour that stays");
+  ASSERT_FALSE(platform::start_delayed_delete({exe, old}, 0));
+  for (int i = 0; i < 300 && (fs::exists(exe) || fs::exists(old)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(fs::exists(exe));
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(folder / "Orv x.exe"));
+}
+
+// Linux: zenity, when installed, is asked with its arguments; its answer is the folder.
+TEST(FolderPicker, AsksZenityAndTakesItsAnswer) {
+  if (on_windows()) GTEST_SKIP() << "the Windows picker needs a desktop";
+  test::TempDir tmp;
+  const fs::path bin = tmp / "bin";
+  write_bytes(bin / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+                              "[ -n \"$PICK\" ] || exit 1\necho \"$PICK\"\n");
+  fs::permissions(bin / "zenity", fs::perms::owner_all);
+  test::EnvGuard env;
+  env.set("PATH", path_text(bin) + ":" + platform::get_env("PATH").value_or(""));
+  env.set("PICK", "/chosen/place with space");
+  EXPECT_EQ(platform::pick_folder("Choose where to keep Orvandel", tmp / "start"), fs::path("/chosen/place with space"));
+  EXPECT_EQ(read_bytes(bin / "args"), "--file-selection\n--directory\n--title=Choose where to keep Orvandel\n"
+                                      "--filename=" + path_text(tmp / "start") + "/\n");
+  env.set("PICK", std::nullopt);
+  EXPECT_FALSE(platform::pick_folder("t", std::nullopt));  // cancelled
+  env.set("PATH", path_text(tmp / "nothing-here"));
+  EXPECT_FALSE(platform::pick_folder("t", std::nullopt));  // no picker at all
+}
+
+}  // namespace
+}  // namespace orv
