@@ -1,14 +1,13 @@
-// The save check on a 28 MB save against the same work done by command-line tools:
-// `openssl enc -d -aes-128-cbc` over the entry's ciphertext piped into `md5sum`.
-// Prints the best of five runs of each and their ratio. Run by hand:
-//   cmake --build build/linux --target save_check_bench && build/linux/bench/save_check_bench
-#include <algorithm>
+// The save check on a 28 MB save, for bench/speed.py:
+//   save_check_bench write FOLDER    writes FOLDER/NR0000.sl2 (one 28 MB entry and the user
+//                                    entry) and FOLDER/cipher.bin (the big entry's ciphertext)
+//                                    and prints the key, the iv and the ciphertext's path
+//   save_check_bench check FILE N    runs check_save_file N times; prints the seconds of each
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <fstream>
 #include <string>
@@ -37,30 +36,35 @@ std::vector<std::uint8_t> plain_entry(const std::vector<std::uint8_t>& body) {
   return p;
 }
 
-double seconds_of(const std::function<void()>& f) {
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
-}
-
 std::string hex(std::span<const std::uint8_t> b) { return to_hex(b); }
 
 }  // namespace
 
-int main() {
-  const fs::path dir = fs::temp_directory_path() / "orvandel-save-bench";
-  fs::create_directories(dir / "76561198000000123");
-  const fs::path save = dir / "76561198000000123" / "NR0000.sl2";
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "check") {
+    const fs::path save = argv[2];
+    for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      auto check = check_save_file(save);
+      double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (!check) {
+        std::fprintf(stderr, "check failed: %s\n", check.error().c_str());
+        return 1;
+      }
+      std::printf("%.6f\n", s);
+    }
+    return 0;
+  }
+  if (argc != 3 || std::string(argv[1]) != "write") return 2;
+  const fs::path dir = argv[2];
+  fs::create_directories(dir);
+  const fs::path save = dir / "NR0000.sl2";
+  const std::uint64_t owner = std::strtoull(dir.filename().string().c_str(), nullptr, 10);
 
   std::vector<std::uint8_t> big(28 * 1000 * 1000);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
   std::vector<std::uint8_t> user(44, 0);
   put32(user, 0, 7);
-  const std::uint64_t owner = 76561198000000123ull;
   put32(user, 4, static_cast<std::uint32_t>(owner));
   put32(user, 8, static_cast<std::uint32_t>(owner >> 32));
   const std::vector<std::uint8_t> iv(16, 0x5A);
@@ -85,23 +89,13 @@ int main() {
     file.insert(file.end(), ciphers[i]->begin(), ciphers[i]->end());
   }
   std::ofstream(save, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
-  std::ofstream(dir / "cipher.bin", std::ios::binary)
-      .write(reinterpret_cast<const char*>(big_cipher->data()), big_cipher->size());
-
+  const fs::path cipher = dir.parent_path() / "cipher.bin";
+  std::ofstream(cipher, std::ios::binary).write(reinterpret_cast<const char*>(big_cipher->data()), big_cipher->size());
   auto check = check_save_file(save);
   if (!check) {
     std::fprintf(stderr, "check failed: %s\n", check.error().c_str());
     return 1;
   }
-  const double ours = seconds_of([&] { (void)check_save_file(save); });
-  const std::string cmd = "openssl enc -d -aes-128-cbc -nopad -K " + hex(SAVE_AES_KEY) + " -iv " + hex(iv) +
-                          " -in '" + (dir / "cipher.bin").string() + "' | md5sum > /dev/null";
-  const double tools = seconds_of([&] {
-    if (std::system(cmd.c_str()) != 0) std::exit(1);
-  });
-  std::printf("check_save_file on a %.1f MB save: %.3f s\n", file.size() / 1e6, ours);
-  std::printf("openssl enc -d -aes-128-cbc | md5sum: %.3f s\n", tools);
-  std::printf("ratio (ours / tools): %.2f\n", ours / tools);
-  fs::remove_all(dir);
+  std::printf("%s %s %s\n", hex(SAVE_AES_KEY).c_str(), hex(iv).c_str(), cipher.string().c_str());
   return 0;
 }

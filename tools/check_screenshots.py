@@ -310,6 +310,10 @@ class Fixture:
             os.makedirs(launcher)
             self.exe = os.path.join(launcher, os.path.basename(exe))
             shutil.copy2(exe, self.exe)
+            # The Linux build keeps the window in a module beside the executable.
+            module = os.path.join(os.path.dirname(exe), "orvandel-window.so")
+            if os.path.exists(module):
+                shutil.copy2(module, launcher)
             write(os.path.join(launcher, "orvandel-launcher.toml"),
                   ('' if kind == "shared" else 'install_dir = "../install"\n') +
                   'manifest_url = "http://127.0.0.1:9/orvandel/manifest.json"\n'

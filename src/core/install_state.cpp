@@ -1,7 +1,9 @@
 #include "core/install_state.h"
 
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include "base/files.h"
 #include "core/json_reader.h"
@@ -47,10 +49,80 @@ const RecordFields<InstallState> INSTALL_STATE{
          }},
     }};
 
-template <class T>
-nlohmann::ordered_json optional_json(const std::optional<T>& v) {
-  return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-}
+// The file's layout is nlohmann's pretty form (two spaces per level, "key": value, empty
+// containers as {} and []). It is written straight into one string because building an
+// order-keeping JSON object first searches its keys linearly, which made writing the
+// record of a large install quadratic.
+class StateWriter {
+ public:
+  explicit StateWriter(std::size_t expected) { out_.reserve(expected); }
+
+  void open(char bracket) {
+    out_ += bracket;
+    ++depth_;
+    first_ = true;
+  }
+  void close(char bracket) {
+    --depth_;
+    if (!first_) {
+      out_ += '\n';
+      indent();
+    }
+    out_ += bracket;
+    first_ = false;
+  }
+  void key(std::string_view k) {
+    item();
+    text(k);
+    out_ += ": ";
+  }
+  // The next array element.
+  void element() { item(); }
+
+  void text(std::string_view s) {
+    if (plain(s)) {
+      out_ += '"';
+      out_ += s;
+      out_ += '"';
+    } else {
+      // Escapes and ill-formed UTF-8 (written as U+FFFD rather than refused) follow the
+      // JSON library's own rules to the byte.
+      out_ += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+  }
+  void boolean(bool b) { out_ += b ? "true" : "false"; }
+  void null() { out_ += "null"; }
+  void number(unsigned v) { out_ += std::to_string(v); }
+  template <class T>
+  void optional(const std::optional<T>& v) {
+    if (!v) null();
+    else if constexpr (std::is_same_v<T, bool>) boolean(*v);
+    else text(*v);
+  }
+
+  std::string take() { return std::move(out_); }
+
+ private:
+  // Printable ASCII without '"' and '\\' is written as it is.
+  static bool plain(std::string_view s) {
+    for (char c : s) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') return false;
+    }
+    return true;
+  }
+  void item() {
+    if (!first_) out_ += ',';
+    out_ += '\n';
+    indent();
+    first_ = false;
+  }
+  void indent() { out_.append(2 * depth_, ' '); }
+
+  std::string out_;
+  std::size_t depth_ = 0;
+  bool first_ = true;
+};
 
 }  // namespace
 
@@ -58,8 +130,11 @@ fs::path state_path(const fs::path& install_dir) { return install_dir / ".orvand
 
 InstallState parse_install_state(std::string_view bytes) {
   InstallState state;
-  auto root = record_sink(state, INSTALL_STATE);
-  if (Reader::read(bytes, *root)) return InstallState{};
+  auto root = [&state] {
+    state = InstallState{};
+    return record_sink(state, INSTALL_STATE);
+  };
+  if (Reader::read(bytes, root)) return InstallState{};
   return state;
 }
 
@@ -70,34 +145,59 @@ InstallState load_install_state(const fs::path& install_dir) {
 }
 
 std::string serialize_install_state(const InstallState& s) {
-  using J = nlohmann::ordered_json;
-  J components = J::object();
+  std::size_t expected = 512;
   for (const auto& [id, c] : s.components) {
-    J files = J::object();
-    for (const auto& [path, digest] : c.files) files[path] = digest;
-    J entry = J::object();
-    entry["version"] = c.version;
-    entry["files"] = std::move(files);
-    components[id] = std::move(entry);
+    expected += id.size() + c.version.size() + 64;
+    for (const auto& [path, digest] : c.files) expected += path.size() + digest.size() + 16;
   }
-  J seeds = J::array();
-  for (std::uint8_t v : s.seeds_off) seeds.push_back(static_cast<unsigned>(v));
-
-  J j = J::object();
-  j["release"] = optional_json(s.release);
-  j["profile"] = optional_json(s.profile);
-  j["components"] = std::move(components);
-  j["close_on_launch"] = optional_json(s.close_on_launch);
-  j["crash_upload"] = optional_json(s.crash_upload);
-  j["crash_include_dump"] = s.crash_include_dump;
-  j["logs_upload"] = optional_json(s.logs_upload);
-  j["move_prompted"] = s.move_prompted;
-  j["save_override"] = optional_json(s.save_override);
-  j["skip_save_checks"] = s.skip_save_checks;
-  j["me3_keep_own"] = s.me3_keep_own;
-  j["seeds_off"] = std::move(seeds);
-  // Texts that are not valid UTF-8 are written with U+FFFD rather than refused.
-  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  StateWriter w(expected);
+  w.open('{');
+  w.key("release");
+  w.optional(s.release);
+  w.key("profile");
+  w.optional(s.profile);
+  w.key("components");
+  w.open('{');
+  for (const auto& [id, c] : s.components) {
+    w.key(id);
+    w.open('{');
+    w.key("version");
+    w.text(c.version);
+    w.key("files");
+    w.open('{');
+    for (const auto& [path, digest] : c.files) {
+      w.key(path);
+      w.text(digest);
+    }
+    w.close('}');
+    w.close('}');
+  }
+  w.close('}');
+  w.key("close_on_launch");
+  w.optional(s.close_on_launch);
+  w.key("crash_upload");
+  w.optional(s.crash_upload);
+  w.key("crash_include_dump");
+  w.boolean(s.crash_include_dump);
+  w.key("logs_upload");
+  w.optional(s.logs_upload);
+  w.key("move_prompted");
+  w.boolean(s.move_prompted);
+  w.key("save_override");
+  w.optional(s.save_override);
+  w.key("skip_save_checks");
+  w.boolean(s.skip_save_checks);
+  w.key("me3_keep_own");
+  w.boolean(s.me3_keep_own);
+  w.key("seeds_off");
+  w.open('[');
+  for (std::uint8_t v : s.seeds_off) {
+    w.element();
+    w.number(v);
+  }
+  w.close(']');
+  w.close('}');
+  return w.take();
 }
 
 MaybeError save_install_state(const InstallState& state, const fs::path& install_dir) {
@@ -105,7 +205,15 @@ MaybeError save_install_state(const InstallState& state, const fs::path& install
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return path_text(target.parent_path()) + ": " + error_text(ec);
-  return write_file_atomic(target, serialize_install_state(state));
+  const std::string bytes = serialize_install_state(state);
+  // A record that is already on disk byte for byte is left as it is (a routine check ends
+  // with the state it began with).
+  std::error_code size_ec;
+  if (fs::file_size(target, size_ec) == bytes.size() && !size_ec) {
+    Result<std::string> current = read_file(target);
+    if (current && *current == bytes) return std::nullopt;
+  }
+  return write_file_atomic(target, bytes);
 }
 
 }  // namespace orv

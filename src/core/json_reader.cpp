@@ -1,6 +1,7 @@
 #include "core/json_reader.h"
 
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "base/unicode.h"
@@ -86,7 +87,7 @@ class SkipFrame : public Frame {
 
 class SkipSink : public Sink {
  public:
-  bool scalar(Reader&, const Scalar&) override { return true; }
+  bool scalar(Reader&, Scalar&) override { return true; }
   bool start_object(Reader& r) override {
     return r.push(std::make_unique<SkipFrame>());
   }
@@ -99,9 +100,9 @@ class SkipSink : public Sink {
 class StringSink : public Sink {
  public:
   explicit StringSink(std::string& out) : out_(out) {}
-  bool scalar(Reader& r, const Scalar& v) override {
+  bool scalar(Reader& r, Scalar& v) override {
     if (v.kind != Scalar::String) return r.invalid_type(Reader::found(v), *this);
-    out_ = v.text;
+    out_ = std::move(v.text);
     return true;
   }
   std::string expected() const override { return "a string"; }
@@ -113,13 +114,13 @@ class StringSink : public Sink {
 class OptStringSink : public Sink {
  public:
   explicit OptStringSink(std::optional<std::string>& out) : out_(out) {}
-  bool scalar(Reader& r, const Scalar& v) override {
+  bool scalar(Reader& r, Scalar& v) override {
     if (v.kind == Scalar::Null) {
       out_.reset();
       return true;
     }
     if (v.kind != Scalar::String) return r.invalid_type(Reader::found(v), *this);
-    out_ = v.text;
+    out_ = std::move(v.text);
     return true;
   }
   std::string expected() const override { return "a string"; }
@@ -131,7 +132,7 @@ class OptStringSink : public Sink {
 class BoolSink : public Sink {
  public:
   BoolSink(bool* out, std::optional<bool>* opt) : out_(out), opt_(opt) {}
-  bool scalar(Reader& r, const Scalar& v) override {
+  bool scalar(Reader& r, Scalar& v) override {
     if (opt_ && v.kind == Scalar::Null) {
       opt_->reset();
       return true;
@@ -156,7 +157,7 @@ bool Sink::start_object(Reader& r) { return r.invalid_type("map", *this); }
 bool Sink::start_array(Reader& r) { return r.invalid_type("sequence", *this); }
 bool Frame::key(Reader&, const std::string&) { return true; }
 
-bool detail::UintSinkT::scalar(Reader& r, const Scalar& v) {
+bool detail::UintSinkT::scalar(Reader& r, Scalar& v) {
   if (v.kind == Scalar::Unsigned || (v.kind == Scalar::Signed && v.sint >= 0)) {
     const std::uint64_t n = v.kind == Scalar::Unsigned ? v.uint : static_cast<std::uint64_t>(v.sint);
     if (n > max_) return r.fail("invalid value: " + Reader::found(v) + ", expected " + name_);
@@ -234,7 +235,7 @@ Sink* Reader::current_sink() {
   return frames_.back()->next(*this);
 }
 
-bool Reader::value(const Scalar& v) {
+bool Reader::value(Scalar& v) {
   Sink* s = current_sink();
   return s && s->scalar(*this, v);
 }
@@ -275,7 +276,7 @@ struct Reader::Sax {
   bool string(json::string_t& s) {
     Scalar v;
     v.kind = Scalar::String;
-    v.text = std::move(s);
+    v.text = s;  // a copy of its size: the parser's own buffer keeps its room for the next one
     return scalar(std::move(v), false);
   }
   bool binary(json::binary_t&) { return r.fail("binary values are not JSON"); }
@@ -307,9 +308,26 @@ struct Reader::Sax {
   }
 };
 
-MaybeError Reader::read(std::string_view bytes, Sink& root) {
-  Reader r(bytes, root);
-  r.consumed_ = bytes.data();
+MaybeError Reader::read(std::string_view bytes, const RootMaker& root) {
+  {
+    std::unique_ptr<Sink> sink = root();
+    Reader quick(bytes, *sink);
+    if (quick.quick_read()) return std::nullopt;
+  }
+  std::unique_ptr<Sink> sink = root();
+  Reader full(bytes, *sink);
+  return full.full_read();
+}
+
+MaybeError Reader::read_fully(std::string_view bytes, const RootMaker& root) {
+  std::unique_ptr<Sink> sink = root();
+  Reader full(bytes, *sink);
+  return full.full_read();
+}
+
+MaybeError Reader::full_read() {
+  const std::string_view bytes = bytes_;
+  Reader& r = *this;
   // The parser would pass over a byte order mark; JSON allows none.
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     r.consumed_ = bytes.data() + 1;
@@ -335,6 +353,187 @@ MaybeError Reader::read(std::string_view bytes, Sink& root) {
     return r.error_;
   }
   return std::nullopt;
+}
+
+// ---------------------------------------------------------------- the quick pass
+//
+// nlohmann's lexer appends every byte of a string to its token one call at a time, which
+// made reading a large manifest or install state a good part of a routine check. The
+// quick pass reads the common case itself: objects, arrays, strings (valid UTF-8, the
+// short escapes), whole numbers within 64 bits, true, false and null, with whitespace
+// between. It hands the same values to the same sinks. Anything else (a \u escape, a
+// fraction, a syntax error, a sink's refusal) ends it, and the document is read again,
+// into a fresh record, by the full parser, whose texts and places the refusals keep.
+
+namespace {
+
+void skip_space(const char*& p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+}
+
+bool continuation(const char* p, const char* end, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+  if (p >= end) return false;
+  const auto c = static_cast<unsigned char>(*p);
+  return c >= lo && c <= hi;
+}
+
+// The string that starts at the quote `p` points to, into `out`; `p` ends past its closing
+// quote. The UTF-8 rules are the JSON parser's own (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool quick_string(const char*& p, const char* end, std::string& out) {
+  out.clear();
+  ++p;
+  const char* run = p;
+  while (p < end) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++p;
+      continue;
+    }
+    if (c == '"') {
+      out.append(run, p);
+      ++p;
+      return true;
+    }
+    if (c < 0x20) return false;
+    if (c == '\\') {
+      out.append(run, p);
+      if (p + 1 >= end) return false;
+      switch (p[1]) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: return false;  // \u and anything else: the full parser's
+      }
+      p += 2;
+      run = p;
+      continue;
+    }
+    // A multi-byte sequence.
+    std::size_t n = 0;
+    if (c >= 0xC2 && c <= 0xDF) n = continuation(p + 1, end) ? 2 : 0;
+    else if (c == 0xE0) n = continuation(p + 1, end, 0xA0, 0xBF) && continuation(p + 2, end) ? 3 : 0;
+    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+      n = continuation(p + 1, end) && continuation(p + 2, end) ? 3 : 0;
+    else if (c == 0xED) n = continuation(p + 1, end, 0x80, 0x9F) && continuation(p + 2, end) ? 3 : 0;
+    else if (c == 0xF0)
+      n = continuation(p + 1, end, 0x90, 0xBF) && continuation(p + 2, end) && continuation(p + 3, end) ? 4 : 0;
+    else if (c >= 0xF1 && c <= 0xF3)
+      n = continuation(p + 1, end) && continuation(p + 2, end) && continuation(p + 3, end) ? 4 : 0;
+    else if (c == 0xF4)
+      n = continuation(p + 1, end, 0x80, 0x8F) && continuation(p + 2, end) && continuation(p + 3, end) ? 4 : 0;
+    if (n == 0) return false;
+    p += n;
+  }
+  return false;
+}
+
+// A whole number: -?(0|[1-9][0-9]*) with no fraction or exponent, within 64 bits.
+bool quick_number(const char*& p, const char* end, Scalar& v) {
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  if (p >= end || *p < '0' || *p > '9') return false;
+  if (*p == '0' && p + 1 < end && p[1] >= '0' && p[1] <= '9') return false;
+  std::uint64_t n = 0;
+  while (p < end && *p >= '0' && *p <= '9') {
+    const auto d = static_cast<std::uint64_t>(*p - '0');
+    if (n > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return false;
+    n = n * 10 + d;
+    ++p;
+  }
+  if (p < end && (*p == '.' || *p == 'e' || *p == 'E')) return false;
+  if (!negative) {
+    v.kind = Scalar::Unsigned;
+    v.uint = n;
+    return true;
+  }
+  if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) return false;
+  v.kind = Scalar::Signed;
+  v.sint = n == static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
+               ? std::numeric_limits<std::int64_t>::min()
+               : -static_cast<std::int64_t>(n);
+  return true;
+}
+
+bool quick_word(const char*& p, const char* end, std::string_view word) {
+  if (static_cast<std::size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word) return false;
+  p += word.size();
+  return true;
+}
+
+}  // namespace
+
+bool Reader::quick_close() {
+  const bool ok = frames_.back()->finish(*this);
+  frames_.pop_back();
+  return ok && !error_;
+}
+
+bool Reader::quick_value(const char*& p, const char* end, std::string& scratch) {
+  skip_space(p, end);
+  if (p >= end) return false;
+  const char c = *p;
+  if (c == '{' || c == '[') {
+    ++p;
+    Sink* s = current_sink();
+    if (!s || !(c == '{' ? s->start_object(*this) : s->start_array(*this)) || error_) return false;
+    const char close = c == '{' ? '}' : ']';
+    skip_space(p, end);
+    if (p < end && *p == close) {
+      ++p;
+      return quick_close();
+    }
+    for (;;) {
+      if (c == '{') {
+        skip_space(p, end);
+        if (p >= end || *p != '"' || !quick_string(p, end, scratch)) return false;
+        if (!frames_.back()->key(*this, scratch) || error_) return false;
+        skip_space(p, end);
+        if (p >= end || *p != ':') return false;
+        ++p;
+      }
+      if (!quick_value(p, end, scratch)) return false;
+      skip_space(p, end);
+      if (p >= end) return false;
+      if (*p == ',') {
+        ++p;
+        continue;
+      }
+      if (*p != close) return false;
+      ++p;
+      return quick_close();
+    }
+  }
+  Scalar v;
+  if (c == '"') {
+    v.kind = Scalar::String;
+    if (!quick_string(p, end, v.text)) return false;
+  } else if (c == 't' || c == 'f') {
+    v.kind = Scalar::Bool;
+    v.boolean = c == 't';
+    if (!quick_word(p, end, v.boolean ? "true" : "false")) return false;
+  } else if (c == 'n') {
+    if (!quick_word(p, end, "null")) return false;
+  } else if (c == '-' || (c >= '0' && c <= '9')) {
+    if (!quick_number(p, end, v)) return false;
+  } else {
+    return false;
+  }
+  return value(v) && !error_;
+}
+
+bool Reader::quick_read() {
+  const char* p = bytes_.data();
+  const char* end = p + bytes_.size();
+  std::string scratch;
+  if (!quick_value(p, end, scratch)) return false;
+  skip_space(p, end);
+  return p == end && frames_.empty() && !error_;
 }
 
 }  // namespace orv::json_read

@@ -35,7 +35,8 @@ struct Scalar {
 class Sink {
  public:
   virtual ~Sink() = default;
-  virtual bool scalar(Reader& r, const Scalar& v) = 0;
+  // `v` may be taken from (its text moved out).
+  virtual bool scalar(Reader& r, Scalar& v) = 0;
   virtual bool start_object(Reader& r);
   virtual bool start_array(Reader& r);
   // What the sink takes, for "invalid type" texts ("a string", "u32", "struct Manifest").
@@ -53,8 +54,15 @@ class Frame {
 
 class Reader {
  public:
-  // Reads `bytes` into `root`. The text is the first problem met, with its place.
-  static MaybeError read(std::string_view bytes, Sink& root);
+  // Makes the sink of a fresh record to read into; called again, for a record made anew,
+  // when the quick pass leaves a document to the full parser.
+  using RootMaker = std::function<std::unique_ptr<Sink>()>;
+
+  // Reads `bytes` into the record of `root`. The text is the first problem met, with its
+  // place.
+  static MaybeError read(std::string_view bytes, const RootMaker& root);
+  // The same through the full parser alone, for tests that hold the quick pass to it.
+  static MaybeError read_fully(std::string_view bytes, const RootMaker& root);
 
   // Sets the error (the first one wins) at the current place; always returns false.
   bool fail(std::string text);
@@ -70,16 +78,24 @@ class Reader {
   struct Sax;
 
  private:
-  explicit Reader(std::string_view bytes, Sink& root) : bytes_(bytes), root_(root) {}
+  explicit Reader(std::string_view bytes, Sink& root) : bytes_(bytes), root_(root), consumed_(bytes.data()) {}
   Sink* current_sink();
-  bool value(const Scalar& v);
+  bool value(Scalar& v);
   std::string place(std::size_t consumed) const;
+
+  // The whole document through nlohmann's parser, every refusal with its text and place.
+  MaybeError full_read();
+  // A pass of our own over a well-formed document (see json_reader.cpp); false when it
+  // meets anything it leaves to the full parser, a refusal of a sink included.
+  bool quick_read();
+  bool quick_value(const char*& p, const char* end, std::string& scratch);
+  bool quick_close();
 
   std::string_view bytes_;
   Sink& root_;
   bool root_taken_ = false;
   std::vector<std::unique_ptr<Frame>> frames_;
-  const char* consumed_ = nullptr;  // one past the last byte the parser has read
+  const char* consumed_;            // one past the last byte the parser has read
   bool number_token_ = false;       // the last token was a number (read one byte ahead)
   std::optional<std::string> error_;
 };
@@ -131,7 +147,7 @@ class UintSinkT : public Sink {
  public:
   UintSinkT(std::function<void(std::uint64_t)> set, std::uint64_t max, const char* name)
       : set_(std::move(set)), max_(max), name_(name) {}
-  bool scalar(Reader& r, const Scalar& v) override;
+  bool scalar(Reader& r, Scalar& v) override;
   std::string expected() const override { return name_; }
 
  private:
@@ -144,13 +160,13 @@ template <class R>
 class RecordFrame : public Frame {
  public:
   RecordFrame(R& out, const RecordFields<R>& record, bool array_form)
-      : out_(out), record_(record), array_form_(array_form), seen_(record.fields.size(), false) {}
+      : out_(out), record_(record), array_form_(array_form) {}
 
   bool key(Reader& r, const std::string& key) override {
     for (std::size_t i = 0; i < record_.fields.size(); ++i) {
       if (key != record_.fields[i].key) continue;
-      if (seen_[i]) return r.fail("duplicate field `" + key + "`");
-      seen_[i] = true;
+      if (seen(i)) return r.fail("duplicate field `" + key + "`");
+      mark(i);
       current_ = record_.fields[i].sink(out_);
       return true;
     }
@@ -164,14 +180,14 @@ class RecordFrame : public Frame {
       r.fail("trailing characters");
       return nullptr;
     }
-    seen_[pos_] = true;
+    mark(pos_);
     current_ = record_.fields[pos_++].sink(out_);
     return current_.get();
   }
 
   bool finish(Reader& r) override {
     for (std::size_t i = 0; i < record_.fields.size(); ++i) {
-      if (seen_[i] || !record_.fields[i].required) continue;
+      if (seen(i) || !record_.fields[i].required) continue;
       if (array_form_)
         return r.fail("invalid length " + std::to_string(i) + ", expected struct " + record_.name + " with " +
                       std::to_string(record_.fields.size()) + " elements");
@@ -184,7 +200,10 @@ class RecordFrame : public Frame {
   R& out_;
   const RecordFields<R>& record_;
   bool array_form_;
-  std::vector<bool> seen_;
+  // Which fields have come, one bit each (a record has far fewer than 64).
+  bool seen(std::size_t i) const { return (seen_ >> i) & 1u; }
+  void mark(std::size_t i) { seen_ |= std::uint64_t{1} << i; }
+  std::uint64_t seen_ = 0;
   std::size_t pos_ = 0;
   std::unique_ptr<Sink> current_;
 };
@@ -194,7 +213,7 @@ class RecordSinkT : public Sink {
  public:
   RecordSinkT(std::function<R&()> target, const RecordFields<R>& record, bool nullable)
       : target_(std::move(target)), record_(record), nullable_(nullable) {}
-  bool scalar(Reader& r, const Scalar& v) override {
+  bool scalar(Reader& r, Scalar& v) override {
     if (nullable_ && v.kind == Scalar::Null) return true;
     return r.invalid_type(Reader::found(v), *this);
   }
@@ -238,7 +257,7 @@ class ListSinkT : public Sink {
  public:
   ListSinkT(std::vector<T>& out, std::function<std::unique_ptr<Sink>(T&)> element)
       : out_(out), element_(std::move(element)) {}
-  bool scalar(Reader& r, const Scalar& v) override { return r.invalid_type(Reader::found(v), *this); }
+  bool scalar(Reader& r, Scalar& v) override { return r.invalid_type(Reader::found(v), *this); }
   bool start_array(Reader& r) override {
     out_.clear();
     return r.push(std::make_unique<ListFrame<T>>(out_, element_));
@@ -275,7 +294,7 @@ class MapSinkT : public Sink {
  public:
   MapSinkT(std::map<std::string, V>& out, std::function<std::unique_ptr<Sink>(V&)> value)
       : out_(out), value_(std::move(value)) {}
-  bool scalar(Reader& r, const Scalar& v) override { return r.invalid_type(Reader::found(v), *this); }
+  bool scalar(Reader& r, Scalar& v) override { return r.invalid_type(Reader::found(v), *this); }
   bool start_object(Reader& r) override {
     out_.clear();
     return r.push(std::make_unique<MapFrame<V>>(out_, value_));

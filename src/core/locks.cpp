@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "platform/file_holders.h"
+#include "platform/fs_ops.h"
 #include "platform/self.h"
 
 namespace orv {
@@ -57,22 +58,19 @@ FilesInUse who_has_files_open(const fs::path& install_dir) {
   std::vector<fs::path> candidates;
   std::vector<fs::path> stack{install_dir};
   while (!stack.empty()) {
-    fs::path folder = stack.back();
+    fs::path folder = std::move(stack.back());
     stack.pop_back();
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    if (ec) continue;  // a folder that cannot be listed is skipped
-    for (; it != end; it.increment(ec)) {
-      if (ec) break;
-      const fs::path& p = it->path();
-      if (platform::is_link(p)) continue;
-      std::error_code sec;
-      auto st = it->status(sec);
-      std::string name = lower(path_text(p.filename()));
-      if (fs::is_directory(st)) {
-        if (name != ".orvandel" && name != "save-backups") stack.push_back(p);
-      } else if ((name.ends_with(".dll") || name.ends_with(".exe")) && lower(path_text(p)) != self_text) {
-        candidates.push_back(p);
+    // The listing tells links and folders apart by itself: no call per entry.
+    auto entries = platform::list_folder(folder);
+    if (!entries) continue;  // a folder that cannot be listed is skipped
+    for (const platform::FolderEntry& e : *entries) {
+      if (e.kind == platform::EntryKind::Link) continue;
+      std::string name = lower(path_text(e.name));
+      if (e.kind == platform::EntryKind::Folder) {
+        if (name != ".orvandel" && name != "save-backups") stack.push_back(folder / e.name);
+      } else if (name.ends_with(".dll") || name.ends_with(".exe")) {
+        fs::path p = folder / e.name;
+        if (lower(path_text(p)) != self_text) candidates.push_back(std::move(p));
       }
     }
   }

@@ -81,8 +81,11 @@ const RecordFields<Manifest> MANIFEST{
 
 Result<Manifest> parse_manifest(std::string_view bytes) {
   Manifest m;
-  auto root = record_sink(m, MANIFEST);
-  if (MaybeError e = Reader::read(bytes, *root)) return err(std::move(*e));
+  auto root = [&m] {
+    m = Manifest{};
+    return record_sink(m, MANIFEST);
+  };
+  if (MaybeError e = Reader::read(bytes, root)) return err(std::move(*e));
   return m;
 }
 

@@ -57,8 +57,16 @@ std::optional<fs::path> join_inside(const fs::path& base, std::string_view relat
       if (ascii_iequal(without_trailing_dots_and_spaces(name), ".orvandel")) return std::nullopt;
     }
   }
+  // One append of the parts joined by the system's separator makes the same path as one
+  // append per part, without taking the path apart into components after each.
+  std::string joined;
+  joined.reserve(relative.size());
+  for (std::string_view part : parts) {
+    if (!joined.empty()) joined += static_cast<char>(fs::path::preferred_separator);
+    joined += part;
+  }
   fs::path out = base;
-  for (std::string_view part : parts) out /= u8path(part);
+  out /= u8path(joined);
   return out;
 }
 

@@ -14,7 +14,6 @@ namespace orv {
 
 namespace {
 
-constexpr std::size_t DOWNLOAD_BUFFER = 64 * 1024;
 constexpr std::size_t HASH_BUFFER = 1024 * 1024;
 
 // The C library leaves the reason of a failed stream operation in errno on both systems.
@@ -45,7 +44,7 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
   if (!response) return url + ": " + response.error();
 
   std::ofstream out;
-  out.rdbuf()->pubsetbuf(nullptr, 0);  // our own 64 KiB pieces go straight to the file
+  out.rdbuf()->pubsetbuf(nullptr, 0);  // the client's pieces go straight to the file
   errno = 0;
   out.open(destination, std::ios::binary | std::ios::trunc);
   if (!out) return path_text(destination) + ": " + errno_text(errno);
@@ -57,24 +56,28 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
     return text;
   };
 
+  // Each piece is hashed and written where the client received it: no copy between.
   platform::Sha256 sha;
-  std::vector<char> buffer(DOWNLOAD_BUFFER);
   std::uint64_t written = 0;
-  for (;;) {
-    // One byte more than the declared size is asked for, so that a longer body shows.
-    std::span<char> piece(buffer);
-    if (max_size && *max_size - written < piece.size()) piece = piece.first(*max_size - written + 1);
-    auto got = response->read(piece);
-    if (!got) return fail(url + ": " + got.error());
-    if (*got == 0) break;
-    if (max_size && *got > *max_size - written) return fail(url + ": " + platform::body_limit_text(*max_size));
-    written += *got;
-    sha.update(buffer.data(), *got);
+  std::optional<std::string> stop;
+  MaybeError failed = response->read_each([&](std::span<const char> piece) {
+    if (max_size && piece.size() > *max_size - written) {
+      stop = url + ": " + platform::body_limit_text(*max_size);
+      return false;
+    }
+    written += piece.size();
+    sha.update(piece.data(), piece.size());
     errno = 0;
-    out.write(buffer.data(), static_cast<std::streamsize>(*got));
-    if (!out) return fail(errno_text(errno));
-    if (progress) progress->add_done(*got);
-  }
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (!out) {
+      stop = errno_text(errno);
+      return false;
+    }
+    if (progress) progress->add_done(piece.size());
+    return true;
+  });
+  if (stop) return fail(*stop);
+  if (failed) return fail(url + ": " + *failed);
   errno = 0;
   out.close();
   if (out.fail()) return fail(errno_text(errno));

@@ -121,11 +121,12 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
     if (!fresh && (it->second->path != e.path || it->second->sha256 != e.sha256 || it->second->size != e.size))
       return err(it->second->path + " and " + e.path + " name the same file");
   }
+  // What an interrupted run left in staging goes; the folder itself is made only when
+  // something is fetched (making and removing it is most of the cost of a component
+  // with nothing to do).
   std::error_code ec;
   fs::remove_all(*staging, ec);
   ec.clear();
-  fs::create_directories(*staging, ec);
-  if (ec) return err(platform::os_error_text(ec));
 
   // 2. The old record.
   std::optional<InstalledComponent> old_record;
@@ -144,6 +145,8 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
 
   // 5. Fetching into staging.
   if (!needs.empty()) {
+    fs::create_directories(*staging, ec);
+    if (ec) return err(platform::os_error_text(ec));
     if (component.files_url) {
       std::string base = resolve_url(manifest_url, *component.files_url);
       while (!base.empty() && base.back() == '/') base.pop_back();
@@ -229,6 +232,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   record.version = component.version;
   for (const FileEntry& e : component.files) record.files[e.path] = e.sha256;
 
+  bool dropped_any = false;
   // 8. Files the component no longer lists. A path that another component now records
   // belongs to that component and stays. Paths are compared as the file system does, so
   // a file renamed only in letter case on Windows is not deleted as its old name.
@@ -245,7 +249,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
       std::optional<fs::path> target = safe_join(install_dir, path);
       if (!target) continue;
       std::error_code rm;
-      fs::remove(*target, rm);
+      if (fs::remove(*target, rm)) dropped_any = true;
     }
   }
 
@@ -262,11 +266,16 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   apply_aliases(install_dir, component.aliases);
 
   // 10. Staging is emptied.
-  fs::remove_all(*staging, ec);
+  if (!needs.empty()) fs::remove_all(*staging, ec);
 
-  // 11. The state, written at once.
+  // 11. The state, written at once when the component changed the install. One that
+  // placed, kept and deleted nothing leaves its record to the next write (the caller's
+  // at the latest): the record vouches only for files found as it says, and writing the
+  // whole state once per untouched component made a check of many of them quadratic.
   state.components[component.id] = record;
-  if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
+  if (outcome.files_placed > 0 || !outcome.kept_edits.empty() || dropped_any) {
+    if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
+  }
   return outcome;
 }
 

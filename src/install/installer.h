@@ -24,8 +24,10 @@ struct InstallOutcome {
 
 // Fetches what the component needs (one file at a time or through its archives),
 // checks every digest, places the files, keeps edited configuration files (new default
-// beside them as ".new"), deletes dropped files, re-links aliases and writes the
-// install state. Nothing is rolled back on an error.
+// beside them as ".new"), deletes dropped files, re-links aliases and records the
+// component in `state`. The state is written at once when the component changed the
+// install; otherwise its record waits for the next write, which the caller makes when
+// its run ends (whether it succeeded or not). Nothing is rolled back on an error.
 Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
                                          const Component& component, InstallState& state, bool verify,
                                          const JobProgressRef& progress);

@@ -52,16 +52,20 @@ JobResult update(JobInputs& in, bool verify) {
     return r;
   }
   std::vector<std::string> kept;
+  bool any_done = false;
   for (const Component& c : sort_components_core_first(m.components)) {
     Result<InstallOutcome> done =
         install_component(in.config.install_dir, in.config.manifest_url, c, in.state, verify, in.progress);
     if (!done) {
+      // The records of the components before it are kept.
+      if (any_done) (void)save_install_state(in.state, in.config.install_dir);
       r.status = red(done.error());
       r.state = in.state;
       FilesInUse holders = holder_queries().who_has_files_open(in.config.install_dir);
       if (any(holders)) r.lockers = LockersFound{std::move(holders), verify};
       return r;
     }
+    any_done = true;
     for (std::string& k : done->kept_edits) kept.push_back(std::move(k));
   }
   in.state.release = m.version;

@@ -4,13 +4,14 @@
 
 #include "core/paths.h"
 #include "install/download.h"
+#include "platform/fs_ops.h"
 
 namespace orv {
 
 namespace {
 
-bool needs_work(const fs::path& install_dir, const FileEntry& e, const InstalledComponent* record, bool verify,
-                const JobProgressRef& progress) {
+bool needs_work(const fs::path& install_dir, const platform::FolderStats& stats, const FileEntry& e,
+                const InstalledComponent* record, bool verify, const JobProgressRef& progress) {
   std::optional<fs::path> target = join_inside(install_dir, e.path);
   if (!target) return false;  // never fetched nor counted; the installer refuses it on its own
 
@@ -20,16 +21,13 @@ bool needs_work(const fs::path& install_dir, const FileEntry& e, const Installed
     if (it != record->files.end()) recorded = &it->second;
   }
 
-  std::error_code ec;
   if (e.config) {
     if (!recorded || *recorded != e.sha256) return true;
-    fs::file_status st = fs::status(*target, ec);
-    return ec || !fs::exists(st);
+    return !stats.exists(*target);
   }
 
-  std::uintmax_t size = fs::file_size(*target, ec);
-  if (ec) return true;
-  if (size != e.size) return true;
+  std::optional<std::uint64_t> size = stats.regular_file_size(*target);
+  if (!size || *size != e.size) return true;
   if (recorded && *recorded == e.sha256 && !verify) return false;
 
   set_progress_detail(progress, e.path);
@@ -43,8 +41,9 @@ bool needs_work(const fs::path& install_dir, const FileEntry& e, const Installed
 std::optional<std::size_t> find_file_needing_repair(const fs::path& install_dir, const std::vector<FileEntry>& files,
                                                     const InstalledComponent* record, bool verify,
                                                     const JobProgressRef& progress, std::size_t start) {
+  const platform::FolderStats stats(install_dir);
   for (std::size_t i = start; i < files.size(); i++) {
-    if (needs_work(install_dir, files[i], record, verify, progress)) return i;
+    if (needs_work(install_dir, stats, files[i], record, verify, progress)) return i;
   }
   return std::nullopt;
 }
@@ -53,10 +52,9 @@ std::vector<const FileEntry*> files_needing_work(const fs::path& install_dir, co
                                                  const InstalledComponent* record, bool verify,
                                                  const JobProgressRef& progress) {
   std::vector<const FileEntry*> out;
-  std::size_t i = 0;
-  while (auto hit = find_file_needing_repair(install_dir, files, record, verify, progress, i)) {
-    out.push_back(&files[*hit]);
-    i = *hit + 1;
+  const platform::FolderStats stats(install_dir);
+  for (const FileEntry& e : files) {
+    if (needs_work(install_dir, stats, e, record, verify, progress)) out.push_back(&e);
   }
   return out;
 }

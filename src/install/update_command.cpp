@@ -1,5 +1,9 @@
 #include "install/update_command.h"
 
+#include <future>
+#include <map>
+#include <string_view>
+
 
 #include "build_config.h"
 #include "core/cli.h"
@@ -42,44 +46,54 @@ int run_update_command(const LauncherConfig& config, bool verify,
     else print_stdout(text + "\n");
   };
 
-  Result<Manifest> fetched = fetch_manifest(config.manifest_url);
+  // The manifest comes (libcurl loaded, the answer read and parsed) while this thread
+  // takes the install's lock, looks for programs holding install files and reads the
+  // install's state; the answers are then taken in turn.
+  std::future<Result<Manifest>> fetching =
+      std::async(std::launch::async, [&config] { return fetch_manifest(config.manifest_url); });
+  // One writer per install: another launcher's run is never mixed with this one.
+  Result<InstallLock> lock = lock_install(config.install_dir);
+  FilesInUse holders;
+  InstallState state;
+  if (lock) {
+    holders = holder_queries().who_has_files_open(config.install_dir);
+    state = load_install_state(config.install_dir);
+  }
+  Result<Manifest> fetched = fetching.get();
   if (!fetched) {
     print("error: " + fetched.error());
     return 1;
   }
-  const Manifest& m = fetched.value();
-
-  // One writer per install: another launcher's run is never mixed with this one.
-  Result<InstallLock> lock = lock_install(config.install_dir);
   if (!lock) {
     print("error: " + lock.error());
     return 1;
   }
+  const Manifest& m = fetched.value();
 
-  FilesInUse holders = holder_queries().who_has_files_open(config.install_dir);
   if (!holders.empty()) {
     print("error: close these first, they have Orvandel files open: " + holder_queries().lockers_text(holders));
     return 1;
   }
 
-  InstallState state = load_install_state(config.install_dir);
   JobProgressRef progress = new_job_progress();
 
   std::vector<std::string> ids;
-  for (const Component& c : m.components) ids.push_back(c.id);
+  std::map<std::string_view, const Component*> by_id;  // the first component of each id
+  for (const Component& c : m.components) {
+    ids.push_back(c.id);
+    by_id.emplace(c.id, &c);
+  }
+  bool any_done = false;
   for (const std::string& id : sort_component_names_core_first(ids)) {
-    const Component* c = nullptr;
-    for (const Component& x : m.components) {
-      if (x.id == id) {
-        c = &x;
-        break;
-      }
-    }
+    const Component* c = by_id.at(id);
     Result<InstallOutcome> done = install_component(config.install_dir, config.manifest_url, *c, state, verify, progress);
     if (!done) {
+      // The records of the components before it are kept.
+      if (any_done) (void)save_install_state(state, config.install_dir);
       print("error: " + id + ": " + done.error());
       return 1;
     }
+    any_done = true;
     print(id + ": " + std::to_string(done->files_placed) + " files updated, kept edits: " + quoted_list(done->kept_edits));
   }
 

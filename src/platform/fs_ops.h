@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace orv::platform {
@@ -57,6 +58,47 @@ std::uint64_t system_time_now();
 std::uint64_t system_time_precise();
 // Sets a file's last-write time (same units).
 std::error_code set_file_write_time(const fs::path& file, std::uint64_t time);
+
+// One name in a folder and what it is, as the listing itself tells (readdir's d_type,
+// FindFirstFile's attributes), so a walk needs no call per entry. A symbolic link, a
+// junction or another reparse point is a Link, never followed.
+enum class EntryKind { File, Folder, Link, Other };
+struct FolderEntry {
+  fs::path name;
+  EntryKind kind = EntryKind::Other;
+};
+// The entries of a folder, without "." and ".."; none when it cannot be listed.
+std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder);
+
+// The metadata of many files below one folder: where the system allows, each is asked
+// by its name in its own folder, opened once for all the files in it, so no path is
+// walked again per file.
+class FolderStats {
+ public:
+  explicit FolderStats(const fs::path& folder);
+  ~FolderStats();
+  FolderStats(const FolderStats&) = delete;
+  FolderStats& operator=(const FolderStats&) = delete;
+
+  // As std::filesystem::file_size of `file` (links followed): the size of a regular file;
+  // none for anything else or when it cannot be asked.
+  std::optional<std::uint64_t> regular_file_size(const fs::path& file) const;
+  // As std::filesystem::exists of `file` (links followed); false when it cannot be asked.
+  bool exists(const fs::path& file) const;
+
+ private:
+  // Whether `file` could be asked; its size, and whether it is a regular file.
+  bool ask(const fs::path& file, std::uint64_t& size, bool& regular) const;
+  // The folder's handle on Linux (-1 elsewhere), and handles of folders below it.
+  int folder_handle(std::string_view below) const;
+  fs::path folder_;
+  int handle_ = -1;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> below_;
+};
 
 // Splits a PATH-style list the way the system does (';' on Windows, ':' elsewhere);
 // empty entries are dropped.

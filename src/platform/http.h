@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -68,6 +69,10 @@ class HttpResponse {
   Result<std::size_t> read(std::span<char> buffer);
   // The whole rest of the body, refused with body_limit_text() when longer than `limit`.
   Result<std::string> read_all(std::uint64_t limit);
+  // Hands the rest of the (unpacked) body to `piece` as the client receives it, with no
+  // copy in between; a piece is valid during its call only. `piece` returns false to end
+  // the transfer there (keeping its own reason). The error is the client's.
+  MaybeError read_each(const std::function<bool(std::span<const char>)>& piece);
 
  private:
   std::unique_ptr<Impl> impl_;

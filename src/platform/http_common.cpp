@@ -1,5 +1,6 @@
 // The parts of the HTTP client that are the same on every system.
-#include <array>
+#include <algorithm>
+#include <charconv>
 
 #include "platform/http_common.h"
 
@@ -44,14 +45,23 @@ long stall_seconds(std::chrono::milliseconds limit) {
 
 Result<std::string> HttpResponse::read_all(std::uint64_t limit) {
   std::string body;
-  std::array<char, 65536> buffer;
-  for (;;) {
-    auto got = read(buffer);
-    if (!got) return err(got.error());
-    if (*got == 0) break;
-    if (body.size() + *got > limit) return err(body_limit_text(limit));
-    body.append(buffer.data(), *got);
+  // The announced length (of the packed body, when it is packed) saves regrowing.
+  if (auto length = header("content-length")) {
+    std::uint64_t n = 0;
+    if (std::from_chars(length->data(), length->data() + length->size(), n).ec == std::errc())
+      body.reserve(static_cast<std::size_t>(std::min({n, limit, std::uint64_t{64} << 20})));
   }
+  bool over = false;
+  MaybeError failed = read_each([&](std::span<const char> piece) {
+    if (piece.size() > limit - body.size()) {
+      over = true;
+      return false;
+    }
+    body.append(piece.data(), piece.size());
+    return true;
+  });
+  if (over) return err(body_limit_text(limit));
+  if (failed) return err(*failed);
   return body;
 }
 

@@ -1,7 +1,9 @@
 #include "core/install_state.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <fstream>
 
 #include "base/files.h"
@@ -67,6 +69,75 @@ TEST(InstallState, PrettyLayoutOfAFullState) {
       << text;
   EXPECT_NE(text.find("  \"seeds_off\": [\n    3,\n    0,\n    255\n  ]\n}"), std::string::npos) << text;
   EXPECT_EQ(text.back(), '}');
+}
+
+// The layout the file has always had: nlohmann's pretty printer over an order-keeping
+// object, kept here to hold the writer to the same bytes.
+std::string reference_bytes(const InstallState& s) {
+  using J = nlohmann::ordered_json;
+  auto opt = [](const auto& v) { return v ? J(*v) : J(nullptr); };
+  J components = J::object();
+  for (const auto& [id, c] : s.components) {
+    J files = J::object();
+    for (const auto& [path, digest] : c.files) files[path] = digest;
+    components[id] = J{{"version", c.version}, {"files", files}};
+  }
+  J seeds = J::array();
+  for (std::uint8_t v : s.seeds_off) seeds.push_back(static_cast<unsigned>(v));
+  J j = J::object();
+  j["release"] = opt(s.release);
+  j["profile"] = opt(s.profile);
+  j["components"] = components;
+  j["close_on_launch"] = opt(s.close_on_launch);
+  j["crash_upload"] = opt(s.crash_upload);
+  j["crash_include_dump"] = s.crash_include_dump;
+  j["logs_upload"] = opt(s.logs_upload);
+  j["move_prompted"] = s.move_prompted;
+  j["save_override"] = opt(s.save_override);
+  j["skip_save_checks"] = s.skip_save_checks;
+  j["me3_keep_own"] = s.me3_keep_own;
+  j["seeds_off"] = seeds;
+  return j.dump(2, ' ', false, J::error_handler_t::replace);
+}
+
+TEST(InstallState, BytesMatchThePrettyPrinterForEveryKindOfText) {
+  const std::vector<std::string> odd = {
+      "",         "plain/path.bin", "tab\there",     "line\nend",      "quote\"and\\back", "\x01\x1f ctl",
+      "del\x7f",  "\xc3\xa4 and \xe2\x82\xac", "\xff alone",     "cut \xc3",        "cut at end \xe2\x82",
+      "\xc3( bad", "\xf0\x9f\x98\x80 four",       "\xed\xa0\x80 surrogate", "\xc0\xaf overlong"};
+  std::vector<InstallState> states = {InstallState{}, sample_state()};
+  InstallState wide;
+  for (std::size_t i = 0; i < odd.size(); ++i) {
+    InstalledComponent c{odd[i], {}};
+    for (std::size_t k = 0; k < odd.size(); ++k) c.files[odd[k] + std::to_string(k)] = odd[(i + k) % odd.size()];
+    wide.components[odd[i] + "#" + std::to_string(i)] = c;
+  }
+  wide.components["empty"] = {"1", {}};
+  wide.release = odd[8];
+  wide.profile = odd[5];
+  wide.save_override = odd[9];
+  wide.seeds_off = {0};
+  states.push_back(wide);
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(serialize_install_state(states[i]), reference_bytes(states[i]));
+  }
+}
+
+TEST(InstallState, SavingTheRecordAlreadyOnDiskLeavesTheFile) {
+  test::TempDir dir;
+  const fs::path install = dir.path() / "inst";
+  ASSERT_EQ(save_install_state(sample_state(), install), std::nullopt);
+  const auto long_ago = fs::last_write_time(state_path(install)) - std::chrono::hours(48);
+  fs::last_write_time(state_path(install), long_ago);
+  ASSERT_EQ(save_install_state(sample_state(), install), std::nullopt);
+  EXPECT_EQ(fs::last_write_time(state_path(install)), long_ago);
+  // Any change is written.
+  InstallState changed = sample_state();
+  changed.seeds_off = {4};
+  ASSERT_EQ(save_install_state(changed, install), std::nullopt);
+  EXPECT_NE(fs::last_write_time(state_path(install)), long_ago);
+  EXPECT_EQ(load_install_state(install), changed);
 }
 
 TEST(InstallState, SaveThenLoadGivesTheSameRecord) {

@@ -26,6 +26,9 @@ TEST(JoinInside, JoinsComponentByComponent) {
   // Only the first component names the state folder.
   EXPECT_EQ(join_inside(base, "mod\\.orvandel\\x"), base / "mod" / ".orvandel" / "x");
   EXPECT_EQ(join_inside(base, "natives/caf\xc3\xa9.toml"), base / "natives" / u8path("caf\xc3\xa9.toml"));
+  // The very text of one append per component, the system's separator between them.
+  EXPECT_EQ(join_inside(base, "./mod\\sub//a.dll")->native(), (base / "mod" / "sub" / "a.dll").native());
+  EXPECT_EQ(join_inside(u8path("base/"), "a")->native(), (u8path("base/") / "a").native());
 }
 
 TEST(JoinInside, TheStateFolderIsRefusedUnderItsShortNameToo) {

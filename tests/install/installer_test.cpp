@@ -63,6 +63,24 @@ TEST_F(InstallerTest, SingleFileModeInstallsRecordsAndThenFindsNothingToDo) {
   EXPECT_EQ(second->files_placed, 0u);
 }
 
+TEST_F(InstallerTest, AComponentThatChangesNothingLeavesItsRecordToTheNextWrite) {
+  release.add_file("core", "mod/a.dll", "AAAA");
+  write_bytes(install / "mod/a.dll", "AAAA");  // right already: hashed, not placed
+  auto first = install_one("core");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->files_placed, 0u);
+  EXPECT_EQ(state.components["core"].files["mod/a.dll"], sha256_hex("AAAA"));
+  EXPECT_FALSE(fs::exists(state_path(install)));
+
+  // A component that places a file writes the state, with every record so far.
+  release.add_file("extra", "x.bin", "X");
+  auto second = install_one("extra");
+  ASSERT_TRUE(second) << second.error();
+  InstallState on_disk = load_install_state(install);
+  EXPECT_EQ(on_disk.components.count("core"), 1u);
+  EXPECT_EQ(on_disk.components.count("extra"), 1u);
+}
+
 TEST_F(InstallerTest, SingleFileModeFetchesNamesThatAreNotPlainInAnAddress) {
   std::vector<std::string> names = {"mod/sub dir/a b.bin", "mod/#1.bin", "mod/100%.bin", "mod/%41.bin",
                                     "mod/\xc3\xbc" "ber-\xe5\xad\x97.bin"};

@@ -87,5 +87,18 @@ TEST_F(UpdateCommandTest, FailuresPrintTheirLineAndExitWithOne) {
   EXPECT_FALSE(s.release);
 }
 
+TEST_F(UpdateCommandTest, RecordsOfUntouchedComponentsAreKeptWhenALaterOneFails) {
+  release.add_file("core", "a.bin", "A");
+  release.add_file("extra", "b.bin", "B");
+  release.publish();
+  write_bytes(install / "a.bin", "A");  // already right: checked, nothing to place
+  fs::remove(site / "files/extra/b.bin");
+  ASSERT_EQ(run(), 1);
+  EXPECT_EQ(out.rfind("core: 0 files updated, kept edits: []\nerror: extra: ", 0), 0u) << out;
+  InstallState s = load_install_state(install);
+  ASSERT_EQ(s.components.count("core"), 1u);
+  EXPECT_EQ(s.components["core"].files.count("a.bin"), 1u);
+}
+
 }  // namespace
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "platform/fs_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace orv::platform {
 
@@ -51,9 +53,11 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
   // counterpart of Windows' sharing violation.
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
   if (out.get() < 0) return last_error();
-  static thread_local char buf[1 << 16];
+  // On the heap: a thread_local buffer would be set up for every thread of every run.
+  std::vector<char> buffer(1 << 16);
+  char* const buf = buffer.data();
   for (;;) {
-    ssize_t n = ::read(in.get(), buf, sizeof buf);
+    ssize_t n = ::read(in.get(), buf, buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -160,6 +164,100 @@ std::error_code set_file_write_time(const fs::path& file, std::uint64_t time) {
   }
   if (::utimensat(AT_FDCWD, file.c_str(), ts, 0) != 0) return last_error();
   return {};
+}
+
+std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<FolderEntry> out;
+  while (const dirent* d = ::readdir(dir)) {
+    std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = d->d_type;
+    if (type == DT_UNKNOWN) {  // some file systems leave it to a stat
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+    }
+    EntryKind kind = type == DT_REG ? EntryKind::File
+                     : type == DT_DIR ? EntryKind::Folder
+                     : type == DT_LNK ? EntryKind::Link
+                                      : EntryKind::Other;
+    out.push_back({fs::path(std::string(name)), kind});
+  }
+  ::closedir(dir);
+  return out;
+}
+
+FolderStats::FolderStats(const fs::path& folder)
+    : folder_(folder), handle_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+FolderStats::~FolderStats() {
+  for (auto& [name, fd] : below_)
+    if (fd >= 0) ::close(fd);
+  if (handle_ >= 0) ::close(handle_);
+}
+
+namespace {
+
+// The part of `file` below `folder`, when `file` lies there by its text.
+const char* below(const std::string& folder, const std::string& file) {
+  if (folder.empty() || file.size() <= folder.size() || file.compare(0, folder.size(), folder) != 0) return nullptr;
+  std::size_t at = folder.size();
+  if (folder.back() != '/') {
+    if (file[at] != '/') return nullptr;
+    ++at;
+  }
+  while (at < file.size() && file[at] == '/') ++at;
+  return at < file.size() ? file.c_str() + at : nullptr;
+}
+
+// Handles kept open at most; files in further folders are asked from the top one.
+constexpr std::size_t KEPT_FOLDERS = 256;
+
+}  // namespace
+
+int FolderStats::folder_handle(std::string_view sub) const {
+  if (sub.empty()) return handle_;
+  if (auto it = below_.find(sub); it != below_.end()) return it->second;
+  if (below_.size() >= KEPT_FOLDERS) return -1;
+  const std::string name(sub);
+  const int fd = ::openat(handle_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  below_.emplace(name, fd);
+  return fd;
+}
+
+bool FolderStats::ask(const fs::path& file, std::uint64_t& size, bool& regular) const {
+  struct stat st {};
+  int rc = -1;
+  const char* rest = handle_ >= 0 ? below(folder_.native(), file.native()) : nullptr;
+  if (!rest) {
+    rc = ::stat(file.c_str(), &st);
+  } else {
+    // In its own folder: the name is all the system has to look up.
+    std::string_view tail(rest);
+    const std::size_t slash = tail.rfind('/');
+    const int dir = slash == std::string_view::npos ? handle_ : folder_handle(tail.substr(0, slash));
+    rc = dir >= 0 && slash != std::string_view::npos ? ::fstatat(dir, rest + slash + 1, &st, 0)
+                                                     : ::fstatat(handle_, rest, &st, 0);
+  }
+  if (rc != 0) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  regular = S_ISREG(st.st_mode);
+  return true;
+}
+
+std::optional<std::uint64_t> FolderStats::regular_file_size(const fs::path& file) const {
+  std::uint64_t size = 0;
+  bool regular = false;
+  if (!ask(file, size, regular) || !regular) return std::nullopt;
+  return size;
+}
+
+bool FolderStats::exists(const fs::path& file) const {
+  std::uint64_t size = 0;
+  bool regular = false;
+  return ask(file, size, regular);
 }
 
 std::vector<fs::path> split_search_path(std::string_view list) {

@@ -1,7 +1,13 @@
 // The HTTP client over libcurl. A request runs on its own multi handle so the body can
 // be pulled a piece at a time: the write callback fills a small buffer and pauses the
 // transfer when the reader falls behind, which keeps memory bounded for large downloads.
+// read_each() hands curl's own pieces straight to the caller instead.
+//
+// libcurl is loaded when the first request is sent, not linked: its chain of libraries
+// (TLS, HTTP/2, SSH, LDAP, Kerberos, IDN and more) would otherwise be mapped and
+// relocated at the start of every run, the one-shot modes that never go online included.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,15 +21,82 @@ namespace orv::platform {
 namespace {
 
 constexpr std::size_t PAUSE_AT = 1 << 20;
+// curl's receive buffer: larger pieces mean fewer calls per byte on a fast link.
+constexpr long RECEIVE_BUFFER = 256 * 1024;
 
-void global_init() {
+// The libcurl functions the client calls, found in the shared library once.
+struct CurlApi {
+  decltype(&::curl_global_init) global_init;
+  decltype(&::curl_easy_init) easy_init;
+  decltype(&::curl_easy_setopt) easy_setopt;
+  decltype(&::curl_easy_getinfo) easy_getinfo;
+  decltype(&::curl_easy_cleanup) easy_cleanup;
+  decltype(&::curl_easy_pause) easy_pause;
+  decltype(&::curl_easy_strerror) easy_strerror;
+  decltype(&::curl_multi_init) multi_init;
+  decltype(&::curl_multi_add_handle) multi_add_handle;
+  decltype(&::curl_multi_remove_handle) multi_remove_handle;
+  decltype(&::curl_multi_perform) multi_perform;
+  decltype(&::curl_multi_poll) multi_poll;
+  decltype(&::curl_multi_info_read) multi_info_read;
+  decltype(&::curl_multi_cleanup) multi_cleanup;
+  decltype(&::curl_slist_append) slist_append;
+  decltype(&::curl_slist_free_all) slist_free_all;
+  decltype(&::curl_url) url;
+  decltype(&::curl_url_set) url_set;
+  decltype(&::curl_url_get) url_get;
+  decltype(&::curl_url_cleanup) url_cleanup;
+  decltype(&::curl_url_strerror) url_strerror;
+  decltype(&::curl_free) free;
+};
+
+template <class F>
+bool find(void* lib, const char* name, F& out) {
+  out = reinterpret_cast<F>(::dlsym(lib, name));
+  return out != nullptr;
+}
+
+// The loaded library, or the reason it could not be loaded.
+const CurlApi* curl_api(std::string& why) {
+  static CurlApi api;
+  static std::string failure;
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* e = ::dlerror();
+      failure = "io: libcurl could not be loaded: " + std::string(e ? e : "libcurl.so.4");
+      return;
+    }
+    CurlApi a{};
+    bool ok = find(lib, "curl_global_init", a.global_init) && find(lib, "curl_easy_init", a.easy_init) &&
+              find(lib, "curl_easy_setopt", a.easy_setopt) && find(lib, "curl_easy_getinfo", a.easy_getinfo) &&
+              find(lib, "curl_easy_cleanup", a.easy_cleanup) && find(lib, "curl_easy_pause", a.easy_pause) &&
+              find(lib, "curl_easy_strerror", a.easy_strerror) && find(lib, "curl_multi_init", a.multi_init) &&
+              find(lib, "curl_multi_add_handle", a.multi_add_handle) &&
+              find(lib, "curl_multi_remove_handle", a.multi_remove_handle) &&
+              find(lib, "curl_multi_perform", a.multi_perform) && find(lib, "curl_multi_poll", a.multi_poll) &&
+              find(lib, "curl_multi_info_read", a.multi_info_read) &&
+              find(lib, "curl_multi_cleanup", a.multi_cleanup) && find(lib, "curl_slist_append", a.slist_append) &&
+              find(lib, "curl_slist_free_all", a.slist_free_all) && find(lib, "curl_url", a.url) &&
+              find(lib, "curl_url_set", a.url_set) && find(lib, "curl_url_get", a.url_get) &&
+              find(lib, "curl_url_cleanup", a.url_cleanup) && find(lib, "curl_url_strerror", a.url_strerror) &&
+              find(lib, "curl_free", a.free);
+    if (!ok) {
+      failure = "io: libcurl.so.4 lacks curl_url or curl_multi_poll (it is older than 7.66)";
+      return;
+    }
+    a.global_init(CURL_GLOBAL_DEFAULT);
+    api = a;
+  });
+  why = failure;
+  return failure.empty() ? &api : nullptr;
 }
 
 }  // namespace
 
 struct HttpResponse::Impl {
+  const CurlApi* api = nullptr;
   HttpSettings settings;
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
@@ -37,6 +110,10 @@ struct HttpResponse::Impl {
   bool paused = false;
   bool done = false;
   CURLcode result = CURLE_OK;
+  // While read_each() runs: where the pieces go, and whether it asked to stop.
+  const std::function<bool(std::span<const char>)>* sink = nullptr;
+  bool stopped = false;
+  bool reading = false;  // the caller has begun to read the body
 
   // Headers of the answer being received, and of the final one once it is known.
   int status = 0;
@@ -47,11 +124,11 @@ struct HttpResponse::Impl {
 
   ~Impl() {
     if (easy) {
-      if (multi) curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
+      if (multi) api->multi_remove_handle(multi, easy);
+      api->easy_cleanup(easy);
     }
-    if (multi) curl_multi_cleanup(multi);
-    if (header_list) curl_slist_free_all(header_list);
+    if (multi) api->multi_cleanup(multi);
+    if (header_list) api->slist_free_all(header_list);
   }
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
@@ -79,7 +156,15 @@ struct HttpResponse::Impl {
 
   static std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     auto* self = static_cast<Impl*>(user);
-    if (self->buffer.size() - self->buffer_pos >= PAUSE_AT) {
+    if (self->sink) {
+      self->headers_done = true;
+      if ((*self->sink)(std::span<const char>(data, size * n))) return size * n;
+      self->stopped = true;
+      return 0;  // ends the transfer
+    }
+    // Until the body is asked for, curl keeps it: the first piece is held, not copied.
+    if (!self->reading || self->buffer.size() - self->buffer_pos >= PAUSE_AT) {
+      self->headers_done = true;
       self->paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
@@ -96,9 +181,9 @@ struct HttpResponse::Impl {
   void step() {
     int running = 0;
     std::size_t before = buffer.size() - buffer_pos;
-    curl_multi_perform(multi, &running);
+    api->multi_perform(multi, &running);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = api->multi_info_read(multi, &left)) {
       if (msg->msg == CURLMSG_DONE) {
         done = true;
         result = msg->data.result;
@@ -107,11 +192,11 @@ struct HttpResponse::Impl {
     // Wait for the network only when this round brought nothing: after a pause curl can
     // hold data of its own that no socket event announces.
     bool progressed = buffer.size() - buffer_pos != before;
-    if (!done && running && !progressed) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    if (!done && running && !progressed) api->multi_poll(multi, nullptr, 0, 100, nullptr);
   }
 
   std::string error_text() const {
-    std::string detail = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(result));
+    std::string detail = errbuf[0] ? std::string(errbuf) : std::string(api->easy_strerror(result));
     switch (result) {
       case CURLE_COULDNT_RESOLVE_HOST:
       case CURLE_COULDNT_RESOLVE_PROXY:
@@ -125,7 +210,7 @@ struct HttpResponse::Impl {
         if (settings.global_timeout && elapsed + std::chrono::milliseconds(50) >= *settings.global_timeout)
           return timeout_text(true);
         curl_off_t connected_at = 0;
-        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected_at);
+        api->easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected_at);
         if (settings.stall_timeout && connected_at > 0) return stall_text(*settings.stall_timeout);
         return timeout_text(settings.global_timeout && !settings.connect_timeout);
       }
@@ -160,10 +245,11 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 
 Result<std::size_t> HttpResponse::read(std::span<char> out) {
   Impl& s = *impl_;
+  s.reading = true;
   while (s.buffer_pos == s.buffer.size() && !s.done) {
     if (s.paused) {
       s.paused = false;
-      curl_easy_pause(s.easy, CURLPAUSE_CONT);  // may deliver the held piece right away
+      s.api->easy_pause(s.easy, CURLPAUSE_CONT);  // may deliver the held piece right away
       continue;
     }
     s.step();
@@ -178,74 +264,99 @@ Result<std::size_t> HttpResponse::read(std::span<char> out) {
   return std::size_t{0};
 }
 
+MaybeError HttpResponse::read_each(const std::function<bool(std::span<const char>)>& piece) {
+  Impl& s = *impl_;
+  s.reading = true;
+  // What arrived before this call first, then curl's own pieces as they come.
+  if (s.buffer_pos < s.buffer.size()) {
+    std::span<const char> held(s.buffer.data() + s.buffer_pos, s.buffer.size() - s.buffer_pos);
+    s.buffer_pos = s.buffer.size();
+    if (!piece(held)) return std::nullopt;
+  }
+  s.sink = &piece;
+  if (s.paused) {
+    s.paused = false;
+    s.api->easy_pause(s.easy, CURLPAUSE_CONT);
+  }
+  while (!s.done && !s.stopped) s.step();
+  s.sink = nullptr;
+  if (s.stopped) return std::nullopt;
+  if (s.result != CURLE_OK) return s.error_text();
+  return std::nullopt;
+}
+
 struct HttpClient::Impl {
   HttpSettings settings;
 
   Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
                             const std::vector<HttpHeader>& headers) {
-    global_init();
+    std::string unavailable;
+    const CurlApi* api = curl_api(unavailable);
+    if (!api) return err(unavailable);
     // Only absolute http(s) addresses: left alone, curl would guess a scheme for
     // "host/path" and go looking for a host of that name.
-    if (CURLU* u = curl_url()) {
-      CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
+    if (CURLU* u = api->url()) {
+      CURLUcode rc = api->url_set(u, CURLUPART_URL, url.c_str(), 0);
       char* scheme = nullptr;
-      if (rc == CURLUE_OK) rc = curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+      if (rc == CURLUE_OK) rc = api->url_get(u, CURLUPART_SCHEME, &scheme, 0);
       std::string s = scheme ? scheme : "";
-      curl_free(scheme);
-      curl_url_cleanup(u);
-      if (rc != CURLUE_OK) return err("invalid address: " + std::string(curl_url_strerror(rc)));
+      api->free(scheme);
+      api->url_cleanup(u);
+      if (rc != CURLUE_OK) return err("invalid address: " + std::string(api->url_strerror(rc)));
       if (s != "http" && s != "https") return err("invalid address: only http and https addresses are supported");
     }
     auto r = std::make_unique<HttpResponse::Impl>();
+    r->api = api;
     r->settings = settings;
-    r->easy = curl_easy_init();
-    r->multi = curl_multi_init();
+    r->easy = api->easy_init();
+    r->multi = api->multi_init();
     if (!r->easy || !r->multi) return err(std::string("io: could not start an HTTP transfer"));
     CURL* e = r->easy;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, r->errbuf);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(e, CURLOPT_URL, url.c_str());
+    api->easy_setopt(e, CURLOPT_ERRORBUFFER, r->errbuf);
+    api->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Only web addresses: a manifest entry must not turn a download into a local file read.
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings.max_redirects > 0 ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(settings.max_redirects));
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    api->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings.max_redirects > 0 ? 1L : 0L);
+    api->easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(settings.max_redirects));
+    api->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+    api->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    api->easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    api->easy_setopt(e, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER);
     // Empty texts switch off curl's own reading of the proxy variables: the caller decides.
-    curl_easy_setopt(e, CURLOPT_PROXY, settings.proxy ? settings.proxy->url.c_str() : "");
-    curl_easy_setopt(e, CURLOPT_NOPROXY, settings.proxy ? settings.proxy->no_proxy.c_str() : "");
+    api->easy_setopt(e, CURLOPT_PROXY, settings.proxy ? settings.proxy->url.c_str() : "");
+    api->easy_setopt(e, CURLOPT_NOPROXY, settings.proxy ? settings.proxy->no_proxy.c_str() : "");
     if (settings.connect_timeout)
-      curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
+      api->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
     if (settings.global_timeout)
-      curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.global_timeout->count()));
+      api->easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.global_timeout->count()));
     if (settings.stall_timeout) {
-      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds(*settings.stall_timeout));
+      api->easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      api->easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds(*settings.stall_timeout));
     }
-    if (settings.user_agent) curl_easy_setopt(e, CURLOPT_USERAGENT, settings.user_agent->c_str());
+    if (settings.user_agent) api->easy_setopt(e, CURLOPT_USERAGENT, settings.user_agent->c_str());
 
     for (const auto& h : headers)
-      r->header_list = curl_slist_append(r->header_list, (h.name + ": " + h.value).c_str());
+      r->header_list = api->slist_append(r->header_list, (h.name + ": " + h.value).c_str());
     if (post) {
       // The server answers at once; waiting for "100 Continue" only adds a second.
-      r->header_list = curl_slist_append(r->header_list, "Expect:");
+      r->header_list = api->slist_append(r->header_list, "Expect:");
       r->post_body = std::move(*post);
-      curl_easy_setopt(e, CURLOPT_POST, 1L);
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, r->post_body.data());
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->post_body.size()));
+      api->easy_setopt(e, CURLOPT_POST, 1L);
+      api->easy_setopt(e, CURLOPT_POSTFIELDS, r->post_body.data());
+      api->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->post_body.size()));
     }
-    if (r->header_list) curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->header_list);
+    if (r->header_list) api->easy_setopt(e, CURLOPT_HTTPHEADER, r->header_list);
 
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpResponse::Impl::on_header);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, r.get());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpResponse::Impl::on_body);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, r.get());
+    api->easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpResponse::Impl::on_header);
+    api->easy_setopt(e, CURLOPT_HEADERDATA, r.get());
+    api->easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpResponse::Impl::on_body);
+    api->easy_setopt(e, CURLOPT_WRITEDATA, r.get());
 
     r->started = std::chrono::steady_clock::now();
-    curl_multi_add_handle(r->multi, e);
+    api->multi_add_handle(r->multi, e);
     while (!r->headers_done && !r->done) r->step();
     // A failure after the headers surfaces from read(), once the bytes before it are taken.
     if (!r->headers_done && r->result != CURLE_OK) return err(r->error_text());

@@ -135,6 +135,51 @@ std::error_code set_file_write_time(const fs::path& file, std::uint64_t time) {
   return ec;
 }
 
+std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
+  std::wstring pattern = folder.wstring();
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) {
+    // An empty folder lists nothing at all; a missing or unreadable one cannot be listed.
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>{};
+    return std::nullopt;
+  }
+  std::vector<FolderEntry> out;
+  do {
+    std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const DWORD a = data.dwFileAttributes;
+    EntryKind kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
+                     : (a & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Folder
+                     : (a & FILE_ATTRIBUTE_DEVICE)      ? EntryKind::Other
+                                                        : EntryKind::File;
+    out.push_back({fs::path(std::wstring(name)), kind});
+  } while (::FindNextFileW(h, &data));
+  ::FindClose(h);
+  return out;
+}
+
+// Windows asks each file by its whole path.
+FolderStats::FolderStats(const fs::path& folder) : folder_(folder) {}
+FolderStats::~FolderStats() = default;
+bool FolderStats::ask(const fs::path&, std::uint64_t&, bool&) const { return false; }
+int FolderStats::folder_handle(std::string_view) const { return -1; }
+
+std::optional<std::uint64_t> FolderStats::regular_file_size(const fs::path& file) const {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+bool FolderStats::exists(const fs::path& file) const {
+  std::error_code ec;
+  return fs::exists(fs::status(file, ec));
+}
+
 std::vector<fs::path> split_search_path(std::string_view list) {
   std::vector<fs::path> out;
   size_t start = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "base/text.h"
 #include "platform/http_common.h"
@@ -208,6 +209,18 @@ Result<std::size_t> HttpResponse::read(std::span<char> out) {
     if (rc == Z_STREAM_END) s.gzip_end = true;
     else if (rc != Z_OK && rc != Z_BUF_ERROR) return err(std::string("io: the compressed body is damaged"));
     if (produced > 0) return produced;
+  }
+}
+
+MaybeError HttpResponse::read_each(const std::function<bool(std::span<const char>)>& piece) {
+  // WinHTTP copies out of its own buffers in any case; one large buffer of ours keeps the
+  // calls per byte few.
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    auto got = read(buffer);
+    if (!got) return got.error();
+    if (*got == 0) return std::nullopt;
+    if (!piece(std::span<const char>(buffer.data(), *got))) return std::nullopt;
   }
 }
 

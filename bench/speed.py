@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""The launcher's slow paths, each measured end to end beside the standalone tool (or the
+floor) that does the same work, on this machine and in one run.
+
+Rerun (Linux build, about ten minutes, needs ~3 GB in the temporary folder):
+
+    cmake --preset linux && cmake --build build/linux -j8
+    cmake --build build/linux --target download_bench save_check_bench
+    python3 bench/speed.py                        # every figure
+    python3 bench/speed.py update components      # some of them: update, scaling,
+                                                  # components, saves, startup, download
+    RUNS=9 python3 bench/speed.py startup         # more runs per median (default 5)
+
+Each pair of commands runs interleaved (ours, peer, ours, peer, ...) and the medians are
+compared; the ratio is ours / peer. Floors come from `openssl speed` and from the
+stat-only walk `find -printf`. Hashing is compared with `openssl dgst -sha256`, whose
+SHA-256 uses the CPU's SHA instructions (coreutils' sha256sum does not). This script
+measures and prints; it never asserts.
+"""
+import hashlib
+import json
+import os
+import re
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+BUILD = os.environ.get("BUILD", os.path.join(SOURCE, "build", "linux"))
+RUNS = int(os.environ.get("RUNS", "5"))
+FIGURES = ["update", "scaling", "components", "saves", "startup", "download"]
+
+results = []  # (figure, ours, peer, ratio, floor, goal)
+
+
+def note(text):
+    print(text, flush=True)
+
+
+def run(cmd, env=None, cwd=None, check=True):
+    """Wall seconds and standard output of one child process. A run that another program
+    on this machine disturbed (a game stand-in of a test suite makes --update refuse) is
+    repeated once that program has gone."""
+    for attempt in range(60):
+        t = time.perf_counter()
+        p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=cwd)
+        out, err = p.communicate()
+        wall = time.perf_counter() - t
+        if b"they have Orvandel files open" not in out:
+            break
+        time.sleep(1)
+    if check and p.returncode != 0:
+        note("  ! %s exited with %d: %s" % (" ".join(cmd[:3]), p.returncode, (out + err).decode(errors="replace")[:400]))
+    return wall, out.decode(errors="replace")
+
+
+def peak_kib(cmd, env=None):
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    _, status, usage = os.wait4(p.pid, 0)
+    return usage.ru_maxrss
+
+
+def shell(command, env=None):
+    return run(["bash", "-c", command], env=env)
+
+
+def interleaved(pairs, runs=RUNS, warm=1):
+    """Runs each (label, cmd, env) in turn, `runs` times; returns the median seconds of each."""
+    for _ in range(warm):
+        for _, cmd, env in pairs:
+            run(cmd, env=env)
+    times = {label: [] for label, _, _ in pairs}
+    for _ in range(runs):
+        for label, cmd, env in pairs:
+            times[label].append(run(cmd, env=env)[0])
+    return {label: statistics.median(v) for label, v in times.items()}
+
+
+def openssl_rate(*args):
+    """Bytes per second that `openssl speed` reports for one algorithm at 1 MiB blocks."""
+    out = subprocess.run(["openssl", "speed", "-seconds", "2", "-bytes", "1048576", *args],
+                         capture_output=True, text=True).stdout
+    line = [l for l in out.splitlines() if l.strip()][-1]
+    return float(line.split()[-1].rstrip("k")) * 1000.0
+
+
+def record(figure, ours, peer, floor, goal):
+    ratio = ours / peer if peer else float("nan")
+    results.append((figure, ours, peer, ratio, floor, goal))
+
+
+def ms(s):
+    return "%.1f ms" % (s * 1000)
+
+
+# ---------------------------------------------------------------- shared setup
+class Setup:
+    def __init__(self, work):
+        self.work = work
+        self.site = os.path.join(work, "site")
+        os.makedirs(self.site)
+        self.local = os.path.join(work, "local")
+        os.makedirs(self.local)
+        self.server = None
+        self.port = None
+
+    def start_server(self):
+        port_file = os.path.join(self.work, "port.json")
+        self.server = subprocess.Popen(
+            [sys.executable, os.path.join(SOURCE, "tests", "fixtures", "server.py"), "--root", self.site,
+             "--port-file", port_file, "--lifetime", "7200"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(200):
+            if os.path.exists(port_file):
+                break
+            time.sleep(0.05)
+        self.port = json.load(open(port_file))["http"]
+
+    def url(self, path):
+        return "http://127.0.0.1:%d/%s" % (self.port, path)
+
+    def launcher(self, name, install, manifest):
+        """A copy of the launcher in a folder of its own, whose settings file names the
+        install and the manifest."""
+        folder = os.path.join(self.work, name)
+        os.makedirs(folder, exist_ok=True)
+        exe = os.path.join(folder, "orvandel")
+        shutil.copy2(os.path.join(BUILD, "orvandel"), exe)
+        with open(os.path.join(folder, "orvandel-launcher.toml"), "w") as f:
+            f.write('install_dir = "%s"\nmanifest_url = "%s"\n' % (install, self.url(manifest)))
+        return exe
+
+    def env(self, **extra):
+        e = dict(os.environ)
+        for k in list(e):
+            if k.lower().endswith("_proxy"):
+                del e[k]
+        e["LOCALAPPDATA"] = self.local
+        e.update(extra)
+        return e
+
+    def stop(self):
+        if self.server:
+            self.server.kill()
+            self.server.wait()
+
+
+def make_install(setup, name, files):
+    """An install of `files` files that its state records, and the manifest that lists
+    them: a routine check has nothing to do."""
+    install = os.path.join(setup.work, name)
+    entries, record = [], {}
+    for i in range(files):
+        rel = "mod/d%02d/f%05d.%s" % (i % 100, i, "dll" if i % 1000 == 0 else "bin")
+        data = os.urandom(1024 + (i * 2654435761) % 3072)
+        path = os.path.join(install, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        digest = hashlib.sha256(data).hexdigest()
+        entries.append({"path": rel, "size": len(data), "sha256": digest})
+        record[rel] = digest
+    manifest = {"format": 1, "name": "Orvandel", "version": "1", "profile": "orvandel.me3",
+                "components": [{"id": "core", "name": "Core", "version": "1", "files_url": "files/core/",
+                                "files": entries}]}
+    with open(os.path.join(setup.site, name + ".json"), "w") as f:
+        json.dump(manifest, f)
+    os.makedirs(os.path.join(install, ".orvandel"), exist_ok=True)
+    state = {"release": "1", "profile": "orvandel.me3", "components": {"core": {"version": "1", "files": record}}}
+    with open(os.path.join(install, ".orvandel", "state.json"), "w") as f:
+        json.dump(state, f, indent=2)
+    return install, setup.launcher("launcher-" + name, install, name + ".json")
+
+
+def routine_update(setup, files, runs):
+    install, exe = make_install(setup, "files%d" % files, files)
+    walk = ["find", install, "-printf", "%s %p\\n"]
+    # `find` writes to a pipe that this script drains, as the launcher's lines are.
+    med = interleaved([("ours", [exe, "--update"], setup.env()), ("find", walk, None)], runs=runs)
+    shutil.rmtree(install, ignore_errors=True)
+    return med["ours"], med["find"]
+
+
+def figure_update(setup):
+    note("== routine --update with nothing to do, 10,000 trusted files, against the stat-only walk")
+    ours, walk = routine_update(setup, 10000, RUNS)
+    note("  ours %s, find -printf %s, ratio %.2f (goal <= 3)" % (ms(ours), ms(walk), ours / walk))
+    record("--update, nothing to do, 10k files", ours, walk, "find -printf %s" % ms(walk), "<= 3x find")
+
+
+def figure_scaling(setup):
+    note("== the same at 1k / 10k / 50k files")
+    for n in (1000, 10000, 50000):
+        ours, walk = routine_update(setup, n, max(3, RUNS if n < 50000 else 3))
+        note("  %6d files: ours %s (%.1f us per file), find %s (%.1f us per file)"
+             % (n, ms(ours), ours / n * 1e6, ms(walk), walk / n * 1e6))
+        record("--update, %dk files (per file)" % (n // 1000), ours / n * 1e6, walk / n * 1e6,
+               "find %.1f us/file" % (walk / n * 1e6), "linear, <= 20 us per file")
+
+
+def figure_components(setup):
+    note("== many small components: --update of empty components, first run and routine run")
+    for n in (2000, 8000):
+        name = "comps%d" % n
+        install = os.path.join(setup.work, name)
+        comps = [{"id": "c%05d" % i, "name": "Part %d" % i, "version": "1", "files_url": "files/",
+                  "files": []} for i in range(n)]
+        manifest = {"format": 1, "name": "Orvandel", "version": "1", "profile": "orvandel.me3",
+                    "components": comps}
+        with open(os.path.join(setup.site, name + ".json"), "w") as f:
+            json.dump(manifest, f)
+        exe = setup.launcher("launcher-" + name, install, name + ".json")
+        state = os.path.join(install, ".orvandel", "state.json")
+        firsts, routines = [], []
+        for _ in range(max(3, RUNS // 2)):
+            if os.path.exists(state):
+                os.remove(state)
+            firsts.append(run([exe, "--update"], env=setup.env())[0])
+            routines.append(run([exe, "--update"], env=setup.env())[0])
+        first, routine = statistics.median(firsts), statistics.median(routines)
+        note("  %5d components: first run %s (%.0f us each), routine run %s (%.0f us each)"
+             % (n, ms(first), first / n * 1e6, ms(routine), routine / n * 1e6))
+        record("--update, %d empty components, first (per component)" % n, first / n * 1e6, None, "", "linear")
+        record("--update, %d empty components, routine (per component)" % n, routine / n * 1e6, None, "",
+               "linear")
+        shutil.rmtree(install, ignore_errors=True)
+
+
+def figure_saves(setup):
+    note("== the save check on a 28 MB save")
+    tool = os.path.join(BUILD, "bench", "save_check_bench")
+    appdata = os.path.join(setup.work, "appdata")
+    folder = os.path.join(appdata, "Nightreign", "76561198000000123")
+    save = os.path.join(folder, "NR0000.sl2")
+    _, out = run([tool, "write", folder])
+    key, iv, cipher = out.split()
+    size = os.path.getsize(save)
+    md5_floor = size / openssl_rate("-evp", "md5")
+    aes_floor = size / openssl_rate("-evp", "aes-128-cbc", "-decrypt")
+    peer = "openssl enc -d -aes-128-cbc -nopad -K %s -iv %s -in '%s' | md5sum > /dev/null" % (key, iv, cipher)
+    checks, peers = [], []
+    for _ in range(RUNS):
+        _, out = run([tool, "check", save, "5"])
+        checks.append(statistics.median(float(x) for x in out.split()))
+        peers.append(shell(peer)[0])
+    ours, tools = statistics.median(checks), statistics.median(peers)
+    note("  check_save_file %s; MD5 floor %s (AES-128-CBC decryption %s); openssl enc -d | md5sum %s"
+         % (ms(ours), ms(md5_floor), ms(aes_floor), ms(tools)))
+    note("  ratio to the MD5 floor %.2f (goal <= 1.2); to the tools %.2f" % (ours / md5_floor, ours / tools))
+    record("check_save_file, 28 MB save", ours, md5_floor, "MD5 %s, AES %s, tools %s" % (ms(md5_floor), ms(aes_floor),
+           ms(tools)), "<= 1.2x MD5 floor")
+    # Peak memory of the whole mode, against the same launcher doing next to nothing.
+    exe = setup.launcher("launcher-saves", os.path.join(setup.work, "saves-install"), "none.json")
+    env = setup.env(APPDATA=appdata)
+    base = min(peak_kib([exe, "--tool", "x"], env) for _ in range(3))
+    peak = min(peak_kib([exe, "--check-saves"], env) for _ in range(3))
+    note("  --check-saves peak memory %.1f MB; the launcher alone %.1f MB; the save %.1f MB"
+         % (peak / 1024, base / 1024, size / 1048576))
+    note("  above the launcher alone: %.1f MB (goal: at most a few MB above the save's size)" % ((peak - base) / 1024))
+    results.append(("--check-saves peak memory (MB above the launcher alone)", (peak - base) / 1024, size / 1048576,
+                    (peak - base) * 1024 / size, "save %.1f MB" % (size / 1048576), "<= size + a few MB"))
+
+
+def loaded_libraries(cmd, env):
+    env = dict(env)
+    env["LD_DEBUG"] = "libs"
+    p = subprocess.run(cmd, capture_output=True, text=True, env=env)
+    libs = sorted(set(re.findall(r"calling init: (\S+)", p.stderr)))
+    return libs
+
+
+def figure_startup(setup):
+    note("== start-up of a command-line mode (--tool x) against a trivial C program")
+    trivial = os.path.join(setup.work, "trivial")
+    with open(trivial + ".c", "w") as f:
+        f.write("int main(void) { return 0; }\n")
+    subprocess.run(["cc", "-O2", "-o", trivial, trivial + ".c"], check=True)
+    exe = setup.launcher("launcher-startup", os.path.join(setup.work, "startup-install"), "none.json")
+    env = setup.env()
+    runs = max(41, RUNS * 8)
+    times = {"ours": [], "trivial": []}
+    for _ in range(runs):
+        for label, cmd in (("ours", [exe, "--tool", "x"]), ("trivial", [trivial])):
+            t = time.perf_counter()
+            subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+            times[label].append(time.perf_counter() - t)
+    ours, base = statistics.median(times["ours"]), statistics.median(times["trivial"])
+    libs = loaded_libraries([exe, "--tool", "x"], env)
+    gui = [l for l in libs if re.search(r"glfw|libX|xcb|libGL|wayland|libOpenGL", l)]
+    note("  ours %s, trivial C program %s, ratio %.2f (goal <= 12 ms)" % (ms(ours), ms(base), ours / base))
+    note("  %d shared libraries loaded: %s" % (len(libs), " ".join(os.path.basename(l) for l in libs)))
+    note("  GUI libraries among them: %s" % (" ".join(gui) if gui else "none"))
+    record("start-up, --tool x", ours, base, "trivial C %s; %d libraries, GUI: %s" % (ms(base), len(libs),
+           "yes" if gui else "none"), "<= 12 ms, no GUI library")
+
+
+def figure_download(setup):
+    size_mib = int(os.environ.get("DOWNLOAD_MIB", "1024"))
+    note("== download of %d MiB from loopback, hashing while writing, against curl -o" % size_mib)
+    tool = os.path.join(BUILD, "bench", "download_bench")
+    big = os.path.join(setup.site, "big.bin")
+    digest = hashlib.sha256()
+    with open(big, "wb") as f:
+        for _ in range(size_mib):
+            block = os.urandom(1 << 20)
+            digest.update(block)
+            f.write(block)
+    digest = digest.hexdigest()
+    url = setup.url("big.bin")
+    dest = os.path.join(setup.work, "dl")
+    os.makedirs(dest)
+    ours_t, curl_t = [], []
+    runs = max(3, RUNS)
+    for i in range(runs + 1):
+        a = run([tool, "download", url, os.path.join(dest, "ours.bin"), digest])[0]
+        b = run(["curl", "-s", "-o", os.path.join(dest, "curl.bin"), url])[0]
+        os.remove(os.path.join(dest, "ours.bin"))
+        os.remove(os.path.join(dest, "curl.bin"))
+        if i:  # the first pair warms the cache
+            ours_t.append(a)
+            curl_t.append(b)
+    ours, curl = statistics.median(ours_t), statistics.median(curl_t)
+    note("  download_file %.2f s (%.0f MiB/s), curl -s -o %.2f s (%.0f MiB/s), ratio %.3f (goal <= 1.05)"
+         % (ours, size_mib / ours, curl, size_mib / curl, ours / curl))
+    record("download %d MiB, hashing while writing" % size_mib, ours, curl, "", "<= 1.05x curl -o")
+
+    med = interleaved([("ours", [tool, "hash", big], None), ("openssl", ["openssl", "dgst", "-sha256", big], None)],
+                      runs=runs)
+    floor = size_mib * 1048576 / openssl_rate("-evp", "sha256")
+    note("  sha256_file %.2f s, openssl dgst -sha256 %.2f s, ratio %.2f; SHA-256 floor (openssl speed) %.2f s"
+         % (med["ours"], med["openssl"], med["ours"] / med["openssl"], floor))
+    record("sha256_file %d MiB" % size_mib, med["ours"], med["openssl"], "openssl speed %.2f s" % floor,
+           "(no goal; peer openssl dgst)")
+    os.remove(big)
+
+
+def main():
+    wanted = [a for a in sys.argv[1:] if a in FIGURES] or FIGURES
+    for tool in ("orvandel", "bench/download_bench", "bench/save_check_bench"):
+        if not os.path.exists(os.path.join(BUILD, tool)):
+            sys.exit("missing %s: build it first (see the header of this script)" % os.path.join(BUILD, tool))
+    work = tempfile.mkdtemp(prefix="orvandel-speed-")
+    setup = Setup(work)
+    try:
+        setup.start_server()
+        with open(os.path.join(setup.site, "none.json"), "w") as f:
+            json.dump({"format": 1, "name": "Orvandel", "version": "1", "profile": "p.me3", "components": []}, f)
+        for name in wanted:
+            globals()["figure_" + name](setup)
+    finally:
+        setup.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    note("\n%-58s %12s %12s %8s  %s | goal" % ("figure", "ours", "peer", "ratio", "floor / notes"))
+    for figure, ours, peer, ratio, floor, goal in results:
+        p = "%12.4g" % peer if peer else "%12s" % "-"
+        r = "%8.2f" % ratio if peer else "%8s" % "-"
+        note("%-58s %12.4g %s %s  %s | %s" % (figure, ours, p, r, floor, goal))
+
+
+if __name__ == "__main__":
+    main()
