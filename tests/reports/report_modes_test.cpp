@@ -4,6 +4,10 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+#include <random>
+
+#include "core/text.h"
 #include "reports/report_world.h"
 #include "support/zip_read.h"
 
@@ -81,6 +85,51 @@ TEST_F(ReportModes, ReportZipAndSendReport) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(fs::exists(dir / "s.zip"));
   EXPECT_EQ(server->uploads("/orvandel/report").size(), 3u);
+}
+
+// The answers the report modes print and their exit codes, through the real launcher: a
+// refusal without a JSON error, 405, a server that cannot be reached, a report too large.
+TEST_F(ReportModes, RefusalsUnreachableServerAndTooLargeReport) {
+  put_file(mod_logs() / "orvandel-events.log", "hello\n");
+  server->queue_answer("/orvandel/logs", 404, "not here");
+  auto [code, out] = run({"--send-logs"});
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out, "the server refused the logs (HTTP 404)\n");
+  server->queue_answer("/orvandel/report", 405);
+  std::tie(code, out) = run({"--send-report"});
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out, "The server can't take bug reports yet. Save the zip to your Desktop and send it to Brannoc another way.\n");
+
+  // A Windows crash dump of random bytes makes an archive over the 64,000,000-byte limit:
+  // refused before anything is sent.
+  {
+    std::string dump(64'000'100, '\0');
+    std::mt19937_64 rng(3);
+    for (std::size_t i = 0; i + 8 <= dump.size(); i += 8) {
+      const std::uint64_t v = rng();
+      std::memcpy(dump.data() + i, &v, 8);
+    }
+    put_file(local() / "CrashDumps" / "nightreign.exe.4242.dmp", dump);
+  }
+  std::tie(code, out) = run({"--send-report", "--with", "windows"});
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(out.starts_with("This report is ")) << out;
+  EXPECT_TRUE(out.ends_with(", and at most " + format_size(64'000'000) +
+                            " can be sent. Save the zip to your Desktop and send it to Brannoc another way.\n"))
+      << out;
+  EXPECT_EQ(server->uploads("/orvandel/report").size(), 1u);  // only the 405 one
+
+  // Nothing listens on port 1 of the loopback address.
+  put_file(exe.parent_path() / "orvandel-launcher.toml",
+           "install_dir = '" + path_text(install()) + "'\nmanifest_url = 'http://127.0.0.1:1/orvandel/manifest.json'\n");
+  std::tie(code, out) = run({"--send-logs"});
+  EXPECT_EQ(code, 1);
+  EXPECT_FALSE(out.empty());
+  EXPECT_EQ(out.find("sent"), std::string::npos) << out;
+  std::tie(code, out) = run({"--send-report"});
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out, "The report couldn't be sent: the server can't be reached, or can't take it yet. Save the zip to your "
+                 "Desktop and send it to Brannoc another way.\n");
 }
 
 // ---------------------------------------------------------------- privacy
