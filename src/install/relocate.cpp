@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "core/toml_edit.h"
 #include "install/download.h"
+#include "install/install_lock.h"
 #include "install/path_rewrite.h"
 #include "platform/crypto.h"
 #include "platform/file_tree.h"
@@ -250,6 +251,9 @@ Result<RelocateOutcome> move_or_copy(const LauncherConfig& config, const Install
                                      bool force_copy, const JobProgressRef& progress, const World& world) {
   const fs::path& old_dir = config.install_dir;
   start_progress_phase(progress, "Looking at the install", "", 0);
+  // One writer per install: nothing else installs into the old folder while it moves.
+  Result<InstallLock> lock = lock_install(old_dir);
+  if (!lock) return err(lock.error());
   const MovePlan plan = plan_relocation(old_dir, new_dir, state, world.exe);
   if (plan.error) return err(*plan.error);
 
@@ -281,9 +285,13 @@ Result<RelocateOutcome> move_or_copy(const LauncherConfig& config, const Install
       drop_new_folder();
       return err(*failed);
     }
-  } else if (MaybeError failed = rename_into_place(plan, progress)) {
-    drop_new_folder();
-    return err(*failed);
+  } else {
+    // The lock file is open in .orvandel, and Windows moves no folder with an open file.
+    lock->release();
+    if (MaybeError failed = rename_into_place(plan, progress)) {
+      drop_new_folder();
+      return err(*failed);
+    }
   }
 
   // 23: the install's own small text files name the new folder. In rename mode these are
@@ -316,6 +324,7 @@ Result<RelocateOutcome> move_or_copy(const LauncherConfig& config, const Install
 
   // 26 to 28: what is left of the old install, and the player's batch files.
   std::vector<std::string> left;
+  lock->release();  // before .orvandel, which holds the lock file, is deleted
   if (copying) left = remove_old_entries(plan);
   const bool launcher_is_old = path_key(config.launcher_dir) == path_key(old_dir);
   if (!launcher_is_old) (void)platform::remove_empty_folder(old_dir);

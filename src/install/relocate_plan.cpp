@@ -49,12 +49,14 @@ bool passes_exe_filter(const std::string& name, const std::optional<std::string>
   return lower.rfind(*exe_lower + ".old", 0) != 0 && lower.rfind(*exe_lower + ".exe.", 0) != 0;
 }
 
+// Download leftovers and the install's lock file: what never moves.
 bool is_state_folder(const fs::path& relative) {
   auto it = relative.begin();
   if (it == relative.end() || path_text(*it) != ".orvandel") return false;
   ++it;
   if (it == relative.end()) return false;
   const std::string second = path_text(*it);
+  if (second == "lock") return std::next(it) == relative.end();
   return second == "staging" || second == "downloads";
 }
 

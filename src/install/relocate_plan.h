@@ -80,7 +80,8 @@ MovePlan plan_relocation(const fs::path& install_dir, const fs::path& target, co
                          const std::optional<fs::path>& exe);
 
 // Adds `relative` and everything under it to the lists, never following a link; the
-// download leftovers in .orvandel/staging and .orvandel/downloads are passed over.
+// download leftovers in .orvandel/staging and .orvandel/downloads and the install's lock
+// file .orvandel/lock are passed over.
 // Branches that cannot be read go to `unreadable` when it is given.
 void collect_tree(const fs::path& install_dir, const fs::path& relative, std::vector<PlannedFile>& files,
                   std::vector<fs::path>& folders, std::vector<UnreadableBranch>* unreadable = nullptr);

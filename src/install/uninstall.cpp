@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "core/locks.h"
 #include "core/paths.h"
+#include "install/install_lock.h"
 #include "install/relocate.h"
 #include "install/relocate_plan.h"
 #include "platform/delayed_delete.h"
@@ -89,6 +90,9 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   if (game) return err("Close Nightreign before uninstalling.");
   const fs::path& install_dir = config.install_dir;
   const std::optional<fs::path> exe = hooks.exe_path ? hooks.exe_path() : platform::current_exe_path();
+  // One writer per install: nothing installs into the folder while it is emptied.
+  Result<InstallLock> lock = lock_install(install_dir);
+  if (!lock) return err(lock.error());
 
   std::vector<std::string> names = uninstall_entries(install_dir, state, exe);
   const fs::path backups = install_dir / "save-backups";
@@ -98,12 +102,14 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   for (const std::string& name : names) {
     // The state stays while anything else does, so the install is still known.
     if (is_state_folder_name(name) && !left.empty()) continue;
+    if (is_state_folder_name(name)) lock->release();  // its lock file goes with it
     progress->start_phase("Removing Orvandel", name, 0);
     const std::optional<fs::path> path = entry_path(install_dir, name);
     if (!path) continue;
     remove_path(*path);
     if (platform::entry_exists(*path)) left.push_back(name);
   }
+  lock->release();
   if (!left.empty()) {
     UninstallOutcome out;
     out.warn = true;

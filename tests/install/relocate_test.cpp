@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/install_lock.h"
 #include "install/path_rewrite.h"
 #include "install/relocate_fixture.h"
 #include "platform/file_tree.h"
@@ -19,7 +20,7 @@ using test::write_bytes;
 std::map<std::string, std::string> install_tree(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (auto& [k, v] : full_tree(dir)) {
-    if (k == "notes.txt" || k.rfind(".orvandel/staging", 0) == 0) continue;
+    if (k == "notes.txt" || k == ".orvandel/lock" || k.rfind(".orvandel/staging", 0) == 0) continue;
     std::string text = v;
     const std::string folder = path_text(dir);
     for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "<install>");
@@ -108,6 +109,24 @@ TEST_F(Relocate, StartsFreshWithoutTouchingTheOldFiles) {
   r = move(again, true);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->message, "Install location is now " + path_text(again) + ".");
+}
+
+TEST_F(Relocate, AnotherWriterOfTheInstallStopsTheMove) {
+  Result<InstallLock> other = lock_install(install);
+  ASSERT_TRUE(other) << other.error();
+  auto r = move(tmp / "new", false, true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), INSTALL_BUSY_TEXT);
+  expect_untouched("<none>");
+  EXPECT_FALSE(fs::exists(tmp / "new"));
+  // Released, the move goes ahead, in either mode, and the lock file never moves as a file.
+  other->release();
+  r = move(tmp / "new", false, true);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(fs::exists(tmp / "new" / ".orvandel" / "lock"));
+  r = relocate_install(LauncherConfig{tmp / "new", launcher_dir, "", "", true}, state, tmp / "again", false, false,
+                       progress, hooks());
+  ASSERT_TRUE(r) << r.error();
 }
 
 TEST_F(Relocate, ChecksBeforeAnythingChanges) {

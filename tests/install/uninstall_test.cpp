@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/install_lock.h"
 #include "install/relocate_fixture.h"
 
 namespace orv {
@@ -132,6 +133,19 @@ TEST_F(Uninstall, NothingInstalledLosesOnlyTheStateFolder) {
   EXPECT_EQ(r->message.rfind("Orvandel was removed.", 0), 0u);
   EXPECT_TRUE(fs::exists(install / "mod" / "mine"));
   EXPECT_TRUE(fs::exists(install / "natives"));
+}
+
+TEST_F(Uninstall, AnotherWriterOfTheInstallStopsTheUninstall) {
+  Result<InstallLock> other = lock_install(install);
+  ASSERT_TRUE(other) << other.error();
+  auto r = run(true, true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), INSTALL_BUSY_TEXT);
+  EXPECT_TRUE(fs::exists(install / "mod" / "a.dll"));
+  other->release();
+  r = run(true, true);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(test::sorted_names_in(install), (std::vector<std::string>{"notes.txt"}));
 }
 
 TEST_F(Uninstall, RefusedWhileTheGameRuns) {
