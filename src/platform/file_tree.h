@@ -15,7 +15,8 @@ namespace orv::platform {
 
 namespace fs = std::filesystem;
 
-enum class EntryKind { File, Folder, Link };
+// What an entry is; Other is anything else a folder listing may show (a device, a pipe).
+enum class EntryKind { File, Folder, Link, Other };
 
 struct EntryInfo {
   EntryKind kind = EntryKind::File;
