@@ -309,9 +309,6 @@ class Fixture:
             profile = os.path.join(prefix, "drive_c", "users", user)
             appdata = os.path.join(profile, "AppData", "Roaming")
             local = os.path.join(profile, "AppData", "Local")
-            shutil.rmtree(os.path.join(appdata, "Nightreign"), ignore_errors=True)
-            # The prefix outlives a screen: no screen sees another one's crash dumps.
-            shutil.rmtree(os.path.join(local, "CrashDumps"), ignore_errors=True)
         else:
             self.env.update(APPDATA=appdata, LOCALAPPDATA=local, HOME=os.path.join(self.dir, "home"))
         save_files(appdata, 2 if kind == "accounts" else 1)
@@ -413,6 +410,11 @@ class Worker:
             os.remove(target)
         env = dict(self.env)
         program = exe
+        if self.wine:
+            # The prefix outlives a screen: no screen sees another one's saves or crash dumps.
+            profile = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER", "root"), "AppData")
+            shutil.rmtree(os.path.join(profile, "Roaming", "Nightreign"), ignore_errors=True)
+            shutil.rmtree(os.path.join(profile, "Local", "CrashDumps"), ignore_errors=True)
         if fixture:
             fx = Fixture(tmp_root, fixture, exe, self.wine, self.prefix)
             env.update(fx.env)
