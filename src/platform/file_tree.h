@@ -11,12 +11,13 @@
 #include <string>
 #include <system_error>
 
+#include "platform/fs_ops.h"
+
 namespace orv::platform {
 
 namespace fs = std::filesystem;
 
-enum class EntryKind { File, Folder, Link };
-
+// What an entry is: EntryKind (platform/fs_ops.h); a link is never followed.
 struct EntryInfo {
   EntryKind kind = EntryKind::File;
   std::uint64_t size = 0;  // a link's own size, never its target's

@@ -59,10 +59,11 @@ std::uint64_t system_time_precise();
 // Sets a file's last-write time (same units).
 std::error_code set_file_write_time(const fs::path& file, std::uint64_t time);
 
-// One name in a folder and what it is, as the listing itself tells (readdir's d_type,
-// FindFirstFile's attributes), so a walk needs no call per entry. A symbolic link, a
-// junction or another reparse point is a Link, never followed.
+// What an entry is. A symbolic link, a junction or another reparse point is a Link,
+// never followed; Other is a device, a socket, a pipe.
 enum class EntryKind { File, Folder, Link, Other };
+// One name in a folder and what it is, as the listing itself tells (readdir's d_type,
+// FindFirstFile's attributes), so a walk needs no call per entry.
 struct FolderEntry {
   fs::path name;
   EntryKind kind = EntryKind::Other;
