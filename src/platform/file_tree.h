@@ -11,13 +11,13 @@
 #include <string>
 #include <system_error>
 
-#include "platform/fs_ops.h"
-
 namespace orv::platform {
 
 namespace fs = std::filesystem;
 
-// What an entry is: EntryKind (platform/fs_ops.h); a link is never followed.
+// What an entry is; Other is anything else a folder listing may show (a device, a pipe).
+enum class EntryKind { File, Folder, Link, Other };
+
 struct EntryInfo {
   EntryKind kind = EntryKind::File;
   std::uint64_t size = 0;  // a link's own size, never its target's

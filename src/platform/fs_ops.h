@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_tree.h"
+
 namespace orv::platform {
 
 namespace fs = std::filesystem;
@@ -59,11 +61,9 @@ std::uint64_t system_time_precise();
 // Sets a file's last-write time (same units).
 std::error_code set_file_write_time(const fs::path& file, std::uint64_t time);
 
-// What an entry is. A symbolic link, a junction or another reparse point is a Link,
-// never followed; Other is a device, a socket, a pipe.
-enum class EntryKind { File, Folder, Link, Other };
 // One name in a folder and what it is, as the listing itself tells (readdir's d_type,
-// FindFirstFile's attributes), so a walk needs no call per entry.
+// FindFirstFile's attributes), so a walk needs no call per entry. A symbolic link, a
+// junction or another reparse point is a Link, never followed (EntryKind: file_tree.h).
 struct FolderEntry {
   fs::path name;
   EntryKind kind = EntryKind::Other;
