@@ -9,8 +9,9 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
-// Writes `bytes` to `target` + ".tmp", then renames it over `target`. The error is the
-// path and the system's text; on failure `target` is untouched.
+// Writes `bytes` to `target` + ".tmp", then renames it over `target`, keeping the
+// permission bits of the file it replaces. The error is the path and the system's text;
+// on failure `target` is untouched and the temporary is gone.
 MaybeError write_file_atomic(const fs::path& target, std::string_view bytes);
 
 // Reads a whole file; the error is "{path}: {system error}".

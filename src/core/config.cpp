@@ -102,6 +102,11 @@ LauncherConfig resolve_config(const fs::path& launcher_dir, const LauncherSettin
 MaybeError save_install_location(const fs::path& launcher_dir, const fs::path& new_install_dir) {
   const fs::path path = settings_path(launcher_dir);
   Result<std::string> read = read_file(path);
+  // Only a missing file starts empty: a file that is there but cannot be read holds the
+  // player's settings, and writing ours over it would lose them.
+  std::error_code ec;
+  if (!read && fs::exists(fs::symlink_status(path, ec)))
+    return "could not save the new location in " + path_text(path) + ": " + without_path_prefix(read.error(), path);
   const std::string text = read ? std::move(*read) : std::string();
   if (MaybeError bad = toml_syntax_error(text)) return path_text(path) + " is not valid TOML: " + *bad;
 

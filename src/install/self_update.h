@@ -4,6 +4,7 @@
 // it, the running one moves to a free ".old" name and the download takes its place;
 // every step that fails puts the old executable back.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -45,9 +46,14 @@ void cleanup_old_exe_thread(const fs::path& exe,
 // Starts cleanup_old_exe_thread on a detached thread.
 void start_cleanup_old_exe_thread(const fs::path& exe);
 
+// The manifest gives the launcher no size, so its download is bounded by this one: many
+// times the launcher's own size, and far below what would fill a disk.
+constexpr std::uint64_t LAUNCHER_DOWNLOAD_LIMIT = std::uint64_t{256} << 20;
+
 // The operating-system seams of the replacement, so tests can stand in for files that
 // another process keeps busy.
 struct SelfUpdateOps {
+  std::uint64_t download_limit = LAUNCHER_DOWNLOAD_LIMIT;
   std::function<std::error_code(const fs::path&, const fs::path&)> rename;
   std::function<std::error_code(const fs::path&)> remove;
   std::function<std::error_code(const fs::path&, const fs::path&)> copy;

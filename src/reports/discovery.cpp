@@ -4,6 +4,7 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
@@ -54,8 +55,10 @@ std::vector<LogFile> collect_mod_logs(const fs::path& natives, const std::option
   if (me3_log_dir) {
     std::vector<fs::path> folders;
     if (state.profile) {
+      // The profile's name comes from the release: its stem must name a folder inside
+      // Mod Engine 3's logs (a ".." would reach the folder above).
       if (auto stem = file_stem_string(u8path(*state.profile)); stem && !stem->empty())
-        folders.push_back(*me3_log_dir / u8path(*stem));
+        if (auto folder = join_inside(*me3_log_dir, *stem)) folders.push_back(std::move(*folder));
     }
     folders.push_back(*me3_log_dir / CUSTOM_SAVE_PROFILE_STEM);
     if (auto newest = newest_log_file(folders)) {

@@ -150,6 +150,42 @@ TEST(Config, SaveLocationKeepsTheRestOfTheFile) {
   EXPECT_EQ(read_text(dir / SETTINGS_FILE_NAME), before);
 }
 
+TEST(Config, SaveLocationKeepsThePermissionBitsOfTheFile) {
+  test::TempDir dir;
+  const fs::path file = dir / SETTINGS_FILE_NAME;
+  write_text(file, "server_url = \"https://s\"\n");
+  std::error_code ec;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const fs::perms before = fs::status(file).permissions();
+  ASSERT_EQ(save_install_location(dir.path(), dir.path() / "D"), std::nullopt);
+  EXPECT_EQ(fs::status(file).permissions(), before);
+  EXPECT_EQ(read_settings(dir.path()).server_url, "https://s");
+}
+
+TEST(Config, ASettingsFileThatCannotBeReadIsNotWrittenOver) {
+  test::TempDir dir;
+  const fs::path file = dir / SETTINGS_FILE_NAME;
+  const std::string prefix = "could not save the new location in " + path_text(file) + ": ";
+  fs::create_directories(file);  // in the file's place, something that cannot be read as one
+  MaybeError e = save_install_location(dir.path(), dir.path() / "D");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->rfind(prefix, 0), 0u) << *e;
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_FALSE(fs::exists(dir / (std::string(SETTINGS_FILE_NAME) + ".tmp")));
+  // A link whose target cannot be read stays the player's link.
+  fs::remove(file);
+  std::error_code ec;
+  fs::create_directory_symlink(dir / "elsewhere", file, ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  fs::create_directories(dir / "elsewhere");
+  e = save_install_location(dir.path(), dir.path() / "D");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->rfind(prefix, 0), 0u) << *e;
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_FALSE(fs::exists(dir / (std::string(SETTINGS_FILE_NAME) + ".tmp")));
+}
+
 TEST(Config, SaveLocationIntoAMissingFile) {
   test::TempDir dir;
   const fs::path target = dir.path() / "Orvandel";

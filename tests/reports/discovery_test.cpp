@@ -41,6 +41,14 @@ TEST(Discovery, ModLogsInTableOrderKeepingNonEmptyFiles) {
   EXPECT_EQ(all.back().path, me3 / "orvandel-custom-save" / "b.log");
   EXPECT_EQ(all.back().size, 2u);
 
+  // A profile whose stem is no folder name leaves its me3.log to the custom-save folder.
+  put_file(me3 / "newest.log", "outside");
+  for (const char* profile : {"..", "sub/..", "sub\\.."}) {
+    state.profile = profile;
+    EXPECT_EQ(collect_mod_logs(natives, me3 / "orvandel", state).size(), 4u) << profile;  // not me3/newest.log
+  }
+  state.profile = "orvandel.me3";
+
   // A folder named chains-debug is no log; without Mod Engine 3's folder there is no me3.log.
   fs::remove(natives / "chains-debug");
   fs::create_directories(natives / "chains-debug");

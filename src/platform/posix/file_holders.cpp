@@ -60,8 +60,11 @@ std::vector<FileHolder> programs_holding(const std::vector<fs::path>& files) {
   if (wanted.empty()) return out;
   std::vector<std::uint32_t> pids;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    std::string name = entry.path().filename().string();
+  // Each step of a listing asks for its error: a process that ends while its entries are
+  // read ends that listing, never the scan (the throwing step would end the program).
+  fs::directory_iterator all("/proc", ec), end;
+  for (; !ec && all != end; all.increment(ec)) {
+    std::string name = all->path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
     pids.push_back(static_cast<std::uint32_t>(std::stoul(name)));
   }
@@ -69,9 +72,10 @@ std::vector<FileHolder> programs_holding(const std::vector<fs::path>& files) {
   for (auto pid : pids) {
     fs::path proc = "/proc/" + std::to_string(pid);
     std::error_code fd_ec;
-    for (const auto& fd : fs::directory_iterator(proc / "fd", fd_ec)) {
+    fs::directory_iterator fd(proc / "fd", fd_ec);
+    for (; !fd_ec && fd != end; fd.increment(fd_ec)) {
       struct stat st {};
-      if (::stat(fd.path().c_str(), &st) != 0) continue;
+      if (::stat(fd->path().c_str(), &st) != 0) continue;
       if (wanted.count({st.st_dev, st.st_ino})) {
         out.push_back({process_name(proc), pid});
         break;
