@@ -11,12 +11,13 @@
 #include <string>
 #include <system_error>
 
+#include "platform/fs_ops.h"  // EntryKind
+
 namespace orv::platform {
 
 namespace fs = std::filesystem;
 
-enum class EntryKind { File, Folder, Link };
-
+// entry_info tells File, Folder or Link (anything else that is not a folder counts as a File).
 struct EntryInfo {
   EntryKind kind = EntryKind::File;
   std::uint64_t size = 0;  // a link's own size, never its target's
