@@ -60,9 +60,12 @@ def run(cmd, env=None, cwd=None, check=True):
 
 
 def peak_kib(cmd, env=None):
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    _, status, usage = os.wait4(p.pid, 0)
-    return usage.ru_maxrss
+    """Peak resident memory of the program itself: GNU time reports its child's, which
+    starts from time's own small image (a child of this script would start from a copy of
+    the Python interpreter, whose size would hide the program's)."""
+    p = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                       env=env, text=True)
+    return int(p.stderr.strip().splitlines()[-1])
 
 
 def shell(command, env=None):
@@ -194,12 +197,22 @@ def figure_update(setup):
 
 def figure_scaling(setup):
     note("== the same at 1k / 10k / 50k files")
+    seen = {}
     for n in (1000, 10000, 50000):
         ours, walk = routine_update(setup, n, max(3, RUNS if n < 50000 else 3))
+        seen[n] = (ours, walk)
         note("  %6d files: ours %s (%.1f us per file), find %s (%.1f us per file)"
              % (n, ms(ours), ours / n * 1e6, ms(walk), walk / n * 1e6))
         record("--update, %dk files (per file)" % (n // 1000), ours / n * 1e6, walk / n * 1e6,
                "find %.1f us/file" % (walk / n * 1e6), "linear, <= 20 us per file")
+    # What each further file costs, apart from what a run costs whatever the size (the
+    # process, loading libcurl, fetching the manifest, the files-in-use scan).
+    for a, b in ((1000, 10000), (10000, 50000)):
+        ours = (seen[b][0] - seen[a][0]) / (b - a) * 1e6
+        walk = (seen[b][1] - seen[a][1]) / (b - a) * 1e6
+        note("  each file from %dk to %dk: ours %.1f us, find %.1f us" % (a // 1000, b // 1000, ours, walk))
+        record("--update, each file from %dk to %dk" % (a // 1000, b // 1000), ours, walk,
+               "fixed cost %s" % ms(seen[a][0] - ours * a / 1e6), "<= 20 us per file")
 
 
 def figure_components(setup):
