@@ -23,6 +23,7 @@ WIDTH, HEIGHT = 1040, 620
 
 ROSE = (0xE8, 0x70, 0x7A)
 BAD_RED = (0xE8, 0x54, 0x54)
+GOOD_GREEN = (0x78, 0xCD, 0x8C)
 WINDOW_FILL = (0x0F, 0x08, 0x0F)
 DIALOG_STROKE = (60, 60, 60)
 DISABLED_FILL = (0x14, 0x10, 0x16)
@@ -161,15 +162,20 @@ def tools_row(index, enabled):
     return check
 
 
-def red_text(x0, y0, x1, y1):
-    """Some text in BAD_RED inside the rectangle."""
+def coloured_text(x0, y0, x1, y1, colours, name):
+    """Some text in one of the colours inside the rectangle."""
     def check(px):
         for y in range(y0, y1):
             for x in range(x0, x1):
-                if close(px(x, y), BAD_RED, 24):
+                if any(close(px(x, y), c, 24) for c in colours):
                     return None
-        return f"no BAD_RED text in ({x0}, {y0})-({x1}, {y1})"
+        return f"no {name} text in ({x0}, {y0})-({x1}, {y1})"
     return check
+
+
+def red_text(x0, y0, x1, y1):
+    """Some text in BAD_RED inside the rectangle."""
+    return coloured_text(x0, y0, x1, y1, [BAD_RED], "BAD_RED")
 
 
 def no_red_text(x0, y0, x1, y1):
@@ -231,7 +237,12 @@ def screens():
         out.append((f"steam-{word}", ["--demo", "ready", "--show-steam-prompt", word], None, [veiled, dialog(480)]))
     out.append(("crash-consent", [], "first-start", [veiled, dialog(420)]))
     out.append(("logs-consent", ["--demo", "ready", "--show-logs-consent"], None, [veiled, dialog(440)]))
-    out.append(("offer-move", ["--offer-move", "{fixture}/Games"], "install", [veiled, dialog(480)]))
+    # The change-location dialog's verdict: green on the same drive; for a folder on another
+    # volume green when it fits, red when it does not.
+    out.append(("offer-move", ["--offer-move", "{fixture}/Games"], "install",
+                [veiled, dialog(480), coloured_text(280, 300, 760, 420, [GOOD_GREEN], "GOOD_GREEN")]))
+    out.append(("offer-move-elsewhere", ["--offer-move", "{elsewhere}"], "install",
+                [veiled, dialog(480), coloured_text(280, 300, 760, 420, [GOOD_GREEN, BAD_RED], "verdict")]))
     out.append(("move-prompt", ["--show-move-prompt"], "shared", [veiled, dialog(480)]))
     out.append(("offer-uninstall", ["--offer-uninstall"], "install", [veiled, dialog(480)]))
     for word in ("", "ticked", "sent", "refused"):
@@ -298,7 +309,6 @@ class Fixture:
             profile = os.path.join(prefix, "drive_c", "users", user)
             appdata = os.path.join(profile, "AppData", "Roaming")
             local = os.path.join(profile, "AppData", "Local")
-            shutil.rmtree(os.path.join(appdata, "Nightreign"), ignore_errors=True)
         else:
             self.env.update(APPDATA=appdata, LOCALAPPDATA=local, HOME=os.path.join(self.dir, "home"))
         save_files(appdata, 2 if kind == "accounts" else 1)
@@ -400,12 +410,21 @@ class Worker:
             os.remove(target)
         env = dict(self.env)
         program = exe
+        if self.wine:
+            # The prefix outlives a screen: no screen sees another one's saves or crash dumps.
+            profile = os.path.join(self.prefix, "drive_c", "users", os.environ.get("USER", "root"), "AppData")
+            shutil.rmtree(os.path.join(profile, "Roaming", "Nightreign"), ignore_errors=True)
+            shutil.rmtree(os.path.join(profile, "Local", "CrashDumps"), ignore_errors=True)
         if fixture:
             fx = Fixture(tmp_root, fixture, exe, self.wine, self.prefix)
             env.update(fx.env)
             program = fx.exe
             here = ("Z:" + fx.dir.replace("/", "\\")) if self.wine else fx.dir
-            args = [a.replace("{fixture}", here) for a in args]
+            # A folder on a second volume (/dev/shm), never made: the dialog only looks at it.
+            elsewhere = os.path.join("/dev/shm", "orvandel-" + os.path.basename(fx.dir))
+            if self.wine:
+                elsewhere = "Z:" + elsewhere.replace("/", "\\")
+            args = [a.replace("{fixture}", here).replace("{elsewhere}", elsewhere) for a in args]
         if self.wine:
             cmd = ["/usr/lib/wine/wine64", program, *args, "--screenshot", "Z:" + target]
         else:

@@ -11,13 +11,13 @@
 #include <string>
 #include <system_error>
 
-#include "platform/fs_ops.h"  // EntryKind
-
 namespace orv::platform {
 
 namespace fs = std::filesystem;
 
-// entry_info tells File, Folder or Link (anything else that is not a folder counts as a File).
+// What an entry is; Other is anything else a folder listing may show (a device, a pipe).
+enum class EntryKind { File, Folder, Link, Other };
+
 struct EntryInfo {
   EntryKind kind = EntryKind::File;
   std::uint64_t size = 0;  // a link's own size, never its target's

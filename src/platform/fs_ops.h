@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_tree.h"
+
 namespace orv::platform {
 
 namespace fs = std::filesystem;
@@ -61,8 +63,7 @@ std::error_code set_file_write_time(const fs::path& file, std::uint64_t time);
 
 // One name in a folder and what it is, as the listing itself tells (readdir's d_type,
 // FindFirstFile's attributes), so a walk needs no call per entry. A symbolic link, a
-// junction or another reparse point is a Link, never followed.
-enum class EntryKind { File, Folder, Link, Other };
+// junction or another reparse point is a Link, never followed (EntryKind: file_tree.h).
 struct FolderEntry {
   fs::path name;
   EntryKind kind = EntryKind::Other;

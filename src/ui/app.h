@@ -4,6 +4,7 @@
 // only ever see the Shared<> slots.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,7 @@
 #include "core/job_progress.h"
 #include "install/me3.h"
 #include "reports/status.h"
+#include "platform/folder_picker.h"
 #include "ui/dialog_state.h"
 #include "ui/render/gui_context.h"
 #include "ui/tab.h"
@@ -93,6 +95,11 @@ class LauncherApp final : public WindowApp {
 
   // The process's command line (preview options are read from it).
   std::vector<std::string> args;
+  // The system's folder picker (title, first folder → the picked folder). A test, with no
+  // player to answer it, puts its own answer here.
+  std::function<std::optional<std::filesystem::path>(const std::string&,
+                                                     const std::optional<std::filesystem::path>&)>
+      pick_folder = platform::pick_folder;
 
   // Builds the object: theme, pictures, install state, progress, start page (and, outside
   // demo mode, the background work). Never fails.

@@ -3,7 +3,6 @@
 #include "base/utf8.h"
 #include "install/relocate_plan.h"
 #include "install/uninstall.h"
-#include "platform/folder_picker.h"
 #include "platform/self.h"
 #include "ui/app.h"
 
@@ -18,7 +17,7 @@ void LauncherApp::choose_install_folder(const std::optional<std::filesystem::pat
   std::filesystem::path start = first.value_or(config.install_dir);
   std::string text = path_text(start);
   if (text.rfind("\\\\?\\", 0) == 0) start = u8path(text.substr(4));
-  if (std::optional<std::filesystem::path> picked = platform::pick_folder("Choose where to keep Orvandel", start))
+  if (std::optional<std::filesystem::path> picked = pick_folder("Choose where to keep Orvandel", start))
     preview_relocate(*picked);
 }
 

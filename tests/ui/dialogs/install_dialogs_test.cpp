@@ -133,6 +133,34 @@ TEST_F(OwnFolderDialog, EveryAnswerMarksTheOfferAsMade) {
   EXPECT_TRUE(app->state.move_prompted);
   ASSERT_TRUE(app->relocate_prompt);  // the change-location dialog for the suggestion
   EXPECT_EQ(app->relocate_prompt->plan.target, default_install_dir(env.local()));
+  click("Cancel");
+
+  // "Choose a folder…": the picker opens in the install folder; the folder picked there
+  // gets the change-location dialog.
+  app->state.move_prompted = false;
+  app->own_folder_offer = 1'234'567;
+  std::optional<fs::path> opened_in;
+  const fs::path picked = env.dir() / "picked";
+  app->pick_folder = [&](const std::string&, const std::optional<fs::path>& start) {
+    opened_in = start;
+    return std::optional<fs::path>(picked);
+  };
+  click("Choose a folder\u2026");
+  EXPECT_FALSE(app->own_folder_offer);
+  EXPECT_TRUE(app->state.move_prompted);
+  EXPECT_EQ(opened_in, install);
+  ASSERT_TRUE(app->relocate_prompt);
+  EXPECT_EQ(app->relocate_prompt->plan.target, picked);
+
+  // A picker the player cancels leaves no dialog, and the offer is still made only once.
+  click("Cancel");
+  app->state.move_prompted = false;
+  app->own_folder_offer = 1'234'567;
+  app->pick_folder = [](const std::string&, const std::optional<fs::path>&) { return std::optional<fs::path>(); };
+  click("Choose a folder\u2026");
+  EXPECT_TRUE(load_install_state(install).move_prompted);
+  EXPECT_FALSE(app->relocate_prompt);
+  EXPECT_FALSE(app->own_folder_offer);
 }
 
 TEST_F(OwnFolderDialog, WaitsForTheConsentAnswersAndForTheCheck) {
