@@ -217,6 +217,7 @@ def figure_scaling(setup):
 
 def figure_components(setup):
     note("== many small components: --update of empty components, first run and routine run")
+    seen = {}
     for n in (2000, 8000):
         name = "comps%d" % n
         install = os.path.join(setup.work, name)
@@ -235,12 +236,19 @@ def figure_components(setup):
             firsts.append(run([exe, "--update"], env=setup.env())[0])
             routines.append(run([exe, "--update"], env=setup.env())[0])
         first, routine = statistics.median(firsts), statistics.median(routines)
+        seen[n] = (first, routine)
         note("  %5d components: first run %s (%.0f us each), routine run %s (%.0f us each)"
              % (n, ms(first), first / n * 1e6, ms(routine), routine / n * 1e6))
         record("--update, %d empty components, first (per component)" % n, first / n * 1e6, None, "", "linear")
         record("--update, %d empty components, routine (per component)" % n, routine / n * 1e6, None, "",
                "linear")
         shutil.rmtree(install, ignore_errors=True)
+    # What each further component costs, apart from the fixed cost of a run.
+    for i, kind in enumerate(("first", "routine")):
+        each = (seen[8000][i] - seen[2000][i]) / 6000 * 1e6
+        note("  each component from 2,000 to 8,000, %s run: %.1f us" % (kind, each))
+        record("--update, each empty component from 2,000 to 8,000, %s" % kind, each, None,
+               "fixed cost %s" % ms(seen[2000][i] - each * 2000 / 1e6), "linear")
 
 
 def figure_saves(setup):
