@@ -60,9 +60,12 @@ def run(cmd, env=None, cwd=None, check=True):
 
 
 def peak_kib(cmd, env=None):
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    _, status, usage = os.wait4(p.pid, 0)
-    return usage.ru_maxrss
+    """Peak resident memory of the program itself: GNU time reports its child's, which
+    starts from time's own small image (a child of this script would start from a copy of
+    the Python interpreter, whose size would hide the program's)."""
+    p = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                       env=env, text=True)
+    return int(p.stderr.strip().splitlines()[-1])
 
 
 def shell(command, env=None):
@@ -194,16 +197,27 @@ def figure_update(setup):
 
 def figure_scaling(setup):
     note("== the same at 1k / 10k / 50k files")
+    seen = {}
     for n in (1000, 10000, 50000):
         ours, walk = routine_update(setup, n, max(3, RUNS if n < 50000 else 3))
+        seen[n] = (ours, walk)
         note("  %6d files: ours %s (%.1f us per file), find %s (%.1f us per file)"
              % (n, ms(ours), ours / n * 1e6, ms(walk), walk / n * 1e6))
         record("--update, %dk files (per file)" % (n // 1000), ours / n * 1e6, walk / n * 1e6,
                "find %.1f us/file" % (walk / n * 1e6), "linear, <= 20 us per file")
+    # What each further file costs, apart from what a run costs whatever the size (the
+    # process, loading libcurl, fetching the manifest, the files-in-use scan).
+    for a, b in ((1000, 10000), (10000, 50000)):
+        ours = (seen[b][0] - seen[a][0]) / (b - a) * 1e6
+        walk = (seen[b][1] - seen[a][1]) / (b - a) * 1e6
+        note("  each file from %dk to %dk: ours %.1f us, find %.1f us" % (a // 1000, b // 1000, ours, walk))
+        record("--update, each file from %dk to %dk" % (a // 1000, b // 1000), ours, walk,
+               "fixed cost %s" % ms(seen[a][0] - ours * a / 1e6), "<= 20 us per file")
 
 
 def figure_components(setup):
     note("== many small components: --update of empty components, first run and routine run")
+    seen = {}
     for n in (2000, 8000):
         name = "comps%d" % n
         install = os.path.join(setup.work, name)
@@ -222,12 +236,19 @@ def figure_components(setup):
             firsts.append(run([exe, "--update"], env=setup.env())[0])
             routines.append(run([exe, "--update"], env=setup.env())[0])
         first, routine = statistics.median(firsts), statistics.median(routines)
+        seen[n] = (first, routine)
         note("  %5d components: first run %s (%.0f us each), routine run %s (%.0f us each)"
              % (n, ms(first), first / n * 1e6, ms(routine), routine / n * 1e6))
         record("--update, %d empty components, first (per component)" % n, first / n * 1e6, None, "", "linear")
         record("--update, %d empty components, routine (per component)" % n, routine / n * 1e6, None, "",
                "linear")
         shutil.rmtree(install, ignore_errors=True)
+    # What each further component costs, apart from the fixed cost of a run.
+    for i, kind in enumerate(("first", "routine")):
+        each = (seen[8000][i] - seen[2000][i]) / 6000 * 1e6
+        note("  each component from 2,000 to 8,000, %s run: %.1f us" % (kind, each))
+        record("--update, each empty component from 2,000 to 8,000, %s" % kind, each, None,
+               "fixed cost %s" % ms(seen[2000][i] - each * 2000 / 1e6), "linear")
 
 
 def figure_saves(setup):

@@ -51,6 +51,10 @@ Result<std::string> read_file(const fs::path& path) {
   // error part-way) into badbit; a streambuf iterator would let the library's
   // exception escape instead.
   std::string data;
+  // Room for the whole file at once: growing by doubling copied a large one several times.
+  std::error_code size_ec;
+  const std::uintmax_t expected = fs::file_size(path, size_ec);
+  if (!size_ec && expected < (std::uintmax_t{1} << 31)) data.reserve(static_cast<std::size_t>(expected));
   char buffer[1 << 16];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     data.append(buffer, static_cast<std::size_t>(in.gcount()));

@@ -275,8 +275,11 @@ class MapFrame : public Frame {
   MapFrame(std::map<std::string, V>& out, const std::function<std::unique_ptr<Sink>(V&)>& value)
       : out_(out), value_(value) {}
   bool key(Reader& r, const std::string& key) override {
-    auto [it, inserted] = out_.try_emplace(key);
-    if (!inserted) return r.fail("duplicate key `" + key + "`");
+    // Records we write keep their keys in order, so each goes in at the end without a
+    // search from the root; a key given twice still finds its twin.
+    const std::size_t before = out_.size();
+    auto it = out_.try_emplace(out_.end(), key);
+    if (out_.size() == before) return r.fail("duplicate key `" + key + "`");
     current_ = value_(it->second);
     return true;
   }

@@ -30,9 +30,15 @@ std::string_view without_trailing_dots_and_spaces(std::string_view s) {
 
 }  // namespace
 
-std::optional<fs::path> join_inside(const fs::path& base, std::string_view relative) {
-  if (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) return std::nullopt;
-  std::vector<std::string_view> parts;
+namespace {
+
+// Checks every part of `relative` and, when `joined` is given, joins the parts that count
+// with the system's separator into it. No list of the parts is built: a routine check
+// asks this of every file of a release, several times.
+bool inside_parts(const fs::path& base, std::string_view relative, std::string* joined) {
+  if (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) return false;
+  std::string_view first;
+  bool any = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= relative.size(); ++i) {
     if (i < relative.size() && relative[i] != '/' && relative[i] != '\\') continue;
@@ -41,34 +47,43 @@ std::optional<fs::path> join_inside(const fs::path& base, std::string_view relat
     if (part.empty() || part == ".") continue;
     // A colon makes a drive prefix ("C:", "C:a") or an alternate data stream on
     // Windows; a NUL would cut the name short. Neither belongs in an install path.
-    if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos)
-      return std::nullopt;
+    if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos) return false;
     // "..", and anything Windows would read as it, or as the folder itself.
-    if (without_trailing_dots_and_spaces(part).empty()) return std::nullopt;
-    parts.push_back(part);
+    if (without_trailing_dots_and_spaces(part).empty()) return false;
+    if (!any) first = part;
+    if (joined) {
+      if (any) *joined += static_cast<char>(fs::path::preferred_separator);
+      *joined += part;
+    }
+    any = true;
   }
-  if (parts.empty()) return std::nullopt;
-  if (ascii_iequal(without_trailing_dots_and_spaces(parts.front()), ".orvandel")) return std::nullopt;
+  if (!any) return false;
+  if (ascii_iequal(without_trailing_dots_and_spaces(first), ".orvandel")) return false;
   // Windows also reaches ".orvandel" through its generated short name ("ORVAND~1", or
   // "_ORV~S3M" under Wine); such names always hold a '~', so only those are looked up.
-  if (parts.front().find('~') != std::string_view::npos) {
-    if (auto long_path = platform::long_path_of(base / u8path(parts.front()))) {
+  if (first.find('~') != std::string_view::npos) {
+    if (auto long_path = platform::long_path_of(base / u8path(first))) {
       const std::string name = path_text_lossy(long_path->filename());
-      if (ascii_iequal(without_trailing_dots_and_spaces(name), ".orvandel")) return std::nullopt;
+      if (ascii_iequal(without_trailing_dots_and_spaces(name), ".orvandel")) return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> join_inside(const fs::path& base, std::string_view relative) {
   // One append of the parts joined by the system's separator makes the same path as one
   // append per part, without taking the path apart into components after each.
   std::string joined;
   joined.reserve(relative.size());
-  for (std::string_view part : parts) {
-    if (!joined.empty()) joined += static_cast<char>(fs::path::preferred_separator);
-    joined += part;
-  }
+  if (!inside_parts(base, relative, &joined)) return std::nullopt;
   fs::path out = base;
   out /= u8path(joined);
   return out;
 }
+
+bool joins_inside(const fs::path& base, std::string_view relative) { return inside_parts(base, relative, nullptr); }
 
 std::string path_key(const fs::path& path) {
   std::string text = path_text_lossy(path);

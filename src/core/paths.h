@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 // never leave it. None for an absolute path, a drive or UNC prefix, "..", a first real
 // component naming the install's own ".orvandel" folder, or nothing left after "." parts.
 std::optional<fs::path> join_inside(const fs::path& base, std::string_view relative);
+// Whether join_inside would join it, without building the path.
+bool joins_inside(const fs::path& base, std::string_view relative);
 
 // The form in which install and launcher folders are compared: '/' turned into '\',
 // lower-cased, without a leading "\\?\" and without trailing '\'.

@@ -1,5 +1,6 @@
 #include "game/save_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "game/text.h"
 #include "platform/crypto.h"
 #include "platform/fs_ops.h"
+#include "platform/shared_file.h"
 
 namespace orv {
 
@@ -27,72 +29,189 @@ std::uint64_t u64_at(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 
+// Where the container's bytes come from: the whole file in memory, or the file itself
+// read a piece at a time, so checking a save needs neither a copy of it nor of its
+// decrypted entries.
+class SaveSource {
+ public:
+  virtual ~SaveSource() = default;
+  std::uint64_t size() const { return size_; }
+  // Exactly out.size() bytes from `at` (the caller keeps within size()); the error text
+  // otherwise, in the check's own words.
+  virtual MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) = 0;
+
+ protected:
+  std::uint64_t size_ = 0;
+};
+
+class MemorySource : public SaveSource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> b) : b_(b) { size_ = b.size(); }
+  MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) override {
+    std::memcpy(out.data(), b_.data() + at, out.size());
+    return std::nullopt;
+  }
+
+ private:
+  std::span<const std::uint8_t> b_;
+};
+
+class FileSource : public SaveSource {
+ public:
+  static Result<std::unique_ptr<FileSource>> open(const fs::path& path) {
+    auto file = platform::SharedReadFile::open(path);
+    if (!file) return err("it can't be read: " + file.error());
+    auto size = file->size();
+    if (!size) return err("it can't be read: " + size.error());
+    // A folder opens on POSIX; its first read is what fails.
+    char probe[1];
+    auto got = file->read(probe);
+    if (!got) return err("it can't be read: " + got.error());
+    auto src = std::unique_ptr<FileSource>(new FileSource(std::move(*file), *size));
+    src->pos_ = *got;
+    return src;
+  }
+  MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) override {
+    if (at != pos_) {
+      if (MaybeError e = file_.seek(at)) return "it can't be read: " + *e;
+      pos_ = at;
+    }
+    for (std::size_t got = 0; got < out.size();) {
+      auto n = file_.read(std::span<char>(reinterpret_cast<char*>(out.data()) + got, out.size() - got));
+      if (!n) return "it can't be read: " + n.error();
+      if (*n == 0) return CUT_SHORT;  // it shrank while it was read
+      got += *n;
+      pos_ += *n;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  FileSource(platform::SharedReadFile file, std::uint64_t size) : file_(std::move(file)) { size_ = size; }
+  platform::SharedReadFile file_;
+  std::uint64_t pos_ = 0;
+};
+
 // The entry name: UTF-16LE up to a 0 unit, the end of the file, or 64 units.
-std::string read_entry_name(std::span<const std::uint8_t> b, std::size_t at) {
+Result<std::string> read_entry_name(SaveSource& src, std::uint64_t at) {
+  std::uint8_t raw[128];
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof raw, src.size() - at));
+  if (MaybeError e = src.read(at, std::span(raw, n))) return err(std::move(*e));
   std::vector<std::uint16_t> units;
-  while (units.size() < 64 && at + 2 <= b.size()) {
-    std::uint16_t u = static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+  for (std::size_t i = 0; i + 2 <= n; i += 2) {
+    std::uint16_t u = static_cast<std::uint16_t>(raw[i] | raw[i + 1] << 8);
     if (u == 0) break;
     units.push_back(u);
-    at += 2;
   }
   return utf16_to_utf8(units);
 }
 
-}  // namespace
+// Decrypted entries go through this much at a time.
+constexpr std::size_t PIECE = 128 * 1024;
 
-Result<SaveInfo> parse_save(std::span<const std::uint8_t> b) {
-  const std::uint64_t n = b.size();
-  if (n < 4 || std::memcmp(b.data(), "BND4", 4) != 0) return err("not a save file (no BND4 header)");
+// What one entry holds once decrypted: whether its checksum matches, and the first bytes
+// of its body.
+struct EntryCheck {
+  bool sound = false;
+  std::uint64_t body_size = 0;
+  std::uint8_t head[12] = {};  // the body's first bytes, as many as it has up to 12
+};
+
+// Decrypts the entry's `size` bytes at `offset` (16 bytes of IV, then whole blocks) a
+// piece at a time and hashes its body on the way. The plain text is a length (4 bytes,
+// counting the body and the 16 bytes of MD5 that follow it), the body, the MD5 of the
+// body, then padding that nothing reads.
+Result<EntryCheck> check_entry(SaveSource& src, std::uint64_t offset, std::uint32_t size, std::vector<std::uint8_t>& cipher,
+                               std::vector<std::uint8_t>& plain) {
+  EntryCheck out;
+  std::uint8_t iv[16];
+  if (MaybeError e = src.read(offset, iv)) return err(std::move(*e));
+  const std::uint64_t total = (size / 16) * 16 - 16;  // at least one block: size >= 32
+  platform::Aes128CbcDecryption aes(SAVE_AES_KEY, iv);
+  platform::Md5 md5;
+  std::uint8_t stored[16];
+  std::uint64_t len = 0, wanted = total;
+  for (std::uint64_t at = 0; at < wanted;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, wanted - at));
+    if (MaybeError e = src.read(offset + 16 + at, std::span(cipher.data(), n))) return err(std::move(*e));
+    if (!aes.update(std::span<const std::uint8_t>(cipher.data(), n), plain.data())) return out;
+    if (at == 0) {
+      len = u32_at(plain, 0);
+      if (len < 16 || len + 4 > total) return out;
+      // Only the length, the body and its MD5 are read; whole blocks up to their end.
+      wanted = (len + 4 + 15) / 16 * 16;
+      out.body_size = len - 16;
+      std::memcpy(out.head, plain.data() + 4, static_cast<std::size_t>(std::min<std::uint64_t>(12, len - 16)));
+    }
+    // This piece's share of the body [4, len - 12) and of the stored MD5 [len - 12, len + 4).
+    const std::uint64_t end = at + n;
+    const std::uint64_t body_from = std::max<std::uint64_t>(at, 4), body_to = std::min<std::uint64_t>(end, len - 12);
+    if (body_from < body_to) md5.update(plain.data() + (body_from - at), static_cast<std::size_t>(body_to - body_from));
+    const std::uint64_t sum_from = std::max<std::uint64_t>(at, len - 12), sum_to = std::min<std::uint64_t>(end, len + 4);
+    if (sum_from < sum_to)
+      std::memcpy(stored + (sum_from - (len - 12)), plain.data() + (sum_from - at), static_cast<std::size_t>(sum_to - sum_from));
+    at = end;
+  }
+  const auto digest = md5.finish();
+  out.sound = std::memcmp(digest.data(), stored, 16) == 0;
+  return out;
+}
+
+Result<SaveInfo> parse_source(SaveSource& src) {
+  const std::uint64_t n = src.size();
+  std::uint8_t head[16];
+  if (n < 4) return err("not a save file (no BND4 header)");
+  if (MaybeError e = src.read(0, std::span(head, n < 16 ? 4 : 16))) return err(std::move(*e));
+  if (std::memcmp(head, "BND4", 4) != 0) return err("not a save file (no BND4 header)");
   if (n < 16) return err("bad entry count");
-  const std::uint32_t count = u32_at(b, 12);
+  const std::uint32_t count = u32_at(head, 12);
   if (count == 0 || count > 64) return err("bad entry count");
 
+  std::vector<std::uint8_t> cipher(PIECE), plain(PIECE);
   SaveInfo info;
   info.entry_count = count;
   bool found_user = false;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t header = 64 + 32ull * i;
     if (header + 24 > n) return err(CUT_SHORT);
-    const std::uint32_t size = u32_at(b, header + 8);
-    const std::uint32_t data_offset = u32_at(b, header + 16);
-    const std::uint32_t name_offset = u32_at(b, header + 20);
+    std::uint8_t h[24];
+    if (MaybeError e = src.read(header, h)) return err(std::move(*e));
+    const std::uint32_t size = u32_at(h, 8);
+    const std::uint32_t data_offset = u32_at(h, 16);
+    const std::uint32_t name_offset = u32_at(h, 20);
     if (name_offset > n) return err(CUT_SHORT);
-    std::string name = read_entry_name(b, name_offset);
+    Result<std::string> name = read_entry_name(src, name_offset);
+    if (!name) return err(name.error());
     if (static_cast<std::uint64_t>(data_offset) + size > n) return err(CUT_SHORT);
     if (size < 32) {
-      info.damaged.push_back(std::move(name));
+      info.damaged.push_back(std::move(*name));
       continue;
     }
-    auto iv = b.subspan(data_offset, 16);
-    auto cipher = b.subspan(data_offset + 16, (size / 16) * 16 - 16);
-    auto plain = platform::aes128_cbc_decrypt(SAVE_AES_KEY, iv, cipher);
-    if (!plain || plain->size() < 4) {
-      info.damaged.push_back(std::move(name));
+    Result<EntryCheck> entry = check_entry(src, data_offset, size, cipher, plain);
+    if (!entry) return err(entry.error());
+    if (!entry->sound) {
+      info.damaged.push_back(std::move(*name));
       continue;
     }
-    std::span<const std::uint8_t> p(*plain);
-    const std::uint64_t len = u32_at(p, 0);
-    if (len < 16 || len + 4 > p.size()) {
-      info.damaged.push_back(std::move(name));
-      continue;
-    }
-    auto body = p.subspan(4, len - 16);
-    auto digest = platform::md5(body);
-    if (std::memcmp(digest.data(), p.data() + 4 + len - 16, 16) != 0) {
-      info.damaged.push_back(std::move(name));
-      continue;
-    }
-    if (name == SAVE_USER_ENTRY && body.size() >= 12) {
+    std::span<const std::uint8_t> body(entry->head);
+    if (*name == SAVE_USER_ENTRY && entry->body_size >= 12) {
       info.version = u32_at(body, 0);
       info.owner = u64_at(body, 4);
       found_user = true;
-    } else if (name == SAVE_REGULATION_ENTRY) {
-      info.regulation_copy = body.size() >= 4 && body[0] == 0x20 && body[1] == 0x47 && body[2] == 0x45 && body[3] == 0x52;
+    } else if (*name == SAVE_REGULATION_ENTRY) {
+      info.regulation_copy =
+          entry->body_size >= 4 && body[0] == 0x20 && body[1] == 0x47 && body[2] == 0x45 && body[3] == 0x52;
     }
   }
   if (!found_user && info.damaged.empty()) return err(std::string("no ") + SAVE_USER_ENTRY + " entry");
   return info;
+}
+
+}  // namespace
+
+Result<SaveInfo> parse_save(std::span<const std::uint8_t> b) {
+  MemorySource src(b);
+  return parse_source(src);
 }
 
 Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path) {
@@ -108,9 +227,9 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path) {
 }
 
 Result<SaveInfo> check_save_file(const fs::path& path) {
-  auto bytes = read_file_bytes(path);
-  if (!bytes) return err("it can't be read: " + bytes.error());
-  auto info = parse_save(*bytes);
+  auto src = FileSource::open(path);
+  if (!src) return err(src.error());
+  auto info = parse_source(**src);
   if (!info) return info;
   if (auto problem = save_problem_text(*info, steam_id_from_folder(path))) return err(*problem);
   return info;

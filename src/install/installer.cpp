@@ -27,6 +27,9 @@ std::optional<fs::path> safe_join(const fs::path& base, std::string_view rel) {
   if (rel.find('\0') != std::string_view::npos) return std::nullopt;
   return join_inside(base, rel);
 }
+bool safe_joins(const fs::path& base, std::string_view rel) {
+  return rel.find('\0') == std::string_view::npos && joins_inside(base, rel);
+}
 
 std::string shown_name(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -116,7 +119,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   // record vouching for both; such a release is refused too.
   std::map<std::string, const FileEntry*> by_key;
   for (const FileEntry& e : component.files) {
-    if (!safe_join(install_dir, e.path) || !safe_join(*staging, e.path)) return err("bad path");
+    if (!safe_joins(install_dir, e.path) || !safe_joins(*staging, e.path)) return err("bad path");
     auto [it, fresh] = by_key.emplace(install_path_key(e.path), &e);
     if (!fresh && (it->second->path != e.path || it->second->sha256 != e.sha256 || it->second->size != e.size))
       return err(it->second->path + " and " + e.path + " name the same file");
@@ -128,10 +131,10 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   fs::remove_all(*staging, ec);
   ec.clear();
 
-  // 2. The old record.
+  // 2. The old record, read where it is until the state changes (step 6 copies it first).
   std::optional<InstalledComponent> old_record;
-  if (auto it = state.components.find(component.id); it != state.components.end()) old_record = it->second;
-  const InstalledComponent* old = old_record ? &*old_record : nullptr;
+  const InstalledComponent* old = nullptr;
+  if (auto it = state.components.find(component.id); it != state.components.end()) old = &it->second;
 
   // 3. Checking.
   std::uint64_t all_bytes = 0;
@@ -181,7 +184,9 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   // change: a run that ends half-way leaves them to be checked again, whatever release
   // the server offers next. Configuration files keep their digests: they are judged by
   // the record alone, and it is what tells the player's edits apart.
-  if (old_record && !needs.empty()) {
+  if (old && !needs.empty()) {
+    old_record = *old;
+    old = &*old_record;
     std::set<std::string> changing;
     for (const FileEntry* e : needs)
       if (!e->config) changing.insert(install_path_key(e->path));
@@ -228,24 +233,46 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   }
 
   // 7. The new record.
-  InstalledComponent record;
-  record.version = component.version;
-  for (const FileEntry& e : component.files) record.files[e.path] = e.sha256;
+  // When the record in the state already says this (a routine check), it stays as it is
+  // instead of being built again. `by_key` holds one entry per distinct path.
+  const bool same_record =
+      old && !old_record && old->version == component.version && old->files.size() == by_key.size() &&
+      std::all_of(component.files.begin(), component.files.end(), [old](const FileEntry& e) {
+        auto it = old->files.find(e.path);
+        return it != old->files.end() && it->second == e.sha256;
+      });
+  InstalledComponent built;
+  if (!same_record) {
+    built.version = component.version;
+    for (const FileEntry& e : component.files) built.files[e.path] = e.sha256;
+  }
+  const InstalledComponent& record = same_record ? *old : built;
 
   bool dropped_any = false;
   // 8. Files the component no longer lists. A path that another component now records
   // belongs to that component and stays. Paths are compared as the file system does, so
   // a file renamed only in letter case on Windows is not deleted as its old name.
+  // Only a path the new record lacks word for word can be gone; the others' records are
+  // looked through only when there is one (doing it for every component made a check of
+  // many components quadratic).
+  std::vector<const std::string*> unlisted;
   if (old) {
+    for (const auto& [path, digest] : old->files) {
+      if (record.files.count(path)) continue;
+      if (ends_with(path, ".toml") || ends_with(path, ".ini")) continue;
+      unlisted.push_back(&path);
+    }
+  }
+  if (!unlisted.empty()) {
     std::set<std::string> listed;
     for (const auto& [path, digest] : record.files) listed.insert(install_path_key(path));
     for (const auto& [id, other] : state.components) {
       if (id == component.id) continue;
       for (const auto& [path, digest] : other.files) listed.insert(install_path_key(path));
     }
-    for (const auto& [path, digest] : old->files) {
+    for (const std::string* unlisted_path : unlisted) {
+      const std::string& path = *unlisted_path;
       if (listed.count(install_path_key(path))) continue;
-      if (ends_with(path, ".toml") || ends_with(path, ".ini")) continue;
       std::optional<fs::path> target = safe_join(install_dir, path);
       if (!target) continue;
       std::error_code rm;
@@ -272,7 +299,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   // placed, kept and deleted nothing leaves its record to the next write (the caller's
   // at the latest): the record vouches only for files found as it says, and writing the
   // whole state once per untouched component made a check of many of them quadratic.
-  state.components[component.id] = record;
+  if (!same_record) state.components[component.id] = std::move(built);
   if (outcome.files_placed > 0 || !outcome.kept_edits.empty() || dropped_any) {
     if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
   }

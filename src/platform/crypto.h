@@ -29,6 +29,41 @@ class Sha256 {
 
 std::array<std::uint8_t, 16> md5(std::span<const std::uint8_t> data);
 
+// MD5 a piece at a time.
+class Md5 {
+ public:
+  Md5();
+  ~Md5();
+  Md5(const Md5&) = delete;
+  Md5& operator=(const Md5&) = delete;
+  void update(const void* data, std::size_t size);
+  std::array<std::uint8_t, 16> finish();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Raw AES-128-CBC decryption a piece at a time: each piece goes on from the chain of the
+// one before, so the pieces give what one call over all of them would.
+class Aes128CbcDecryption {
+ public:
+  // `key` and `iv` are 16 bytes each.
+  Aes128CbcDecryption(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv);
+  ~Aes128CbcDecryption();
+  Aes128CbcDecryption(const Aes128CbcDecryption&) = delete;
+  Aes128CbcDecryption& operator=(const Aes128CbcDecryption&) = delete;
+  // Decrypts `in` (a multiple of 16 bytes) into `out`, which holds as many; false when
+  // the library fails (or failed on an earlier piece).
+  bool update(std::span<const std::uint8_t> in, std::uint8_t* out);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 // Raw CBC without padding; the data length must be a multiple of 16.
 Result<std::vector<std::uint8_t>> aes128_cbc_decrypt(std::span<const std::uint8_t> key,
                                                      std::span<const std::uint8_t> iv,

@@ -159,5 +159,49 @@ TEST(JsonReader, WholeDocumentsAgreeToo) {
   for (const std::string& d : docs) expect_same(d);
 }
 
+// What the quick pass leaves to the full parser, or must refuse as it does: lone and
+// cut-off \u escapes, escaped NULs, escapes that spell a field's name (a duplicate in
+// disguise), numbers JSON lacks or that leave 64 bits, and whitespace JSON does not know.
+TEST(JsonReader, HostileInputAgreesToo) {
+  const std::vector<std::string> values = {
+      R"("\u0000")", R"("\ud800")", R"("\udc00")", R"("\ud83d\u0041")", R"("\u00C4\u00e4")", R"("\u12")", R"("\u12G4")",
+      R"("\'")", R"("\U0041")", R"("a" "b")", "1e400", "-1e400", "-0.0", "1E+2", "1e-2", "+1", "0x10", "00", "-",
+      "NaN", "Infinity", "-Infinity", "1 2", "[1 2]", "/**/1", "1//", "\f1", "\v1", "\xc2\xa01", "True", "nULL",
+      "9223372036854775807", "-9223372036854775807", "18446744073709551615 ", "[[[]]]", "{\"a\":}", "{\"a\"}",
+  };
+  const std::vector<std::string> places = {
+      R"({"s":@})", R"({"s":"x","u64":@})", R"({"s":"x","list":[@]})", R"({"s":"x","unknown":@})", R"(@)",
+      R"({"s":"x","map":{@:1}})",
+  };
+  for (const std::string& place : places) {
+    for (const std::string& v : values) {
+      std::string text = place;
+      for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, v);
+      expect_same(text);
+    }
+  }
+  std::string deepest(100000, '[');
+  deepest += std::string(100000, ']');
+  const std::vector<std::string> docs = {
+      R"({"s":"x","\u0073":"y"})",
+      R"({"\u0073":"x"})",
+      R"({"s":"x","map":{"k":1,"\u006b":2}})",
+      R"({"s":"x","inner":{"a":"y","\u0061":"z"}})",
+      std::string(R"({"s":"x","unknown":)") + deepest + "}",
+      deepest,
+  };
+  for (const std::string& d : docs) expect_same(d);
+}
+
+// A document cut short anywhere is refused alike (or, cut after its end, read alike).
+TEST(JsonReader, EveryCutOfADocumentAgrees) {
+  const std::string doc =
+      " {\"s\" : \"\xc3\xa4\\n\\\"x\", \"o\":null, \"b\":true, \"ob\":false, \"u8\":255, \"u64\":18446744073709551615,"
+      "\"list\":[\"a\",\"\\u00e4\"], \"map\":{\"k\":1,\"l\":2}, \"inners\":[{\"a\":\"i\",\"n\":7},[\"j\",8]],"
+      "\"inner\":null, \"unknown\":[1,-2,3.5,{\"d\":[true,null]}]} \n";
+  ASSERT_FALSE(read_with(true, doc).error);
+  for (std::size_t n = 0; n <= doc.size(); ++n) expect_same(doc.substr(0, n));
+}
+
 }  // namespace
 }  // namespace orv::json_read

@@ -221,6 +221,46 @@ TEST(CheckSaveFile, FolderAccountAndReadErrors) {
   EXPECT_EQ(folder.error().rfind("it can't be read: ", 0), 0u) << folder.error();
 }
 
+// The file is read and decrypted a piece at a time; every container gives what its bytes
+// give, entries far larger than a piece, digests across a piece's end and damage included.
+TEST(CheckSaveFile, TheFileGivesWhatItsBytesGive) {
+  test::TempDir dir;
+  auto body = [](std::size_t n) {
+    std::vector<std::uint8_t> b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+    return b;
+  };
+  const std::size_t piece = 128 * 1024;
+  std::vector<std::vector<std::uint8_t>> saves = {
+      test::sound_save(5, 3, true, 3 * piece + 1000),
+      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece - 4 - 8)}}),   // MD5 across the end
+      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece - 4)}}),       // MD5 starts a piece
+      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece - 20)}}),      // MD5 ends a piece
+      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(2 * piece + 7), true}}),
+      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece), false, 400}}),
+      build_save({{"USER_DATA010", test::user_body(9, 1), false, std::nullopt, std::nullopt, 5 * piece},
+                  {"USER_DATA011", body(piece + 3)}}),
+  };
+  auto cut = saves[0];
+  cut.resize(cut.size() - 100);
+  saves.push_back(cut);
+  for (std::size_t i = 0; i < saves.size(); ++i) {
+    SCOPED_TRACE(i);
+    const fs::path file = dir / ("case-" + std::to_string(i)) / "NR0000.sl2";
+    test::write_bytes(file, saves[i]);
+    auto from_bytes = parse_save(saves[i]);
+    auto from_file = check_save_file(file);
+    ASSERT_EQ(from_file.ok(), from_bytes.ok() && !save_problem_text(*from_bytes, std::nullopt));
+    if (!from_bytes) {
+      EXPECT_EQ(from_file.error(), from_bytes.error());
+    } else if (from_file) {
+      EXPECT_EQ(*from_file, *from_bytes);
+    } else {
+      EXPECT_EQ(from_file.error(), *save_problem_text(*from_bytes, std::nullopt));
+    }
+  }
+}
+
 // A path made of `folder_len` characters of folder, a separator and the file name.
 fs::path path_of(std::size_t total, const std::string& name) {
   return u8path(std::string(total - name.size() - 1, 'a') + "/" + name);

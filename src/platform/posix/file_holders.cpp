@@ -1,5 +1,7 @@
 #include "platform/file_holders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,16 +73,27 @@ std::vector<FileHolder> programs_holding(const std::vector<fs::path>& files) {
   std::sort(pids.begin(), pids.end());
   for (auto pid : pids) {
     fs::path proc = "/proc/" + std::to_string(pid);
-    std::error_code fd_ec;
-    fs::directory_iterator fd(proc / "fd", fd_ec);
-    for (; !fd_ec && fd != end; fd.increment(fd_ec)) {
+    // Each open file is asked by its name in the process's fd folder, opened once,
+    // rather than by a path walked from /proc again per file.
+    const int fds = ::open((proc / "fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fds < 0) continue;
+    DIR* listing = ::fdopendir(fds);
+    if (!listing) {
+      ::close(fds);
+      continue;
+    }
+    bool holds = false;
+    while (const dirent* e = ::readdir(listing)) {
+      if (e->d_name[0] == '.') continue;
       struct stat st {};
-      if (::stat(fd->path().c_str(), &st) != 0) continue;
+      if (::fstatat(fds, e->d_name, &st, 0) != 0) continue;
       if (wanted.count({st.st_dev, st.st_ino})) {
-        out.push_back({process_name(proc), pid});
+        holds = true;
         break;
       }
     }
+    ::closedir(listing);
+    if (holds) out.push_back({process_name(proc), pid});
   }
   return out;
 }

@@ -82,9 +82,12 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
 std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece) {
   Fd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return last_error();
-  static thread_local char buf[1 << 16];
+  // On the heap: a thread_local buffer is zeroed for every thread of every run, the
+  // process's first included, whether it reads a file or not.
+  std::vector<char> buffer(1 << 16);
+  char* const buf = buffer.data();
   for (;;) {
-    ssize_t n = ::read(in.get(), buf, sizeof buf);
+    ssize_t n = ::read(in.get(), buf, buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return last_error();

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <bcrypt.h>
 
+#include <algorithm>
+
 namespace orv::platform {
 
 namespace {
@@ -75,6 +77,67 @@ std::array<std::uint8_t, 16> md5(std::span<const std::uint8_t> data) {
   BCryptFinishHash(h, out.data(), 16, 0);
   BCryptDestroyHash(h);
   return out;
+}
+
+struct Md5::Impl {
+  BCRYPT_HASH_HANDLE hash = nullptr;
+};
+
+Md5::Md5() : impl_(std::make_unique<Impl>()) { BCryptCreateHash(md5_alg(), &impl_->hash, nullptr, 0, nullptr, 0, 0); }
+
+Md5::~Md5() {
+  if (impl_->hash) BCryptDestroyHash(impl_->hash);
+}
+
+void Md5::update(const void* data, std::size_t size) {
+  const auto* p = static_cast<const UCHAR*>(data);
+  while (size > 0) {
+    ULONG chunk = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
+    BCryptHashData(impl_->hash, const_cast<PUCHAR>(p), chunk, 0);
+    p += chunk;
+    size -= chunk;
+  }
+}
+
+std::array<std::uint8_t, 16> Md5::finish() {
+  std::array<std::uint8_t, 16> out{};
+  BCryptFinishHash(impl_->hash, out.data(), 16, 0);
+  BCryptDestroyHash(impl_->hash);
+  impl_->hash = nullptr;
+  BCryptCreateHash(md5_alg(), &impl_->hash, nullptr, 0, nullptr, 0, 0);
+  return out;
+}
+
+struct Aes128CbcDecryption::Impl {
+  BCRYPT_KEY_HANDLE key = nullptr;
+  UCHAR iv[16] = {};  // BCrypt carries the chain on in it from one call to the next
+  bool ok = false;
+};
+
+Aes128CbcDecryption::Aes128CbcDecryption(std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv)
+    : impl_(std::make_unique<Impl>()) {
+  if (key.size() != 16 || iv.size() != 16) return;
+  std::copy(iv.begin(), iv.end(), impl_->iv);
+  impl_->ok = BCryptGenerateSymmetricKey(aes_cbc_alg(), &impl_->key, nullptr, 0, const_cast<PUCHAR>(key.data()), 16,
+                                         0) == 0;
+}
+
+Aes128CbcDecryption::~Aes128CbcDecryption() {
+  if (impl_->key) BCryptDestroyKey(impl_->key);
+}
+
+bool Aes128CbcDecryption::update(std::span<const std::uint8_t> in, std::uint8_t* out) {
+  if (!impl_->ok || in.size() % 16 != 0) return impl_->ok = false;
+  for (std::size_t done = 0; done < in.size();) {
+    const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(in.size() - done, 1u << 30));
+    ULONG got = 0;
+    if (BCryptDecrypt(impl_->key, const_cast<PUCHAR>(in.data() + done), piece, nullptr, impl_->iv, 16, out + done, piece,
+                      &got, 0) != 0 ||
+        got != piece)
+      return impl_->ok = false;
+    done += piece;
+  }
+  return true;
 }
 
 namespace {

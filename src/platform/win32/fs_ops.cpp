@@ -38,11 +38,13 @@ std::error_code read_file_pieces(const fs::path& file, const std::function<void(
   HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error();
-  static thread_local char buf[1 << 16];
+  // On the heap: a thread_local buffer is set up for every thread of every run.
+  std::vector<char> buffer(1 << 16);
+  char* const buf = buffer.data();
   std::error_code ec;
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+    if (!::ReadFile(h, buf, static_cast<DWORD>(buffer.size()), &got, nullptr)) {
       ec = last_error();
       break;
     }
