@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include "core/config.h"
 #include "core/http_client.h"
 #include "platform/shared_file.h"
+#include "platform/thread.h"
 #include "reports/zip_writer.h"
 
 namespace orv {
@@ -152,8 +152,8 @@ Result<std::uint32_t> upload_crash_reports(const fs::path& install_dir, const st
 
 void start_crash_upload_thread(fs::path install_dir, std::string manifest_url, bool include_snapshot,
                                CrashUploadSlot slot, std::function<void()> request_repaint) {
-  std::thread([install = std::move(install_dir), url = std::move(manifest_url), include_snapshot, slot,
-               repaint = std::move(request_repaint)] {
+  platform::start_thread([install = std::move(install_dir), url = std::move(manifest_url), include_snapshot, slot,
+                          repaint = std::move(request_repaint)] {
     Result<std::uint32_t> result = upload_crash_reports(install, url, include_snapshot);
     slot.set(std::move(result));
     if (repaint) repaint();

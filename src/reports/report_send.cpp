@@ -1,6 +1,5 @@
 #include "reports/report_send.h"
 
-#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include "platform/fs_ops.h"
 #include "platform/known_folders.h"
 #include "platform/self.h"
+#include "platform/thread.h"
 #include "reports/crash_upload.h"
 #include "reports/scrubber.h"
 #include "reports/zip_writer.h"
@@ -146,7 +146,7 @@ void bug_report_thread(BugReportJob job) {
 }
 
 void start_bug_report_thread(BugReportJob job) {
-  std::thread([job = std::move(job)]() mutable { bug_report_thread(std::move(job)); }).detach();
+  platform::start_thread([job = std::move(job)]() mutable { bug_report_thread(std::move(job)); }).detach();
 }
 
 }  // namespace orv

@@ -1,9 +1,11 @@
 #include "reports/scrubber.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstring>
-#include <functional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -42,23 +44,20 @@ bool equal_ignore_case(const char* text, std::string_view needle_lower) {
 }
 
 // The scrub is a handful of passes over texts of megabytes in which a replacement is rare.
-// Each pass therefore looks for a few anchor bytes with memchr (many times faster than
-// touching every byte) and checks the rules only around them, and a pass that finds
-// nothing copies nothing. Two scratch buffers per thread are kept between calls: fresh
-// multi-megabyte buffers cost a page fault per page.
-struct Scratch {
+// The needle and Users passes therefore look for a few anchor bytes with memchr (many
+// times faster than touching every byte) and check the rules only around them, the id
+// passes classify 64 bytes at a time, and a pass that finds nothing copies nothing. The
+// passes run over blocks of the text that fit in the cache (see scrub), so a pass that
+// does change something copies within the cache.
+struct Buffers {
   std::string a, b;
 };
-Scratch& scratch() {
-  thread_local Scratch s;
-  return s;
-}
 
 // The text as the passes rewrite it: a view of the input until the first change, then
-// the scratch buffer that the last change was written to.
+// the buffer that the last change was written to.
 class Rewrite {
  public:
-  explicit Rewrite(std::string_view input) : cur_(input) {}
+  Rewrite(std::string_view input, Buffers& buffers) : cur_(input), buffers_(buffers) {}
   std::string_view text() const { return cur_; }
 
   // Replacements of one pass, in increasing order of position, over text() as it was when
@@ -68,7 +67,7 @@ class Rewrite {
     explicit Pass(Rewrite& r) : r_(r), text_(r.cur_) {}
     void replace(std::size_t at, std::size_t end, std::string_view with) {
       if (!out_) {
-        out_ = r_.in_a_ ? &scratch().b : &scratch().a;
+        out_ = r_.in_a_ ? &r_.buffers_.b : &r_.buffers_.a;
         out_->clear();
         out_->reserve(text_.size() + 64);
       }
@@ -79,7 +78,7 @@ class Rewrite {
     ~Pass() {
       if (!out_) return;
       out_->append(text_.substr(copy_));
-      r_.in_a_ = out_ == &scratch().a;
+      r_.in_a_ = out_ == &r_.buffers_.a;
       r_.cur_ = *out_;
     }
 
@@ -92,7 +91,8 @@ class Rewrite {
 
  private:
   std::string_view cur_;
-  bool in_a_ = false;  // cur_ lies in scratch().a (else in b, or still in the input)
+  Buffers& buffers_;
+  bool in_a_ = false;  // cur_ lies in buffers_.a (else in b, or still in the input)
 };
 
 // Positions of byte a or byte b (they may be the same) at or after a given one, in
@@ -185,12 +185,23 @@ void replace_needle(Rewrite& rw, std::string_view needle_lower, std::string_view
   }
 }
 
-// Passes 1 and 3: the needles of one kind, each applied to the result of the one before.
-void replace_pairs(Rewrite& rw, const Scrubber& s, bool paths, const ByteCounts& counts) {
-  for (const auto& [needle, placeholder] : s.pairs) {
-    if (has_separator(needle) != paths) continue;
-    replace_needle(rw, ascii_lower_copy(needle), placeholder, !paths, counts);
+// The needles lower-cased once per scrub, split into passes 1 and 3, and the id terms.
+struct Needles {
+  explicit Needles(const Scrubber& s) : terms(steam_id_scrub_terms(s.steam_ids)) {
+    for (const auto& [needle, placeholder] : s.pairs) {
+      (has_separator(needle) ? paths : names).emplace_back(ascii_lower_copy(needle), placeholder);
+      if (needle.find('\n') != std::string::npos) newline = true;
+    }
   }
+  std::vector<std::pair<std::string, std::string_view>> paths, names;
+  std::vector<std::string> terms;
+  bool newline = false;  // some needle holds a line break
+};
+
+// Passes 1 and 3: the needles of one kind, each applied to the result of the one before.
+void replace_pairs(Rewrite& rw, const std::vector<std::pair<std::string, std::string_view>>& pairs, bool whole_word,
+                   const ByteCounts& counts) {
+  for (const auto& [needle, placeholder] : pairs) replace_needle(rw, needle, placeholder, whole_word, counts);
 }
 
 // Pass 2: the folder name after any Users folder. A usable "users" has a separator on
@@ -221,11 +232,43 @@ void replace_users_folders(Rewrite& rw) {
   }
 }
 
+// Bit k of `hex` (of `digit`): byte k of the 64 from `t` is a hex character (a digit).
+// With SSE2 (every x86-64) sixteen bytes are classified at once: a byte lies in
+// [lo, lo + span] when the unsigned min(byte - lo, span) equals byte - lo, and letters
+// are folded to lower case by OR 0x20.
+struct HexBits {
+  std::uint64_t hex = 0, digit = 0;
+};
+HexBits hex_bits(const unsigned char* t) {
+  HexBits bits;
+#if defined(__SSE2__)
+  for (int k = 0; k < 64; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k));
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    auto mask = [](__m128i m) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m))); };
+    bits.hex |= mask(_mm_or_si128(is_digit, is_letter)) << k;
+    bits.digit |= mask(is_digit) << k;
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    bits.hex |= static_cast<std::uint64_t>(is_hex(t[k])) << k;
+    bits.digit |= static_cast<std::uint64_t>(is_digit(t[k])) << k;
+  }
+#endif
+  return bits;
+}
+
+// Bit k: bits k to k + 5 of `m` are all set.
+constexpr std::uint64_t six_in_a_row(std::uint64_t m) { return m & m >> 1 & m >> 2 & m >> 3 & m >> 4 & m >> 5; }
+
 // Passes 4 to 6 in one walk. Every replacement of those passes needs a run of at least 6
-// hex characters (a digit is one), so the walk looks at every sixth byte and works only
-// on the hex runs it lands in. Within such a run the digit runs are those of passes 4 and
-// 5; a digit run they replace splits the hex run, and pass 6 then sees the pieces, exactly
-// as it would after the two passes had rewritten the text.
+// hex characters (a digit is one), so the walk works only on such runs, found 64 bytes at
+// a time (hex_bits). Within such a run the digit runs are those of passes 4 and 5; a digit
+// run they replace splits the hex run, and pass 6 then sees the pieces, exactly as it
+// would after the two passes had rewritten the text.
 void replace_ids(Rewrite& rw, const std::vector<std::string>& terms) {
   const std::string_view text = rw.text();
   const std::size_t n = text.size();
@@ -236,43 +279,78 @@ void replace_ids(Rewrite& rw, const std::vector<std::string>& terms) {
   auto may_be_term = [&](std::size_t len) { return len < 32 && (term_lengths >> len & 1u); };
   auto is_term = [&](std::string_view run) { return std::find(terms.begin(), terms.end(), run) != terms.end(); };
   std::string low;
+  // Pass 6 on the piece [from, to) of a hex run.
   auto hex_piece = [&](std::size_t from, std::size_t to) {
-    if (to - from != 16 && !may_be_term(to - from)) return;
+    if (to - from == 16 && text.substr(from, 8) == "01100001") return pass.replace(from, to, STEAMID_PLACEHOLDER);
+    if (!may_be_term(to - from)) return;
     low.assign(text.substr(from, to - from));
     for (char& c : low) c = static_cast<char>(lower(static_cast<unsigned char>(c)));
-    if ((low.size() == 16 && low.starts_with("01100001")) || is_term(low)) pass.replace(from, to, STEAMID_PLACEHOLDER);
+    if (is_term(low)) pass.replace(from, to, STEAMID_PLACEHOLDER);
   };
-  auto hex_run = [&](std::size_t s, std::size_t e) {
+  // Passes 4 and 5 on the digit run [i, j) of a hex run whose current piece starts at `piece`.
+  auto digit_run = [&](std::size_t i, std::size_t j, std::size_t& piece) {
+    const std::string_view run = text.substr(i, j - i);
+    if ((run.size() == 17 && run.starts_with("7656")) || (may_be_term(run.size()) && is_term(run))) {
+      hex_piece(piece, i);
+      pass.replace(i, j, STEAMID_PLACEHOLDER);
+      piece = j;
+    }
+  };
+  // The 64 bytes from `at`, padded past the text's end with bytes that are no hex characters.
+  auto bits_at = [&](std::size_t at) {
+    if (n - at >= 64) return hex_bits(t + at);
+    unsigned char last[64] = {};
+    std::memcpy(last, t + at, n - at);
+    return hex_bits(last);
+  };
+  // The hex run that starts at `s`, returning its end, given the bits of the bytes from s
+  // of which the first `known` are known. A run under 64 bytes is walked through the bits,
+  // where only digit runs of 6 or more need a look (terms have 6 bytes or more, ids 17);
+  // a longer run byte by byte.
+  auto hex_run = [&](std::size_t s, HexBits bits, int known) {
+    std::uint64_t ends = ~bits.hex & (known == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << known) - 1);
+    if (ends == 0 && known < 64) {
+      bits = bits_at(s);
+      ends = ~bits.hex;
+    }
     std::size_t piece = s;
+    if (ends != 0) {
+      const int len = std::countr_zero(ends);
+      const std::uint64_t digits = bits.digit & ((std::uint64_t{1} << len) - 1);
+      for (std::uint64_t starts = six_in_a_row(digits); starts != 0;) {
+        const int i = std::countr_zero(starts), j = i + std::countr_zero(~(digits >> i));
+        digit_run(s + i, s + j, piece);
+        starts &= ~std::uint64_t{0} << j;  // j <= len < 64
+      }
+      hex_piece(piece, s + len);
+      return s + len;
+    }
+    std::size_t e = s + 64;
+    while (e < n && is_hex(t[e])) ++e;
     for (std::size_t i = s; i < e;) {
-      if (!is_digit(t[i])) {
-        ++i;
-        continue;
-      }
-      std::size_t j = i + 1;
+      std::size_t j = i;
       while (j < e && is_digit(t[j])) ++j;
-      const std::string_view run = text.substr(i, j - i);
-      if ((run.size() == 17 && run.starts_with("7656")) || (may_be_term(run.size()) && is_term(run))) {
-        hex_piece(piece, i);
-        pass.replace(i, j, STEAMID_PLACEHOLDER);
-        piece = j;
-      }
-      i = j;
+      if (j > i) digit_run(i, j, piece);
+      i = j + 1;
     }
     hex_piece(piece, e);
+    return e;
   };
+  // Windows of 64 bytes step by 59, so that every position is one of some window's bits 0
+  // to 58, whose six bytes lie inside it. Bit k of `starts` says the six bytes from window
+  // position k are hex; its lowest bit past the runs already handled starts a run (the
+  // byte before it is no hex character, or the bit below would be set or handled).
   std::size_t done = 0;  // every run before this has been handled
-  for (std::size_t i = 5; i < n;) {
-    if (!is_hex(t[i])) {
-      i += 6;
-      continue;
+  for (std::size_t w = 0; w < n; w += 59) {
+    const HexBits window = bits_at(w);
+    std::uint64_t starts = six_in_a_row(window.hex) & ((std::uint64_t{1} << 59) - 1);
+    auto drop_handled = [&] {
+      if (done > w) starts &= done - w >= 64 ? 0 : ~std::uint64_t{0} << (done - w);
+    };
+    for (drop_handled(); starts != 0; drop_handled()) {
+      const int k = std::countr_zero(starts);
+      done = hex_run(w + k, HexBits{window.hex >> k, window.digit >> k}, 64 - k);
     }
-    std::size_t s = i, e = i + 1;
-    while (s > done && is_hex(t[s - 1])) --s;
-    while (e < n && is_hex(t[e])) ++e;
-    if (e - s >= 6) hex_run(s, e);
-    done = e;
-    i = e + 6;  // t[e] is no hex character: a later run of 6 or more covers e + 6 or beyond
   }
 }
 
@@ -290,7 +368,8 @@ std::string hex_text(std::uint64_t v) {
 
 std::string replace_ignore_case(std::string_view text, std::string_view needle, std::string_view replacement,
                                 bool whole_word) {
-  Rewrite rw(text);
+  Buffers buffers;
+  Rewrite rw(text, buffers);
   replace_needle(rw, ascii_lower_copy(needle), replacement, whole_word, ByteCounts(text));
   return std::string(rw.text());
 }
@@ -356,14 +435,33 @@ Scrubber build_scrubber(const std::filesystem::path& install_dir) {
   return make_scrubber(src);
 }
 
+// No rule reaches across a line break: needles without one, Users folder names and hex
+// runs all stop at it, and a word boundary sees it as it sees the text's edge. So the
+// passes run block by block, each block ending in a line break, and a block's rewrites
+// stay in the cache. A needle holding a line break takes the whole text as one block.
 std::string scrub(const Scrubber& s, std::string_view input) {
-  Rewrite rw(input);
-  const ByteCounts counts(input);
-  replace_pairs(rw, s, true, counts);
-  replace_users_folders(rw);
-  replace_pairs(rw, s, false, counts);
-  replace_ids(rw, steam_id_scrub_terms(s.steam_ids));
-  return std::string(rw.text());
+  constexpr std::size_t BLOCK = 64 * 1024;
+  const Needles needles(s);
+  Buffers buffers;
+  std::string out;
+  out.reserve(input.size());
+  for (std::size_t at = 0; at < input.size();) {
+    std::size_t end = input.size();
+    if (!needles.newline && input.size() - at > BLOCK) {
+      const std::size_t nl = input.find('\n', at + BLOCK - 1);
+      if (nl != std::string_view::npos) end = nl + 1;
+    }
+    const std::string_view block = input.substr(at, end - at);
+    Rewrite rw(block, buffers);
+    const ByteCounts counts(block);
+    replace_pairs(rw, needles.paths, false, counts);
+    replace_users_folders(rw);
+    replace_pairs(rw, needles.names, true, counts);
+    replace_ids(rw, needles.terms);
+    out.append(rw.text());
+    at = end;
+  }
+  return out;
 }
 
 }  // namespace orv

@@ -201,6 +201,28 @@ TEST(Scrubber, AgreesWithThePlainPassesOnMixedText) {
   }
 }
 
+// Long texts are scrubbed in blocks that end at line breaks and hex runs are found 64 bytes
+// at a time; runs longer than that, ids on block and window edges and a needle holding a
+// line break (which keeps the text whole) must come out as the plain passes say.
+TEST(Scrubber, AgreesWithThePlainPassesOnLongText) {
+  const std::vector<std::string> pieces = {
+      "C:\\Users\\Ann\\Games\\Orv\\log", "c:/users/ann/x", "\\Users\\Bob\n", "ann ", "desk-q7\n",
+      "76561198000000001", "x01100001025e4c01y", "39734273,", "25E4C01\r\n", std::string(70, 'a'),
+      std::string(63, '7') + "g", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", "\n",
+      "{\"t\":1710000003,\"hash\":\"9f86d081884c7d65\"}\n", "Anna ", "ann\nx", "12345 ", "ab",
+  };
+  std::mt19937 rng(11);
+  for (const char* user : {"ann", "ann\nx"}) {
+    const Scrubber s = scrubber_for("C:\\Users\\Ann\\Games\\Orv", "C:\\Users\\Ann", user, "DESK-Q7",
+                                    {76561198000000001ull, 76561198000045678ull});
+    for (int round = 0; round < 3; ++round) {
+      std::string text;
+      while (text.size() < 300 * 1024) text += pieces[rng() % pieces.size()];
+      ASSERT_EQ(scrub(s, text), plain::scrub(s, text)) << user << " round " << round;
+    }
+  }
+}
+
 TEST(Scrubber, BuildReadsTheEnvironment) {
   test::EnvGuard env;
   env.set("USERPROFILE", "C:\\Users\\Zed");
