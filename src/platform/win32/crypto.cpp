@@ -27,6 +27,25 @@ BCRYPT_ALG_HANDLE md5_alg() {
   return h;
 }
 
+// Feeds a hash in pieces BCrypt's ULONG length can carry.
+void hash_in_pieces(BCRYPT_HASH_HANDLE hash, const void* data, std::size_t size) {
+  const auto* p = static_cast<const UCHAR*>(data);
+  while (size > 0) {
+    ULONG chunk = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
+    BCryptHashData(hash, const_cast<PUCHAR>(p), chunk, 0);
+    p += chunk;
+    size -= chunk;
+  }
+}
+
+// Finishes a hash into `out` and starts a fresh one of the same algorithm in its place.
+void finish_and_restart(BCRYPT_HASH_HANDLE& hash, BCRYPT_ALG_HANDLE alg, UCHAR* out, ULONG size) {
+  BCryptFinishHash(hash, out, size, 0);
+  BCryptDestroyHash(hash);
+  hash = nullptr;
+  BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0);
+}
+
 BCRYPT_ALG_HANDLE aes_cbc_alg() {
   static BCRYPT_ALG_HANDLE h = [] {
     BCRYPT_ALG_HANDLE a = provider(BCRYPT_AES_ALGORITHM);
@@ -50,22 +69,11 @@ Sha256::~Sha256() {
   if (impl_->hash) BCryptDestroyHash(impl_->hash);
 }
 
-void Sha256::update(const void* data, std::size_t size) {
-  const auto* p = static_cast<const UCHAR*>(data);
-  while (size > 0) {
-    ULONG chunk = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
-    BCryptHashData(impl_->hash, const_cast<PUCHAR>(p), chunk, 0);
-    p += chunk;
-    size -= chunk;
-  }
-}
+void Sha256::update(const void* data, std::size_t size) { hash_in_pieces(impl_->hash, data, size); }
 
 std::array<std::uint8_t, 32> Sha256::finish() {
   std::array<std::uint8_t, 32> out{};
-  BCryptFinishHash(impl_->hash, out.data(), 32, 0);
-  BCryptDestroyHash(impl_->hash);
-  impl_->hash = nullptr;
-  BCryptCreateHash(sha256_alg(), &impl_->hash, nullptr, 0, nullptr, 0, 0);
+  finish_and_restart(impl_->hash, sha256_alg(), out.data(), 32);
   return out;
 }
 
@@ -89,22 +97,11 @@ Md5::~Md5() {
   if (impl_->hash) BCryptDestroyHash(impl_->hash);
 }
 
-void Md5::update(const void* data, std::size_t size) {
-  const auto* p = static_cast<const UCHAR*>(data);
-  while (size > 0) {
-    ULONG chunk = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
-    BCryptHashData(impl_->hash, const_cast<PUCHAR>(p), chunk, 0);
-    p += chunk;
-    size -= chunk;
-  }
-}
+void Md5::update(const void* data, std::size_t size) { hash_in_pieces(impl_->hash, data, size); }
 
 std::array<std::uint8_t, 16> Md5::finish() {
   std::array<std::uint8_t, 16> out{};
-  BCryptFinishHash(impl_->hash, out.data(), 16, 0);
-  BCryptDestroyHash(impl_->hash);
-  impl_->hash = nullptr;
-  BCryptCreateHash(md5_alg(), &impl_->hash, nullptr, 0, nullptr, 0, 0);
+  finish_and_restart(impl_->hash, md5_alg(), out.data(), 16);
   return out;
 }
 
