@@ -11,6 +11,7 @@
 #include "install/file_holders.h"
 #include "core/paths.h"
 #include "base/utf8.h"
+#include "base/text.h"
 #include "install/download.h"
 #include "install/plan.h"
 #include "install/zip_reader.h"
@@ -49,15 +50,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-std::string join_texts(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); i++) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
 }
 
 // Unpacks the needed entries of one downloaded archive into the staging folder.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/text.h"
 #include "core/fetch.h"
 #include "install/file_holders.h"
 #include "install/install_lock.h"
@@ -18,15 +19,6 @@ namespace orv {
 namespace {
 
 StatusNote red(std::string text) { return StatusNote{std::move(text), note_colour::error}; }
-
-std::string join_texts(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); i++) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
 
 bool any(const FilesInUse& f) { return !f.empty(); }
 

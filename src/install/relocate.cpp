@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/files.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "core/locks.h"
 #include "core/paths.h"
@@ -29,15 +30,6 @@ constexpr std::size_t COPY_BUFFER = 1048576;
 
 std::string os_text(const std::error_code& ec) { return platform::os_error_text(ec); }
 
-std::string join_texts(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); i++) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
-
 void start_progress_phase(const JobProgressRef& p, std::string label, std::string detail, std::uint64_t total) {
   p->start_phase(std::move(label), std::move(detail), total);
 }
@@ -47,19 +39,6 @@ void set_progress_path(const JobProgressRef& p, const fs::path& relative) {
   for (char& c : shown)
     if (c == '\\') c = '/';
   p->set_detail(std::move(shown));
-}
-
-// The error texts of save_install_state begin with the file they failed on; the move's
-// texts name the folder themselves and want the system's words alone.
-std::string without_path_prefix(const std::string& error, const fs::path& install_dir) {
-  const fs::path state = state_path(install_dir);
-  fs::path tmp = state;
-  tmp += ".tmp";
-  for (const fs::path& p : {tmp, state, state.parent_path()}) {
-    const std::string prefix = path_text(p) + ": ";
-    if (error.rfind(prefix, 0) == 0) return error.substr(prefix.size());
-  }
-  return error;
 }
 
 struct World {
@@ -341,6 +320,19 @@ Result<RelocateOutcome> move_or_copy(const LauncherConfig& config, const Install
     out.message = "Moved Orvandel to " + path_text(new_dir) + ".";
   }
   return out;
+}
+
+// The error texts of save_install_state begin with the file they failed on; the move's
+// texts name the folder themselves and want the system's words alone.
+std::string without_path_prefix(const std::string& error, const fs::path& install_dir) {
+  const fs::path state = state_path(install_dir);
+  fs::path tmp = state;
+  tmp += ".tmp";
+  for (const fs::path& p : {tmp, state, state.parent_path()}) {
+    const std::string prefix = path_text(p) + ": ";
+    if (error.rfind(prefix, 0) == 0) return error.substr(prefix.size());
+  }
+  return error;
 }
 
 }  // namespace

@@ -14,15 +14,6 @@ namespace orv {
 
 namespace {
 
-std::string join_texts(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); i++) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
-
 // The first piece of a recorded path, split at '/' and '\', without empty, "." and ".."
 // pieces; none when nothing is left.
 std::optional<std::string> first_piece(std::string_view path) {

@@ -7,6 +7,7 @@
 #include "core/http_client.h"
 #include "install/file_holders.h"
 #include "base/utf8.h"
+#include "base/text.h"
 #include "install/download.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
@@ -17,15 +18,6 @@ namespace orv {
 namespace {
 
 fs::path folder_of(const fs::path& exe) { return exe.has_parent_path() ? exe.parent_path() : fs::path("."); }
-
-std::string join_texts(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); i++) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
 
 std::string not_writable_text(const fs::path& folder) {
   return "Couldn't update the launcher: the folder " + path_text(folder) +

@@ -18,15 +18,6 @@ namespace orv {
 
 namespace {
 
-std::string join_texts(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); i++) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
-
 bool is_state_folder_name(const std::string& name) { return ascii_iequals(name, ".orvandel"); }
 
 // Only the player's answers survive an uninstall that keeps the launcher.

@@ -7,14 +7,6 @@
 
 namespace orv::ui {
 
-namespace {
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? std::string(sep) : std::string()) + parts[i];
-  return out;
-}
-}  // namespace
-
 bool game_among(const FilesInUse& files) {
   for (const ProcessInfo& p : files.processes)
     if (ascii_iequals(p.name, "nightreign.exe")) return true;
@@ -45,7 +37,7 @@ FilesInUseView files_in_use_view(const LockersPrompt& prompt, bool busy) {
 }
 
 std::string close_failed_message(const std::vector<CloseFailure>& failures) {
-  return fmt::format("Couldn't close {}. Restart your PC, then press Update.", join(format_close_failures(failures), "; "));
+  return fmt::format("Couldn't close {}. Restart your PC, then press Update.", join_texts(format_close_failures(failures), "; "));
 }
 
 std::string still_open_message(const FilesInUse& files) { return fmt::format("Still open: {}.", lockers_text(files)); }

@@ -2,19 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/http_client.h"
 
 namespace orv::ui {
-
-namespace {
-std::string join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? std::string(sep) : std::string()) + parts[i];
-  return out;
-}
-}  // namespace
 
 std::string launcher_download_url() { return resolve_url(default_manifest_url(), "orvandel.exe"); }
 
@@ -44,11 +37,11 @@ LauncherUpdateView launcher_update_view(const OtherLaunchersPrompt& p, bool busy
 
 std::string launcher_close_failed(const std::vector<CloseFailure>& failures) {
   return fmt::format("Couldn't close {}. Close it in Task Manager, then press Try again.",
-                     join(format_close_failures(failures), "; "));
+                     join_texts(format_close_failures(failures), "; "));
 }
 
 std::string launchers_still_open(const std::vector<ProcessInfo>& others) {
-  return fmt::format("Still open: {}.", join(format_lockers(others), ", "));
+  return fmt::format("Still open: {}.", join_texts(format_lockers(others), ", "));
 }
 
 }  // namespace orv::ui
