@@ -216,4 +216,15 @@ MaybeError save_install_state(const InstallState& state, const fs::path& install
   return write_file_atomic(target, bytes);
 }
 
+std::string state_error_reason(const std::string& error, const fs::path& install_dir) {
+  const fs::path state = state_path(install_dir);
+  fs::path tmp = state;
+  tmp += ".tmp";
+  for (const fs::path& p : {tmp, state, state.parent_path()}) {
+    const std::string prefix = path_text(p) + ": ";
+    if (error.rfind(prefix, 0) == 0) return error.substr(prefix.size());
+  }
+  return error;
+}
+
 }  // namespace orv

@@ -41,5 +41,8 @@ InstallState load_install_state(const fs::path& install_dir);
 InstallState parse_install_state(std::string_view bytes);
 std::string serialize_install_state(const InstallState& state);
 MaybeError save_install_state(const InstallState& state, const fs::path& install_dir);
+// An error of save_install_state without the file it begins with (the state file, its
+// temporary or its folder), for texts that name the folder themselves.
+std::string state_error_reason(const std::string& error, const fs::path& install_dir);
 
 }  // namespace orv

@@ -90,7 +90,7 @@ Result<RelocateOutcome> start_fresh(const LauncherConfig& config, const InstallS
   if (ec) return err(path_text(new_dir) + ": " + os_text(ec));
   const InstallState carried = carried_choices(load_install_state(new_dir), state);
   if (MaybeError e = save_install_state(carried, new_dir))
-    return err(path_text(new_dir) + ": " + without_path_prefix(*e, new_dir));
+    return err(path_text(new_dir) + ": " + state_error_reason(*e, new_dir));
   if (MaybeError e = save_install_location(config.launcher_dir, new_dir)) return err(*e);
   RelocateOutcome out;
   out.new_dir = new_dir;
@@ -320,19 +320,6 @@ Result<RelocateOutcome> move_or_copy(const LauncherConfig& config, const Install
     out.message = "Moved Orvandel to " + path_text(new_dir) + ".";
   }
   return out;
-}
-
-// The error texts of save_install_state begin with the file they failed on; the move's
-// texts name the folder themselves and want the system's words alone.
-std::string without_path_prefix(const std::string& error, const fs::path& install_dir) {
-  const fs::path state = state_path(install_dir);
-  fs::path tmp = state;
-  tmp += ".tmp";
-  for (const fs::path& p : {tmp, state, state.parent_path()}) {
-    const std::string prefix = path_text(p) + ": ";
-    if (error.rfind(prefix, 0) == 0) return error.substr(prefix.size());
-  }
-  return error;
 }
 
 }  // namespace

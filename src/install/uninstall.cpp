@@ -34,17 +34,6 @@ InstallState kept_choices(const InstallState& old) {
   return s;
 }
 
-std::string without_path_prefix(const std::string& error, const fs::path& install_dir) {
-  const fs::path state = state_path(install_dir);
-  fs::path tmp = state;
-  tmp += ".tmp";
-  for (const fs::path& p : {tmp, state, state.parent_path()}) {
-    const std::string prefix = path_text(p) + ": ";
-    if (error.rfind(prefix, 0) == 0) return error.substr(prefix.size());
-  }
-  return error;
-}
-
 }  // namespace
 
 fs::path launcher_old_copy(const fs::path& exe) {
@@ -122,7 +111,7 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   UninstallOutcome out;
   if (!remove_launcher) {
     if (MaybeError e = save_install_state(kept_choices(state), install_dir))
-      return err(path_text(install_dir) + ": " + without_path_prefix(*e, install_dir));
+      return err(path_text(install_dir) + ": " + state_error_reason(*e, install_dir));
     out.message = "Orvandel was removed." + note;
     return out;
   }
