@@ -10,30 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/fd.h"
+
 namespace orv::platform {
 
+using posix::Fd;
+using posix::last_error;
+
 namespace {
-
-std::error_code last_error() { return std::error_code(errno, std::system_category()); }
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-
- private:
-  int fd_;
-};
 
 // The names inside an open folder, without "." and "..".
 std::vector<std::string> names_in(int dir_fd, std::error_code& ec) {
@@ -173,16 +157,7 @@ std::optional<CopyFailure> copy_file_flushed(const fs::path& from, const fs::pat
     }
     if (n == 0) break;
     if (on_chunk) on_chunk(buffer.data(), static_cast<std::size_t>(n));
-    const char* p = buffer.data();
-    while (n > 0) {
-      ssize_t w = ::write(out.get(), p, static_cast<size_t>(n));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return CopyFailure{to, last_error()};
-      }
-      p += w;
-      n -= w;
-    }
+    if (!posix::write_all(out.get(), buffer.data(), static_cast<std::size_t>(n))) return CopyFailure{to, last_error()};
   }
   if (::fchmod(out.get(), st.st_mode & 07777) != 0) return CopyFailure{to, last_error()};
   if (::fsync(out.get()) != 0) return CopyFailure{to, last_error()};

@@ -10,32 +10,16 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/fd.h"
+
 namespace orv::platform {
+
+using posix::Fd;
+using posix::last_error;
 
 namespace {
 
-std::error_code last_error() { return std::error_code(errno, std::system_category()); }
-
 constexpr std::uint64_t kUnixEpochIn1601 = 116444736000000000ULL;  // 100-ns steps
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -63,16 +47,7 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
       return last_error();
     }
     if (n == 0) break;
-    char* p = buf;
-    while (n > 0) {
-      ssize_t w = ::write(out.get(), p, static_cast<size_t>(n));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return last_error();
-      }
-      p += w;
-      n -= w;
-    }
+    if (!posix::write_all(out.get(), buf, static_cast<std::size_t>(n))) return last_error();
   }
   if (::fsync(out.get()) != 0) return last_error();
   if (::close(out.release()) != 0) return last_error();
