@@ -110,7 +110,7 @@ TEST_F(MoveModes, Uninstall) {
 // the old entries: the copy refuses to start. Run as an ordinary user, for whom a folder
 // without permissions is really unreadable.
 TEST_F(MoveModes, AFolderThatCannotBeListedStopsACopy) {
-  if (test::on_windows() || !test::run_ok("id", {"-u"})) GTEST_SKIP() << "Linux only";
+  if (test::windows_build() || !test::run_ok("id", {"-u"})) GTEST_SKIP() << "Linux only";
   std::string why;
   if (!test::run_ok("chown", {"-R", "65534:65534", path_text(tmp.path())}, &why)) GTEST_SKIP() << why;
   fs::permissions(install / "mod" / "sub", fs::perms::none);

@@ -5,6 +5,7 @@
 #include "install_helpers.h"
 #include "platform/env.h"
 #include "support/env_guard.h"
+#include "support/paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -138,7 +139,7 @@ TEST_F(DriveCheckTest, AFolderThatDoesNotExistYetIsJudgedByItsParent) {
 TEST(DriveCheck, ARamDiskIsWarnedAbout) {
   // Linux keeps /dev/shm on tmpfs; elsewhere (Wine) there is no such folder to test with.
   std::error_code ec;
-  if (!fs::is_directory("/dev/shm", ec) || u8path(ORVANDEL_TEST_EXE).extension() == ".exe") GTEST_SKIP();
+  if (!fs::is_directory("/dev/shm", ec) || test::windows_build()) GTEST_SKIP();
   auto w = check_install_drive("/dev/shm/orvandel-test-not-created");
   ASSERT_TRUE(w);
   EXPECT_EQ(w->kind, DriveKind::RamDisk);

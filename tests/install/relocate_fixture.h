@@ -50,8 +50,6 @@ inline std::map<std::string, std::string> full_tree(const fs::path& folder) {
   return out;
 }
 
-inline bool on_windows() { return launcher_exe().extension() == ".exe"; }
-
 inline bool run_ok(const fs::path& program, const std::vector<std::string>& args, std::string* why = nullptr) {
   auto r = platform::run_capture(program, args, std::chrono::seconds(30));
   if (r && r->exit_code == 0) return true;
@@ -100,7 +98,7 @@ class HeldFile {
 class Pinned {
  public:
   Pinned(const fs::path& path, const fs::path& held_file) : path_(path) {
-    if (on_windows()) {
+    if (windows_build()) {
       held_.emplace(held_file);
       if (!held_->holding()) why_ = "could not start a program to hold a file";
     } else if (!run_ok("chattr", {"+i", path.string()}, &why_)) {
@@ -160,7 +158,7 @@ class CopyTarget {
   explicit CopyTarget(const TempDir& tmp) {
     const fs::path shm = "/dev/shm";
     std::error_code ec;
-    if (!on_windows() && fs::is_directory(shm, ec) && volume_of(shm) != volume_of(tmp.path())) {
+    if (!windows_build() && fs::is_directory(shm, ec) && volume_of(shm) != volume_of(tmp.path())) {
       holder_ = shm / ("orvandel-test-" + path_text(tmp.path().filename()));
       dir = holder_ / "Orvandel";
       copy = false;
@@ -186,7 +184,7 @@ class CopyTarget {
 class MountedTmpfs {
  public:
   MountedTmpfs(const fs::path& dir, const std::string& options) : dir_(dir) {
-    if (on_windows()) {
+    if (windows_build()) {
       why_ = "no file systems to mount here";
       return;
     }

@@ -210,7 +210,7 @@ TEST_F(Relocate, AStagedFileChangedBeforeVerificationStopsTheCopy) {
 }
 
 TEST_F(Relocate, AFileThatCannotBeReadStopsTheCopy) {
-  if (test::on_windows()) GTEST_SKIP() << "made with a Unix socket, which cannot be opened for reading";
+  if (test::windows_build()) GTEST_SKIP() << "made with a Unix socket, which cannot be opened for reading";
   test::make_socket(install / "mod" / "sub" / "socket");
   before = install_tree(install);
   const test::CopyTarget target(tmp);

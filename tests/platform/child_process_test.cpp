@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "base/files.h"
+#include "base/utf8.h"
+#include "platform/processes.h"
 #include "support/paths.h"
 #include "support/temp_dir.h"
 
@@ -77,6 +82,36 @@ TEST(ChildProcess, KillEndsARunningChild) {
   EXPECT_FALSE(child->try_wait().has_value());
   EXPECT_TRUE(child->kill());
   EXPECT_TRUE(child->wait_for(10s).has_value());
+}
+
+// A helper the launcher waits for (tasklist, reg) must not outlive a launcher that is killed:
+// left behind it keeps what it inherited open, under Wine the console we were started from.
+TEST(ChildProcess, ACapturedHelperEndsWithItsKilledParent) {
+  if (!test::windows_build()) GTEST_SKIP() << "Windows only: helpers are tied to the launcher by a job";
+  test::TempDir dir;
+  const fs::path pid_file = dir / "helper.pid";
+  ChildOptions o;
+  o.program = test::fixture_program("echo_child");
+  o.args = {"--capture", path_text(test::fixture_program("echo_child")), "--pid-file", path_text(pid_file),
+            "--sleep-ms", "60000"};
+  o.no_window = true;
+  auto parent = spawn_child(o);
+  ASSERT_TRUE(parent.ok()) << parent.error();
+  auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!fs::exists(pid_file) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  auto pid_text = read_file(pid_file);
+  ASSERT_TRUE(pid_text.ok()) << "the helper never started: " << pid_text.error();
+  const auto helper = static_cast<std::uint32_t>(std::stoul(*pid_text));
+  auto helper_runs = [&] {
+    auto snap = process_snapshot();
+    return snap && std::any_of(snap->begin(), snap->end(), [&](const ProcessEntry& e) { return e.pid == helper; });
+  };
+  ASSERT_TRUE(helper_runs());
+  EXPECT_TRUE(parent->kill());
+  parent->wait();
+  deadline = std::chrono::steady_clock::now() + 10s;
+  while (helper_runs() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(helper_runs()) << "the helper outlived its parent";
 }
 
 TEST(QuoteWindowsArg, FollowsTheCommandLineRules) {

@@ -19,8 +19,6 @@ namespace {
 using itest::read_bytes;
 using itest::write_bytes;
 
-bool on_windows() { return test::launcher_exe().extension() == ".exe"; }
-
 TEST(FileTree, RemovingATreeRemovesLinksNotWhatTheyPointAt) {
   test::TempDir tmp;
   write_bytes(tmp / "outside" / "canary.txt", "canary");
@@ -144,7 +142,7 @@ TEST(DelayedDelete, DeletesTheFilesAfterThePause) {
 
 // Linux: zenity, when installed, is asked with its arguments; its answer is the folder.
 TEST(FolderPicker, AsksZenityAndTakesItsAnswer) {
-  if (on_windows()) GTEST_SKIP() << "the Windows picker needs a desktop";
+  if (test::windows_build()) GTEST_SKIP() << "the Windows picker needs a desktop";
   test::TempDir tmp;
   const fs::path bin = tmp / "bin";
   write_bytes(bin / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"

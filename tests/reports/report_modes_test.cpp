@@ -181,7 +181,7 @@ bool contains_canary(const std::string& text, const std::string& canary, Bound b
 // A log the launcher cannot open (here: unreadable to the ordinary user the launcher runs
 // as, as a log locked by the game is on Windows) is left out; the others are still sent.
 TEST_F(ReportModes, ALogThatCannotBeOpenedIsLeftOutOfTheLogsArchive) {
-  if (test::launcher_exe().extension() == ".exe") GTEST_SKIP() << "Linux only: run as an ordinary user";
+  if (test::windows_build()) GTEST_SKIP() << "Linux only: run as an ordinary user";
   put_file(mod_logs() / "orvandel-events.log", "hello\n");
   put_file(mod_logs() / "orvandel-debug.jsonl", "{\"held\":1}\n");
   put_file(natives() / "stance-log.jsonl", "{}\n");

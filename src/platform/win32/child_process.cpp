@@ -44,7 +44,8 @@ struct Started {
 };
 
 // Starts the child with the three given standard handles (inheritable), only those inherited.
-Started start(const ChildOptions& o, HANDLE in, HANDLE out, HANDLE errh) {
+// With a job the child starts suspended, joins it and only then runs, so it never runs outside.
+Started start(const ChildOptions& o, HANDLE in, HANDLE out, HANDLE errh, HANDLE job = nullptr) {
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -70,6 +71,7 @@ Started start(const ChildOptions& o, HANDLE in, HANDLE out, HANDLE errh) {
   DWORD flags = CREATE_UNICODE_ENVIRONMENT | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
   if (o.no_window) flags |= CREATE_NO_WINDOW;
   if (o.detached) flags |= CREATE_NEW_PROCESS_GROUP | (o.no_window ? 0 : DETACHED_PROCESS);
+  if (job) flags |= CREATE_SUSPENDED;
   std::wstring cmd = command_line(o);
   std::wstring cwd = o.cwd ? o.cwd->wstring() : std::wstring();
   std::wstring app;
@@ -81,12 +83,31 @@ Started start(const ChildOptions& o, HANDLE in, HANDLE out, HANDLE errh) {
   if (!ok) {
     s.error = GetLastError();
   } else {
+    // A process that may not join (its own job forbids it) still runs, only without the tie.
+    if (job) {
+      AssignProcessToJobObject(job, pi.hProcess);
+      ResumeThread(pi.hThread);
+    }
     CloseHandle(pi.hThread);
     s.process = pi.hProcess;
     s.pid = pi.dwProcessId;
   }
   if (have_list) DeleteProcThreadAttributeList(attrs);
   return s;
+}
+
+// A job whose processes end when its last handle closes: held by this process alone (the handle
+// is not inherited), so a helper we wait for ends with us, even when we are killed.
+HANDLE job_ending_with_us() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (!job) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
 }
 
 }  // namespace
@@ -183,11 +204,15 @@ Result<Captured> run_capture(const fs::path& program, const std::vector<std::str
   o.args = args;
   o.no_window = no_window;
   HANDLE in = open_null(GENERIC_READ);
-  Started s = start(o, in, out_w, err_w);
+  // Left behind by a killed launcher, a helper such as tasklist would hold on to what it
+  // inherited (under Wine: the console the launcher was started from) long after.
+  HANDLE job = job_ending_with_us();
+  Started s = start(o, in, out_w, err_w, job);
   CloseHandle(in);
   CloseHandle(out_w);
   CloseHandle(err_w);
   if (!s.process) {
+    if (job) CloseHandle(job);
     CloseHandle(out_r);
     CloseHandle(err_r);
     return err(path_text(program) + ": " + win::win_error_text(s.error));
@@ -213,6 +238,7 @@ Result<Captured> run_capture(const fs::path& program, const std::vector<std::str
   t_err.join();
   CloseHandle(out_r);
   CloseHandle(err_r);
+  if (job) CloseHandle(job);
   if (!code) return err(path_text(program) + ": timed out");
   c.exit_code = *code;
   return c;
