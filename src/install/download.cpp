@@ -1,7 +1,13 @@
 #include "install/download.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/files.h"
@@ -21,6 +27,133 @@ std::string errno_text(int saved) {
   if (saved == 0) saved = EIO;
   return error_text(std::error_code(saved, std::generic_category()));
 }
+
+// Hashes and writes a download on a thread of its own, behind the network: the receiving
+// thread only copies each piece into one of a few large blocks, so receiving, hashing and
+// writing run side by side instead of one after another. A body that fits in one block
+// (most files of a release) is hashed and written on the receiving thread at the end, and
+// so is everything when no thread can be started.
+class HashingWriter {
+ public:
+  explicit HashingWriter(std::ofstream& out) : out_(out) {}
+  ~HashingWriter() { (void)finish(); }
+
+  // False once a write failed; finish() then tells why.
+  bool add(std::span<const char> piece) {
+    while (!piece.empty()) {
+      if (current_.capacity() == 0 && !take_block()) return false;
+      const std::size_t n = std::min(piece.size(), BLOCK - current_.size());
+      current_.insert(current_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+      piece = piece.subspan(n);
+      if (current_.size() == BLOCK && !hand_over(true)) return false;
+    }
+    return true;
+  }
+
+  // Hashes and writes what is left and waits for it; the reason when a write failed.
+  std::optional<std::string> finish() {
+    if (finished_) return failure_;
+    finished_ = true;
+    if (!current_.empty()) hand_over(false);
+    if (worker_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+      }
+      ready_.notify_all();
+      worker_.join();
+    } else {
+      write_waiting();
+    }
+    return failure_;
+  }
+
+  // The SHA-256 of everything added, once finish() has returned.
+  std::array<std::uint8_t, 32> digest() { return sha_.finish(); }
+
+ private:
+  static constexpr std::size_t BLOCK = std::size_t(1) << 20;
+  static constexpr int MAX_BLOCKS = 8;
+
+  bool take_block() {
+    std::unique_lock lock(mutex_);
+    if (free_.empty() && blocks_ < MAX_BLOCKS) {
+      ++blocks_;
+      current_.reserve(BLOCK);
+      return !failed_;
+    }
+    if (free_.empty() && !worker_.joinable()) {
+      lock.unlock();
+      write_waiting();
+      lock.lock();
+    }
+    returned_.wait(lock, [this] { return !free_.empty() || failed_; });
+    if (failed_) return false;
+    current_ = std::move(free_.back());
+    free_.pop_back();
+    return true;
+  }
+
+  bool hand_over(bool more_to_come) {
+    {
+      std::lock_guard lock(mutex_);
+      if (failed_) return false;
+      full_.push_back(std::move(current_));
+    }
+    current_ = {};
+    if (more_to_come && !worker_.joinable() && !no_thread_) {
+      try {
+        worker_ = std::thread([this] { work(); });
+      } catch (const std::system_error&) {
+        no_thread_ = true;
+      }
+    }
+    ready_.notify_one();
+    return true;
+  }
+
+  // Hashes and writes one block; false when the write failed.
+  bool write_block(const std::vector<char>& block) {
+    sha_.update(block.data(), block.size());
+    errno = 0;
+    out_.write(block.data(), static_cast<std::streamsize>(block.size()));
+    if (out_) return true;
+    failure_ = errno_text(errno);
+    return false;
+  }
+
+  // Takes the blocks waiting in turn; the worker waits for more until it is told to close.
+  void write_waiting(bool wait_for_more = false) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (wait_for_more) ready_.wait(lock, [this] { return !full_.empty() || closing_; });
+      if (full_.empty()) return;
+      std::vector<char> block = std::move(full_.front());
+      full_.pop_front();
+      lock.unlock();
+      const bool ok = !failed_ && write_block(block);
+      block.clear();
+      lock.lock();
+      if (!ok) failed_ = true;
+      free_.push_back(std::move(block));
+      returned_.notify_one();
+    }
+  }
+
+  void work() { write_waiting(true); }
+
+  std::ofstream& out_;
+  platform::Sha256 sha_;
+  std::mutex mutex_;
+  std::condition_variable ready_, returned_;
+  std::deque<std::vector<char>> full_;
+  std::vector<std::vector<char>> free_;
+  std::vector<char> current_;
+  int blocks_ = 0;
+  bool closing_ = false, failed_ = false, finished_ = false, no_thread_ = false;
+  std::optional<std::string> failure_;
+  std::thread worker_;
+};
 
 }  // namespace
 
@@ -56,8 +189,7 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
     return text;
   };
 
-  // Each piece is hashed and written where the client received it: no copy between.
-  platform::Sha256 sha;
+  HashingWriter writer(out);
   std::uint64_t written = 0;
   std::optional<std::string> stop;
   MaybeError failed = response->read_each([&](std::span<const char> piece) {
@@ -66,23 +198,18 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
       return false;
     }
     written += piece.size();
-    sha.update(piece.data(), piece.size());
-    errno = 0;
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    if (!out) {
-      stop = errno_text(errno);
-      return false;
-    }
+    if (!writer.add(piece)) return false;
     if (progress) progress->add_done(piece.size());
     return true;
   });
+  if (auto write_failed = writer.finish()) return fail(*write_failed);
   if (stop) return fail(*stop);
   if (failed) return fail(url + ": " + *failed);
   errno = 0;
   out.close();
   if (out.fail()) return fail(errno_text(errno));
 
-  if (ascii_iequals(to_hex(sha.finish()), expected_sha256)) return std::nullopt;
+  if (ascii_iequals(to_hex(writer.digest()), expected_sha256)) return std::nullopt;
   return fail(url + ": checksum mismatch, download corrupted");
 }
 

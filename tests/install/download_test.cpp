@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "base/files.h"
 #include "base/utf8.h"
 #include "core/http_client.h"
 #include "platform/crypto.h"
@@ -220,6 +221,7 @@ TEST_F(Download, AFullDiskLeavesNoFile) {
   fs::path dest = small / "mod.bin";
   auto e = download_file(server_->url("/files/mod.bin"), dest, digest_of(content), content.size(), nullptr);
   ASSERT_TRUE(e);
+  EXPECT_EQ(*e, error_text(std::make_error_code(std::errc::no_space_on_device)));
   EXPECT_FALSE(fs::exists(dest));
 }
 
