@@ -190,9 +190,11 @@ struct HttpResponse::Impl {
       }
     }
     // Wait for the network only when this round brought nothing: after a pause curl can
-    // hold data of its own that no socket event announces.
+    // hold data of its own that no socket event announces. A transfer that this round paused
+    // waits for its reader, not for the network: curl would not watch its socket, and the
+    // wait would last the whole 100 ms.
     bool progressed = buffer.size() - buffer_pos != before;
-    if (!done && running && !progressed) api->multi_poll(multi, nullptr, 0, 100, nullptr);
+    if (!done && running && !progressed && !paused) api->multi_poll(multi, nullptr, 0, 100, nullptr);
   }
 
   std::string error_text() const {
