@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/unicode.h"
 #include "base/utf8.h"
 #include "platform/file_holders.h"
 #include "platform/fs_ops.h"
@@ -33,14 +34,14 @@ std::vector<ProcessInfo> other_launcher_processes() {
   std::vector<ProcessInfo> out;
   auto self = platform::current_exe_path();
   if (!self) return out;
-  std::string folder = lower(path_text(self->parent_path()));
-  std::string file = lower(path_text(self->filename()));
+  std::string folder = lower(path_text_lossy(self->parent_path()));
+  std::string file = lower(path_text_lossy(self->filename()));
   if (folder.empty() || file.empty()) return out;
   auto me = platform::current_pid();
   for (auto& p : list_processes()) {
     if (p.pid == me || !p.path) continue;
-    if (lower(path_text(p.path->parent_path())) != folder) continue;
-    std::string name = lower(path_text(p.path->filename()));
+    if (lower(path_text_lossy(p.path->parent_path())) != folder) continue;
+    std::string name = lower(path_text_lossy(p.path->filename()));
     if (name == file || name.starts_with(file + ".old")) out.push_back(p);
   }
   return out;
@@ -54,23 +55,24 @@ std::vector<Locker> restart_manager_lockers(const std::vector<fs::path>& files) 
 
 FilesInUse who_has_files_open(const fs::path& install_dir) {
   auto self = platform::current_exe_path();
-  std::string self_text = self ? lower(path_text(*self)) : std::string();
+  std::string self_text = self ? lower(path_text_lossy(*self)) : std::string();
   std::vector<fs::path> candidates;
   std::vector<fs::path> stack{install_dir};
   while (!stack.empty()) {
     fs::path folder = std::move(stack.back());
     stack.pop_back();
-    // The listing tells links and folders apart by itself: no call per entry.
+    // The listing tells links and folders apart by itself: no call per entry. Names are compared
+    // in their lossy form: a Windows name with a lone surrogate has no exact UTF-8 text.
     auto entries = platform::list_folder(folder);
     if (!entries) continue;  // a folder that cannot be listed is skipped
     for (const platform::FolderEntry& e : *entries) {
       if (e.kind == platform::EntryKind::Link) continue;
-      std::string name = lower(path_text(e.name));
+      std::string name = lower(path_text_lossy(e.name));
       if (e.kind == platform::EntryKind::Folder) {
         if (name != ".orvandel" && name != "save-backups") stack.push_back(folder / e.name);
       } else if (name.ends_with(".dll") || name.ends_with(".exe")) {
         fs::path p = folder / e.name;
-        if (lower(path_text(p)) != self_text) candidates.push_back(std::move(p));
+        if (lower(path_text_lossy(p)) != self_text) candidates.push_back(std::move(p));
       }
     }
   }

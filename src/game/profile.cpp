@@ -1,10 +1,8 @@
 #include "game/profile.h"
 
-#include <cerrno>
-#include <fstream>
-#include <system_error>
 #include <toml++/toml.h>
 
+#include "base/files.h"
 #include "core/toml_edit.h"
 #include "game/save_format.h"
 #include "game/text.h"
@@ -44,12 +42,7 @@ Result<fs::path> write_profile_savefile(const fs::path& profile, const std::stri
   auto edited = toml_set_top_level(*text, "savefile", TomlScalar(save_name));
   if (!edited) return err(lossy_text(profile) + ": " + edited.error());
   const fs::path out = custom_save_profile_path(profile);
-  errno = 0;
-  std::ofstream f(out, std::ios::binary | std::ios::trunc);
-  if (!f) return err(lossy_text(out) + ": " + std::error_code(errno ? errno : EACCES, std::generic_category()).message());
-  f << *edited;
-  f.flush();
-  if (!f) return err(lossy_text(out) + ": " + std::make_error_code(std::errc::io_error).message());
+  if (auto failed = write_file_atomic(out, *edited)) return err(*failed);
   return out;
 }
 
