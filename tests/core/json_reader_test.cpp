@@ -166,7 +166,7 @@ TEST(JsonReader, HostileInputAgreesToo) {
   const std::vector<std::string> values = {
       R"("\u0000")", R"("\ud800")", R"("\udc00")", R"("\ud83d\u0041")", R"("\u00C4\u00e4")", R"("\u12")", R"("\u12G4")",
       R"("\'")", R"("\U0041")", R"("a" "b")", "1e400", "-1e400", "-0.0", "1E+2", "1e-2", "+1", "0x10", "00", "-",
-      "NaN", "Infinity", "-Infinity", "1 2", "[1 2]", "/**/1", "1//", "\f1", "\v1", "\xc2\xa01", "True", "nULL",
+      "NaN", "Infinity", "-Infinity", "1 2", "[1 2]", "/**/1", "1//", "\f1", "\v1", "\xc2\xa0" "1", "True", "nULL",
       "9223372036854775807", "-9223372036854775807", "18446744073709551615 ", "[[[]]]", "{\"a\":}", "{\"a\"}",
   };
   const std::vector<std::string> places = {

@@ -391,7 +391,9 @@ TEST_P(HostileTest, IsRefusedAndWritesNothingOutside) {
   EXPECT_FALSE(fs::exists(install / "good.bin"));
   EXPECT_EQ(read_bytes(install / ".orvandel/state.json"), "{}");
   for (auto& e : fs::recursive_directory_iterator(work.path())) {
-    if (e.is_regular_file() && !path_within(e.path(), site)) EXPECT_NE(read_bytes(e.path()), "EVIL") << path_text(e.path());
+    if (e.is_regular_file() && !path_within(e.path(), site)) {
+      EXPECT_NE(read_bytes(e.path()), "EVIL") << path_text(e.path());
+    }
   }
 }
 

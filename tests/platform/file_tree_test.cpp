@@ -109,7 +109,7 @@ TEST(FileTree, CopyHandsEveryChunkOverAndKeepsTheBytes) {
 // command interpreter could read as commands, groups, escapes or variables, never enter
 // the line; each reaches it as one variable, expanded once inside quotes.
 TEST(DelayedDelete, CommandLineKeepsEveryPathOutOfTheCommand) {
-  const std::string exe = "C:\Games & Mods\(x86) 100%^ done\Orv %PATH% !x!.exe";
+  const std::string exe = R"(C:\Games & Mods\(x86) 100%^ done\Orv %PATH% !x!.exe)";
   const std::string old = exe + ".old";
   EXPECT_EQ(platform::delayed_delete_command_line(2, 3),
             "/V:OFF /C \"ping -n 4 127.0.0.1 >nul"

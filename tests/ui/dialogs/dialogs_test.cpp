@@ -195,10 +195,14 @@ TEST_F(SaveDialogs, SteamIsReadAgainOnceASecondWhileTheDialogWaits) {
   frame();
   const SteamState now = steam_state();
   ASSERT_TRUE(app->steam_prompt.state);
-  if (now.kind != SteamStateKind::Unknown) EXPECT_EQ(*app->steam_prompt.state, now);
+  if (now.kind != SteamStateKind::Unknown) {
+    EXPECT_EQ(*app->steam_prompt.state, now);
+  }
   EXPECT_NEAR(app->steam_prompt.last_probe, ctx.time(), 0.2);
   EXPECT_LE(ctx.repaint_after(), 0.5);  // the dialog follows Steam while the player waits
-  if (now.kind != SteamStateKind::Ready) EXPECT_FALSE(app->steam_prompt.me3_unreachable);
+  if (now.kind != SteamStateKind::Ready) {
+    EXPECT_FALSE(app->steam_prompt.me3_unreachable);
+  }
   // Within the second nothing is read again.
   const double probed = app->steam_prompt.last_probe;
   frame();

@@ -171,7 +171,9 @@ TEST_F(OwnFolderDialog, WaitsForTheConsentAnswersAndForTheCheck) {
   EXPECT_FALSE(drawn("Keep it here"));  // the debug-log question comes first
   app->state.logs_upload = false;
   settle();
-  if (app->is_busy()) EXPECT_FALSE(drawn("Keep it here"));  // not while the check runs
+  if (app->is_busy()) {
+    EXPECT_FALSE(drawn("Keep it here"));  // not while the check runs
+  }
   ASSERT_TRUE(wait_idle());
   settle();
   EXPECT_TRUE(drawn("Keep it here"));
