@@ -91,7 +91,9 @@ TEST(StatusPoll, OneClientManyAnswers) {
     ServerStatus s = poll_server_status(client, server.url(c.path));
     EXPECT_EQ(s.is_online(), c.online) << c.path;
     EXPECT_EQ(s.reason, c.reason) << c.path;
-    if (c.online) EXPECT_LT(*s.latency_ms, 8000u);
+    if (c.online) {
+      EXPECT_LT(*s.latency_ms, 8000u);
+    }
   }
 }
 
