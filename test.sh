@@ -15,9 +15,33 @@ build() {
 # the launcher itself, whose window the screenshots check.
 build linux orvandel || { echo "linux build failed"; exit 1; }
 build windows || { echo "windows build failed"; exit 1; }
-build linux-asan || { echo "linux-asan build failed"; exit 1; }
 
-status=0
+# The Windows checks run under Wine while the sanitizer build compiles: they mostly wait on
+# Wine and on the programs they start. Nothing of the Linux suite runs beside them (its
+# stand-in games and Wine's would see each other).
+windows_checks() {
+  local status=0
+  echo "== Windows suite (Wine)"
+  ./tools/wine-session start
+  timeout 1800 ctest --test-dir build/windows --timeout 1500 -V 2>&1 | grep -v "^[0-9]*: Test command\|^UpdateCTestConfiguration\|^Parse Config\|^Constructing\|^Checking test\|^Test timeout\|^Internal ctest" | tail -n 60
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  ./tools/wine-session stop
+  echo "== Window screenshots (Windows build under Wine)"
+  timeout 1200 python3 tools/check_screenshots.py build/windows --wine || status=1
+  return $status
+}
+windows_log="$(mktemp)"
+windows_checks >"$windows_log" 2>&1 &
+windows_pid=$!
+# At low priority, so that the time-outs of the Windows checks see the machine they expect.
+nice -n 15 bash -c "$(declare -f build); jobs=$jobs; build linux-asan"
+asan_built=$?
+wait "$windows_pid"
+status=$?
+cat "$windows_log"
+rm -f "$windows_log"
+[ "$asan_built" -eq 0 ] || { echo "linux-asan build failed"; exit 1; }
+
 echo "== Linux suite (sanitizers)"
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
   timeout 1800 ctest --test-dir build/linux-asan -j "$jobs" --timeout 600 --output-on-failure | tail -n 30
@@ -25,13 +49,4 @@ ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 
 echo "== Window screenshots (Linux)"
 timeout 600 python3 tools/check_screenshots.py build/linux || status=1
-
-echo "== Windows suite (Wine)"
-./tools/wine-session start
-timeout 1800 ctest --test-dir build/windows --timeout 1500 -V 2>&1 | grep -v "^[0-9]*: Test command\|^UpdateCTestConfiguration\|^Parse Config\|^Constructing\|^Checking test\|^Test timeout\|^Internal ctest" | tail -n 60
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-./tools/wine-session stop
-
-echo "== Window screenshots (Windows build under Wine)"
-timeout 1200 python3 tools/check_screenshots.py build/windows --wine || status=1
 exit $status
