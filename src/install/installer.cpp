@@ -37,21 +37,6 @@ std::string shown_name(std::string path) {
   return path;
 }
 
-bool ends_with(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Unpacks the needed entries of one downloaded archive into the staging folder.
 MaybeError unpack_archive(const fs::path& archive, const fs::path& staging,
                           const std::map<std::string, std::string>& needed, const JobProgressRef& progress) {
@@ -84,7 +69,7 @@ MaybeError unpack_archive(const fs::path& archive, const fs::path& staging,
         platform::Sha256 hasher;
         if (MaybeError e = zip.extract_current(*target, &hasher)) return path_text(*target) + ": " + *e;
         auto digest = hasher.finish();
-        if (!equal_ignoring_ascii_case(to_hex(digest), want->second)) return name + ": checksum mismatch in archive";
+        if (!ascii_iequals(to_hex(digest), want->second)) return name + ": checksum mismatch in archive";
       }
     }
     more = zip.next();
@@ -251,7 +236,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   if (old) {
     for (const auto& [path, digest] : old->files) {
       if (record.files.count(path)) continue;
-      if (ends_with(path, ".toml") || ends_with(path, ".ini")) continue;
+      if (path.ends_with(".toml") || path.ends_with(".ini")) continue;
       unlisted.push_back(&path);
     }
   }
