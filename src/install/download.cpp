@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <fstream>
 #include <mutex>
@@ -80,15 +79,15 @@ class HashingWriter {
     if (free_.empty() && blocks_ < MAX_BLOCKS) {
       ++blocks_;
       current_.reserve(BLOCK);
-      return !failed_;
+      return !failure_;
     }
     if (free_.empty() && !worker_.joinable()) {
       lock.unlock();
       write_waiting();
       lock.lock();
     }
-    returned_.wait(lock, [this] { return !free_.empty() || failed_; });
-    if (failed_) return false;
+    returned_.wait(lock, [this] { return !free_.empty() || failure_; });
+    if (failure_) return false;
     current_ = std::move(free_.back());
     free_.pop_back();
     return true;
@@ -97,7 +96,7 @@ class HashingWriter {
   bool hand_over(bool more_to_come) {
     {
       std::lock_guard lock(mutex_);
-      if (failed_) return false;
+      if (failure_) return false;
       full_.push_back(std::move(current_));
     }
     current_ = {};
@@ -112,14 +111,13 @@ class HashingWriter {
     return true;
   }
 
-  // Hashes and writes one block; false when the write failed.
-  bool write_block(const std::vector<char>& block) {
+  // Hashes and writes one block; the reason when the write failed.
+  std::optional<std::string> write_block(const std::vector<char>& block) {
     sha_.update(block.data(), block.size());
     errno = 0;
     out_.write(block.data(), static_cast<std::streamsize>(block.size()));
-    if (out_) return true;
-    failure_ = errno_text(errno);
-    return false;
+    if (out_) return std::nullopt;
+    return errno_text(errno);
   }
 
   // Takes the blocks waiting in turn; the worker waits for more until it is told to close.
@@ -130,11 +128,12 @@ class HashingWriter {
       if (full_.empty()) return;
       std::vector<char> block = std::move(full_.front());
       full_.pop_front();
+      const bool skip = failure_.has_value();  // after a failed write the rest is only returned
       lock.unlock();
-      const bool ok = !failed_ && write_block(block);
+      std::optional<std::string> failed = skip ? std::nullopt : write_block(block);
       block.clear();
       lock.lock();
-      if (!ok) failed_ = true;
+      if (failed) failure_ = std::move(failed);
       free_.push_back(std::move(block));
       returned_.notify_one();
     }
@@ -150,8 +149,8 @@ class HashingWriter {
   std::vector<std::vector<char>> free_;
   std::vector<char> current_;
   int blocks_ = 0;
-  bool closing_ = false, failed_ = false, finished_ = false, no_thread_ = false;
-  std::optional<std::string> failure_;
+  bool closing_ = false, finished_ = false, no_thread_ = false;
+  std::optional<std::string> failure_;  // the first write that failed
   std::thread worker_;
 };
 
