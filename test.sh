@@ -34,7 +34,7 @@ windows_log="$(mktemp)"
 windows_checks >"$windows_log" 2>&1 &
 windows_pid=$!
 # At low priority, so that the time-outs of the Windows checks see the machine they expect.
-nice -n 15 bash -c "$(declare -f build); jobs=$jobs; build linux-asan"
+(renice -n 15 -p "$BASHPID" >/dev/null; build linux-asan)
 asan_built=$?
 wait "$windows_pid"
 status=$?
