@@ -1,25 +1,18 @@
 #include "core/paths.h"
 
+#include <functional>
 #include <vector>
 
+#include "base/text.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "platform/file_tree.h"
 #include "platform/fs_ops.h"
+#include "platform/resolve.h"
 
 namespace orv {
 
 namespace {
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Windows drops trailing dots and spaces from every path component, so ".. " means
 // ".." and ".orvandel." means ".orvandel" there; compare components the same way.
@@ -30,15 +23,15 @@ std::string_view without_trailing_dots_and_spaces(std::string_view s) {
 
 }  // namespace
 
-namespace {
-
-// Checks every part of `relative` and, when `joined` is given, joins the parts that count
-// with the system's separator into it. No list of the parts is built: a routine check
-// asks this of every file of a release, several times.
-bool inside_parts(const fs::path& base, std::string_view relative, std::string* joined) {
-  if (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) return false;
-  std::string_view first;
-  bool any = false;
+std::optional<fs::path> join_inside(const fs::path& base, std::string_view relative) {
+  if (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) return std::nullopt;
+  // The parts joined by the system's separator and appended once make the same path as one
+  // append per part, without taking the path apart into components after each: a routine
+  // check asks this of every file of a release, several times.
+  std::string joined;
+  joined.reserve(relative.size());
+  std::string first;
+  bool read_otherwise = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= relative.size(); ++i) {
     if (i < relative.size() && relative[i] != '/' && relative[i] != '\\') continue;
@@ -47,43 +40,34 @@ bool inside_parts(const fs::path& base, std::string_view relative, std::string* 
     if (part.empty() || part == ".") continue;
     // A colon makes a drive prefix ("C:", "C:a") or an alternate data stream on
     // Windows; a NUL would cut the name short. Neither belongs in an install path.
-    if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos) return false;
+    if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos) return std::nullopt;
     // "..", and anything Windows would read as it, or as the folder itself.
-    if (without_trailing_dots_and_spaces(part).empty()) return false;
-    if (!any) first = part;
-    if (joined) {
-      if (any) *joined += static_cast<char>(fs::path::preferred_separator);
-      *joined += part;
+    if (without_trailing_dots_and_spaces(part).empty()) return std::nullopt;
+    // Each part in the form the system reads it (Windows: "mod." is mod, and a short name
+    // such as "_ORV~S3M" is the entry it belongs to).
+    std::string name(part);
+    if (platform::name_may_read_otherwise(part)) {
+      name = platform::name_as_read(joined.empty() ? base : base / u8path(joined), part);
+      read_otherwise = true;
     }
-    any = true;
-  }
-  if (!any) return false;
-  if (ascii_iequal(without_trailing_dots_and_spaces(first), ".orvandel")) return false;
-  // Windows also reaches ".orvandel" through its generated short name ("ORVAND~1", or
-  // "_ORV~S3M" under Wine); such names always hold a '~', so only those are looked up.
-  if (first.find('~') != std::string_view::npos) {
-    if (auto long_path = platform::long_path_of(base / u8path(first))) {
-      const std::string name = path_text_lossy(long_path->filename());
-      if (ascii_iequal(without_trailing_dots_and_spaces(name), ".orvandel")) return false;
+    if (joined.empty()) {
+      first = name;
+    } else {
+      joined += static_cast<char>(fs::path::preferred_separator);
     }
+    joined += name;
   }
-  return true;
-}
-
-}  // namespace
-
-std::optional<fs::path> join_inside(const fs::path& base, std::string_view relative) {
-  // One append of the parts joined by the system's separator makes the same path as one
-  // append per part, without taking the path apart into components after each.
-  std::string joined;
-  joined.reserve(relative.size());
-  if (!inside_parts(base, relative, &joined)) return std::nullopt;
+  if (joined.empty()) return std::nullopt;
+  if (ascii_iequals(without_trailing_dots_and_spaces(first), ".orvandel")) return std::nullopt;
   fs::path out = base;
   out /= u8path(joined);
+  // A name that the system reads otherwise is checked once more on where the folder it
+  // lands in really is.
+  if (read_otherwise && lies_within(out.parent_path(), base / ".orvandel")) return std::nullopt;
   return out;
 }
 
-bool joins_inside(const fs::path& base, std::string_view relative) { return inside_parts(base, relative, nullptr); }
+bool joins_inside(const fs::path& base, std::string_view relative) { return join_inside(base, relative).has_value(); }
 
 std::string path_key(const fs::path& path) {
   std::string text = path_text_lossy(path);
@@ -115,6 +99,64 @@ bool path_within(const fs::path& a, const fs::path& b) {
   if (ka == kb) return true;
   return ka.size() > kb.size() && ka.compare(0, kb.size(), kb) == 0 && ka[kb.size()] == '\\';
 }
+
+namespace {
+
+// Walks `path` name by name the way the system does, each existing step resolved before
+// the next name is added; `step` sees every existing entry on the way as it is reached,
+// before a link there is followed. The path where the walk ends.
+fs::path walk(const fs::path& path, const std::function<void(const fs::path&)>& step) {
+  fs::path at = path.root_path();
+  if (std::optional<fs::path> real = platform::final_path(at)) at = *real;
+  std::size_t missing = 0;  // names at the end of `at` that do not exist
+  for (const fs::path& piece : path.relative_path()) {
+    const std::string text = path_text_lossy(piece);
+    if (text.empty() || text == ".") continue;
+    if (text == "..") {
+      // `at` is resolved up to its missing names, so its parent is the real one.
+      if (at.has_relative_path()) at = at.parent_path();
+      if (missing > 0) --missing;
+      continue;
+    }
+    fs::path next = at / u8path(platform::name_as_read(at, text));
+    if (missing == 0 && platform::entry_exists(next)) {
+      if (step) step(next);
+      at = platform::final_path(next).value_or(next);
+    } else {
+      at = std::move(next);
+      ++missing;
+    }
+  }
+  return at;
+}
+
+}  // namespace
+
+fs::path resolved_path(const fs::path& path) { return walk(path, {}); }
+
+bool lies_within(const fs::path& a, const fs::path& b) {
+  if (path_within(a, b)) return true;
+  // b's own last name is not followed: what a link points at does not lie in the link.
+  fs::path real_b = resolved_path(b.has_relative_path() ? b.parent_path() : b);
+  if (b.has_relative_path()) real_b /= u8path(platform::name_as_read(real_b, path_text_lossy(b.filename())));
+  const std::optional<platform::EntryIdentity> id_b = platform::entry_identity(real_b);
+  // The way to a passes through b (b is a link, or a climbs out of b again with ".."):
+  // once b has moved or gone, a's spelling leads nowhere.
+  bool through = false;
+  const fs::path real_a = walk(a, [&](const fs::path& step) {
+    through = through || (id_b && platform::entry_identity(step) == id_b);
+  });
+  if (through || path_within(real_a, real_b)) return true;
+  if (!id_b) return false;
+  // The same folder under another name (a bind mount, a drive letter mapped onto a
+  // folder): a's real folders, from itself up, are compared with b as entries.
+  for (fs::path p = real_a;; p = p.parent_path()) {
+    if (platform::entry_identity(p) == id_b) return true;
+    if (!p.has_relative_path()) return false;
+  }
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) { return lies_within(a, b) && lies_within(b, a); }
 
 std::string trim_trailing_separators(std::string_view text) {
   while (!text.empty() && (text.back() == '\\' || text.back() == '/')) text.remove_suffix(1);

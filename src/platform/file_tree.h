@@ -26,7 +26,8 @@ struct EntryInfo {
 // The entry itself (lstat; GetFileAttributesExW, where a reparse point counts as a link).
 // None when it cannot be read; `ec` then says why.
 std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec);
-// True unless the system says nothing is there (an entry it cannot read still counts).
+// True unless the system says nothing is there (an entry it cannot read still counts; a
+// name it cannot take, or one too long for it, does not).
 bool entry_exists(const fs::path& path);
 
 // Removes a file, a link (the link itself) or a folder with everything in it. A link met

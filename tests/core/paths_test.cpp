@@ -4,6 +4,7 @@
 
 #include "base/utf8.h"
 #include "platform/fs_ops.h"
+#include "support/paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -43,11 +44,82 @@ TEST(JoinInside, TheStateFolderIsRefusedUnderItsShortNameToo) {
     std::error_code ec;
     if (!fs::exists(dir / alias, ec)) continue;
     short_names = true;
-    EXPECT_FALSE(join_inside(dir.path(), std::string(alias) + "/downloads/planted.zip")) << alias;
-    EXPECT_FALSE(join_inside(dir.path(), std::string(alias) + "\\state.json")) << alias;
+    // With the trailing dots and spaces the system drops as well.
+    for (const char* tail : {"", ".", ". ", " .", ".."}) {
+      const std::string first = std::string(alias) + tail;
+      EXPECT_FALSE(join_inside(dir.path(), first + "/downloads/planted.zip")) << first;
+      EXPECT_FALSE(join_inside(dir.path(), first + "\\state.json")) << first;
+    }
   }
   if (!short_names && platform::long_path_of(dir.path())) GTEST_SKIP() << "this volume makes no short names";
   EXPECT_EQ(short_names, platform::long_path_of(dir.path()).has_value());
+}
+
+// Each part joined in the form the system reads it: on Windows without trailing dots and
+// spaces (the system drops them), a short name as the entry it belongs to; elsewhere as
+// it stands.
+TEST(JoinInside, EachPartAsTheSystemReadsIt) {
+  test::TempDir dir;
+  const fs::path base = dir.path();
+  fs::create_directories(base / "mod" / "long folder name");
+  if (test::windows_build()) {
+    EXPECT_EQ(join_inside(base, "mod./a.dll"), base / "mod" / "a.dll");
+    EXPECT_EQ(join_inside(base, "mod. ./sub/a.dll"), base / "mod" / "sub" / "a.dll");
+    EXPECT_EQ(join_inside(base, "mod/a.dll."), base / "mod" / "a.dll");
+  } else {
+    EXPECT_EQ(join_inside(base, "mod./a.dll"), base / "mod." / "a.dll");
+    EXPECT_EQ(join_inside(base, "mod/a.dll."), base / "mod" / "a.dll.");
+  }
+  for (const char* alias : {"LONGFO~1", "LONG~2EK"}) {
+    std::error_code ec;
+    if (!fs::exists(base / "mod" / alias, ec)) continue;
+    EXPECT_EQ(join_inside(base, std::string("mod/") + alias + "/x"), base / "mod" / "long folder name" / "x");
+  }
+}
+
+// Whether one path lies in another is decided on where the names lead.
+TEST(LiesWithin, OtherSpellingsOfTheSamePlace) {
+  test::TempDir dir;
+  const fs::path install = dir / "install";
+  fs::create_directories(install / "mod" / "sub");
+  fs::create_directories(install / "screens");
+  fs::create_directories(dir / "elsewhere");
+  std::error_code ec;
+  fs::create_directory_symlink(install / "mod", dir / "link-to-mod", ec);
+  const bool links = !ec;
+  if (links) fs::create_directory_symlink(dir / "elsewhere", install / "linked", ec);
+  struct Case {
+    fs::path a;
+    bool within;
+  };
+  std::vector<Case> cases = {
+      {install / "mod" / "x", true},
+      {install / "screens" / ".." / "mod" / "x", true},
+      {install / "missing" / ".." / "mod" / "x", true},
+      // The way there passes through mod: without mod it leads nowhere.
+      {install / "mod" / "sub" / ".." / ".." / "screens", true},
+      {install / "screens" / ".." / "x", false},
+      {install / "mod2" / "x", false},
+      {install / "screens" / "x", false},
+      {install / "mod", true},
+  };
+  if (links) {
+    cases.push_back({dir / "link-to-mod" / "x", true});
+    cases.push_back({dir / "link-to-mod" / "sub", true});
+  }
+  if (test::windows_build()) {
+    cases.push_back({install / "mod." / "x", true});
+    cases.push_back({install / "mod. " / "sub" / "x", true});
+  }
+  for (const Case& c : cases) EXPECT_EQ(lies_within(c.a, install / "mod"), c.within) << c.a;
+  // Nothing lies inside a link: the link is an entry of its own.
+  if (links) {
+    EXPECT_FALSE(lies_within(dir / "elsewhere" / "x", install / "linked"));
+  }
+  EXPECT_TRUE(same_folder(install / "screens" / "..", install));
+  EXPECT_FALSE(same_folder(install / "mod", install));
+  EXPECT_EQ(resolved_path(install / "missing" / ".." / "mod" / "new" / "deeper" / ".."),
+            resolved_path(install) / "mod" / "new");
 }
 
 TEST(InstallPathKey, OneFileOneKey) {

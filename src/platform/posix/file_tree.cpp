@@ -94,7 +94,8 @@ std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec) {
 bool entry_exists(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) return true;
-  return errno != ENOENT && errno != ENOTDIR;
+  // A name too long for the file system cannot exist either.
+  return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
 }
 
 std::error_code remove_tree(const fs::path& path) {

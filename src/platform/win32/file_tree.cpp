@@ -132,7 +132,8 @@ std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec) {
 bool entry_exists(const fs::path& path) {
   if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD code = ::GetLastError();
-  return !is_not_found(code) && code != ERROR_INVALID_NAME;
+  // A name the system cannot take, or one too long for it, cannot exist either.
+  return !is_not_found(code) && code != ERROR_INVALID_NAME && code != ERROR_FILENAME_EXCED_RANGE;
 }
 
 std::error_code remove_tree(const fs::path& path) {
