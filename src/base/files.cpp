@@ -9,37 +9,6 @@ namespace orv {
 
 std::string error_text(const std::error_code& ec) { return ec.message(); }
 
-MaybeError write_file_atomic(const fs::path& target, std::string_view bytes) {
-  fs::path tmp = target;
-  tmp += ".tmp";
-  std::error_code ec;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return path_text(tmp) + ": could not open for writing";
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(tmp, ec);
-      return path_text(tmp) + ": write failed";
-    }
-  }
-  // The new file takes the permission bits of the one it replaces (a settings file the
-  // player keeps private stays private, an executable stays executable); a file that was
-  // not there, or a read-only one, leaves the defaults, so the temporary can always go.
-  const fs::file_status old = fs::status(target, ec);
-  if (!ec && fs::is_regular_file(old) && (old.permissions() & fs::perms::owner_write) != fs::perms::none)
-    fs::permissions(tmp, old.permissions(), fs::perm_options::replace, ec);
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    const std::string why = path_text(target) + ": " + error_text(ec);
-    std::error_code rm;
-    fs::remove(tmp, rm);
-    return why;
-  }
-  return std::nullopt;
-}
-
 Result<std::string> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {

@@ -1,5 +1,6 @@
 #pragma once
-// Writing the program's own files safely: a temporary name beside the target, then a rename.
+// Reading whole files, and the system's text for an error. (The program's own files are
+// written by platform/file_write.h.)
 #include <filesystem>
 #include <string_view>
 
@@ -8,11 +9,6 @@
 namespace orv {
 
 namespace fs = std::filesystem;
-
-// Writes `bytes` to `target` + ".tmp", then renames it over `target`, keeping the
-// permission bits of the file it replaces. The error is the path and the system's text;
-// on failure `target` is untouched and the temporary is gone.
-MaybeError write_file_atomic(const fs::path& target, std::string_view bytes);
 
 // Reads a whole file; the error is "{path}: {system error}".
 Result<std::string> read_file(const fs::path& path);

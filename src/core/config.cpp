@@ -10,6 +10,7 @@
 #include "core/toml_edit.h"
 #include "base/utf8.h"
 #include "platform/env.h"
+#include "platform/file_write.h"
 
 namespace orv {
 
@@ -115,7 +116,7 @@ MaybeError save_install_location(const fs::path& launcher_dir, const fs::path& n
                                    ? toml_remove_top_level(text, "install_dir")
                                    : toml_set_top_level(text, "install_dir", path_text(new_install_dir));
   if (!edited) return "could not save the new location in " + path_text(path) + ": " + edited.error();
-  if (MaybeError e = write_file_atomic(path, *edited))
+  if (MaybeError e = platform::write_file_atomic(path, *edited))
     return "could not save the new location in " + path_text(path) + ": " + without_path_prefix(*e, path);
   return std::nullopt;
 }

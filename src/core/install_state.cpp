@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "core/json_reader.h"
 #include "base/utf8.h"
+#include "platform/file_write.h"
 
 namespace orv {
 
@@ -213,7 +214,7 @@ MaybeError save_install_state(const InstallState& state, const fs::path& install
     Result<std::string> current = read_file(target);
     if (current && *current == bytes) return std::nullopt;
   }
-  return write_file_atomic(target, bytes);
+  return platform::write_file_atomic(target, bytes);
 }
 
 std::string state_error_reason(const std::string& error, const fs::path& install_dir) {

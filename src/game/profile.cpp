@@ -6,6 +6,7 @@
 #include "core/toml_edit.h"
 #include "game/save_format.h"
 #include "game/text.h"
+#include "platform/file_write.h"
 
 namespace orv {
 
@@ -42,7 +43,7 @@ Result<fs::path> write_profile_savefile(const fs::path& profile, const std::stri
   auto edited = toml_set_top_level(*text, "savefile", TomlScalar(save_name));
   if (!edited) return err(lossy_text(profile) + ": " + edited.error());
   const fs::path out = custom_save_profile_path(profile);
-  if (auto failed = write_file_atomic(out, *edited)) return err(*failed);
+  if (auto failed = platform::write_file_atomic(out, *edited)) return err(*failed);
   return out;
 }
 

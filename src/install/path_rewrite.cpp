@@ -1,14 +1,12 @@
 #include "install/path_rewrite.h"
 
-#include <fstream>
-
 #include "base/files.h"
 #include "base/text.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/paths.h"
 #include "platform/file_tree.h"
-#include "platform/fs_ops.h"
+#include "platform/file_write.h"
 
 namespace orv {
 
@@ -86,27 +84,7 @@ std::optional<std::string> rewrite_install_path(std::string_view text, const fs:
 }
 
 MaybeError replace_file_text(const fs::path& file, std::string_view text) {
-  fs::path tmp = file;
-  tmp += ".orvandel-tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return path_text(tmp) + ": could not open for writing";
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      (void)platform::remove_file(tmp);
-      return path_text(tmp) + ": write failed";
-    }
-  }
-  std::error_code ec;
-  const fs::perms perms = fs::status(file, ec).permissions();
-  if (!ec) fs::permissions(tmp, perms, ec);
-  if (std::error_code rename = platform::rename_replace(tmp, file)) {
-    (void)platform::remove_file(tmp);
-    return path_text(file) + ": " + platform::os_error_text(rename);
-  }
-  return std::nullopt;
+  return platform::write_file_atomic(file, text, ".orvandel-tmp");
 }
 
 std::optional<std::string> rewrite_file(const fs::path& file, const fs::path& old_dir, const fs::path& new_dir) {

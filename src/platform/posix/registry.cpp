@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/utf8.h"
 #include "platform/env.h"
+#include "platform/file_write.h"
 
 namespace orv::platform {
 

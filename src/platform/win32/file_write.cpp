@@ -1,0 +1,35 @@
+#include "platform/file_write.h"
+
+#include <windows.h>
+
+namespace orv::platform {
+
+namespace {
+std::error_code last_error() { return std::error_code(static_cast<int>(::GetLastError()), std::system_category()); }
+}  // namespace
+
+std::error_code write_new_file(const fs::path& path, std::string_view bytes) {
+  // CREATE_NEW: a name already there, a link included, is never opened.
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return last_error();
+  std::error_code ec;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0 && !ec) {
+    DWORD put = 0;
+    const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
+    if (!::WriteFile(h, p, chunk, &put, nullptr)) ec = last_error();
+    p += put;
+    left -= put;
+  }
+  if (!ec && !::FlushFileBuffers(h)) ec = last_error();
+  if (!::CloseHandle(h) && !ec) ec = last_error();
+  if (ec) ::DeleteFileW(path.c_str());
+  return ec;
+}
+
+std::error_code not_own_folder_error(bool is_link) {
+  return std::error_code(is_link ? ERROR_CANT_RESOLVE_FILENAME : ERROR_DIRECTORY, std::system_category());
+}
+
+}  // namespace orv::platform
