@@ -1,9 +1,13 @@
 #pragma once
 // One writer per install: every run that changes an install's files (install, update,
 // verify, move, uninstall) holds an exclusive lock on `.orvandel/lock` while it works, so
-// two launchers never put files in place under each other.
+// two launchers never put files in place under each other. A move or an uninstall also
+// holds the lock of the launcher folder, whose settings file, its temporary name and the
+// record of a move in progress all of them share.
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "base/result.h"
 #include "platform/file_lock.h"
@@ -13,26 +17,46 @@ namespace orv {
 namespace fs = std::filesystem;
 
 // The text a second writer gets.
-inline constexpr const char* INSTALL_BUSY_TEXT = "another Orvandel launcher is updating this install";
+inline constexpr const char* INSTALL_BUSY_TEXT =
+    "Another Orvandel launcher is changing this install. Wait for it to finish, then try again.";
 
-// Held for as long as the object lives; release() drops it early (before the `.orvandel`
-// folder itself is removed or moved, for instance).
+// Held for as long as the object lives; release() drops it early.
 class InstallLock {
  public:
   InstallLock() = default;
+  ~InstallLock() {
+    if (remove_file_) lock_.release_and_remove();
+  }
+  InstallLock(InstallLock&&) = default;
+  InstallLock& operator=(InstallLock&&) = default;
   void release() { lock_.release(); }
+  // Removes the lock file while it is still held, then lets go.
+  void release_and_remove() { lock_.release_and_remove(); }
   bool held() const { return lock_.held(); }
 
  private:
-  friend Result<InstallLock> lock_install(const fs::path& install_dir);
+  friend Result<InstallLock> take_lock(const fs::path& file, bool remove_file);
   platform::FileLock lock_;
+  bool remove_file_ = false;  // the file goes when the lock does
 };
 
 // The lock file of an install: `.orvandel/lock`.
 fs::path install_lock_path(const fs::path& install_dir);
 
-// Creates `.orvandel` when missing and takes the lock without waiting. The error is
-// INSTALL_BUSY_TEXT when another launcher holds it, else the system's text.
+// Creates `.orvandel` when missing (never through a link left under its name) and takes
+// the lock without waiting. The error is INSTALL_BUSY_TEXT when another launcher holds
+// it, else the file's path and the system's text.
 Result<InstallLock> lock_install(const fs::path& install_dir);
+
+// The lock of a launcher folder's settings, `orvandel-launcher.lock` beside them: one move
+// or uninstall at a time. Its file goes when the lock is dropped with the object.
+fs::path launcher_lock_path(const fs::path& launcher_dir);
+Result<InstallLock> lock_launcher_folder(const fs::path& launcher_dir);
+
+// Empties the install's `.orvandel` while `lock`, its lock, is held: every entry but the
+// lock file and `keep` (when given) goes, then the lock file with the lock let go, then
+// the folder itself unless something was kept. Returns the first error.
+std::error_code remove_state_folder(const fs::path& install_dir, InstallLock& lock,
+                                    const std::optional<std::string>& keep = std::nullopt);
 
 }  // namespace orv

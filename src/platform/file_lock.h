@@ -20,17 +20,25 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Creates `file` when missing and takes the lock without waiting. HeldElsewhere when
-  // another handle (in this process or another) holds it; Failed with `error` set when
-  // the file cannot be opened or locked for another reason.
+  // Takes the lock on `file` without waiting, creating the file new when it is missing.
+  // A link left under the name (symbolic or hard) is never locked through: a new file
+  // takes the name by a rename first. A file replaced under the name while it was being
+  // locked is let go and the new one tried. HeldElsewhere when another handle (in this
+  // process or another) holds it; Failed with `error` set when the file cannot be opened
+  // or locked for another reason.
   Outcome try_lock(const fs::path& file, std::error_code& error);
   bool held() const;
   // Drops the lock and closes the file (the file itself stays).
   void release();
+  // Removes the file while still holding it, then drops the lock: no other process can
+  // take the lock on that file in between, and one that opened it meanwhile sees that it
+  // is gone and starts again with a new file. Errors are ignored.
+  void release_and_remove();
 
  private:
   // The POSIX descriptor or the Windows handle, as an integer wide enough for both.
   long long handle_ = -1;
+  fs::path file_;
 };
 
 }  // namespace orv::platform

@@ -19,7 +19,7 @@ TEST(InstallLock, OneHolderAtATimeAndFreeAgainAfterRelease) {
 
   Result<InstallLock> second = lock_install(install);
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), "another Orvandel launcher is updating this install");
+  EXPECT_EQ(second.error(), "Another Orvandel launcher is changing this install. Wait for it to finish, then try again.");
 
   first->release();
   EXPECT_FALSE(first->held());
@@ -40,6 +40,73 @@ TEST(InstallLock, AnInstallThatCannotHoldTheLockFileSaysWhy) {
   ASSERT_FALSE(lock);
   EXPECT_NE(lock.error(), INSTALL_BUSY_TEXT);
   EXPECT_NE(lock.error().find(".orvandel"), std::string::npos) << lock.error();
+}
+
+// A link left under the lock file's name (or as the state folder itself) is never locked
+// through: nothing is created or changed where it points.
+TEST(InstallLock, ALinkLeftUnderAFixedNameIsNeverFollowed) {
+  test::TempDir dir;
+  const fs::path install = dir / "install";
+  fs::create_directories(install / ".orvandel");
+  std::error_code ec;
+  fs::create_symlink(dir / "outside" / "created", install_lock_path(install), ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  fs::create_directories(dir / "outside");
+  {
+    Result<InstallLock> lock = lock_install(install);
+    ASSERT_TRUE(lock) << lock.error();
+    EXPECT_FALSE(fs::exists(dir / "outside" / "created"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(install_lock_path(install))));
+  }
+  fs::remove(install_lock_path(install));
+  std::ofstream(dir / "outside" / "canary") << "the player's";
+  fs::create_hard_link(dir / "outside" / "canary", install_lock_path(install), ec);
+  if (!ec) {
+    Result<InstallLock> lock = lock_install(install);
+    ASSERT_TRUE(lock) << lock.error();
+    EXPECT_EQ(fs::hard_link_count(dir / "outside" / "canary"), 1u);  // the lock file is a file of its own now
+    EXPECT_FALSE(lock_install(install));
+  }
+  // The state folder itself a link to a folder elsewhere: refused, nothing made there.
+  const fs::path other = dir / "other";
+  fs::create_directories(other / "target");
+  fs::create_directory_symlink(other / "target", other / ".orvandel");
+  Result<InstallLock> through = lock_install(other);
+  ASSERT_FALSE(through);
+  EXPECT_EQ(through.error().rfind(path_text(other / ".orvandel") + ": ", 0), 0u) << through.error();
+  EXPECT_TRUE(fs::is_empty(other / "target"));
+}
+
+// The launcher folder's lock: one holder at a time, and no file left once it is let go.
+TEST(InstallLock, TheLauncherFolderLockLeavesNoFile) {
+  test::TempDir dir;
+  {
+    Result<InstallLock> first = lock_launcher_folder(dir.path());
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_TRUE(fs::exists(launcher_lock_path(dir.path())));
+    Result<InstallLock> second = lock_launcher_folder(dir.path());
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), INSTALL_BUSY_TEXT);
+  }
+  EXPECT_FALSE(fs::exists(launcher_lock_path(dir.path())));
+  EXPECT_TRUE(lock_launcher_folder(dir.path()));
+}
+
+// The state folder goes with its lock held until the lock file is all that is left.
+TEST(InstallLock, TheStateFolderGoesWithItsLockHeldToTheEnd) {
+  test::TempDir dir;
+  const fs::path install = dir / "install";
+  Result<InstallLock> lock = lock_install(install);
+  ASSERT_TRUE(lock) << lock.error();
+  std::ofstream(install / ".orvandel" / "state.json") << "{}";
+  fs::create_directories(install / ".orvandel" / "staging" / "core");
+  EXPECT_FALSE(remove_state_folder(install, *lock, "state.json"));
+  EXPECT_FALSE(lock->held());
+  EXPECT_EQ(test::sorted_names_in(install / ".orvandel"), (std::vector<std::string>{"state.json"}));
+  lock = lock_install(install);
+  ASSERT_TRUE(lock) << lock.error();
+  EXPECT_FALSE(remove_state_folder(install, *lock));
+  EXPECT_FALSE(fs::exists(install / ".orvandel"));
 }
 
 }  // namespace

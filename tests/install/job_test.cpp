@@ -131,7 +131,7 @@ TEST_F(JobTest, AnUpdateWhileAnotherLauncherHoldsTheInstallChangesNothing) {
   ASSERT_TRUE(other) << other.error();
   JobResult r = run_job(job::Update{true}, inputs(release.parsed()));
   ASSERT_TRUE(r.status);
-  EXPECT_EQ(r.status->text, "another Orvandel launcher is updating this install");
+  EXPECT_EQ(r.status->text, INSTALL_BUSY_TEXT);
   EXPECT_EQ(r.status->colour, note_colour::error);
   EXPECT_FALSE(r.state);
   EXPECT_FALSE(fs::exists(install / "core.bin"));

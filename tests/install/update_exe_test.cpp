@@ -156,7 +156,7 @@ TEST_F(UpdateExeTest, ASecondWriterIsTurnedAwayWithoutTouchingTheInstall) {
   ASSERT_TRUE(held) << held.error();
   auto r = run({"--update"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "error: another Orvandel launcher is updating this install\n");
+  EXPECT_EQ(r.out, "error: " + std::string(INSTALL_BUSY_TEXT) + "\n");
   EXPECT_FALSE(fs::exists(install / "a.bin"));
   EXPECT_FALSE(fs::exists(state_path(install)));
   held->release();
