@@ -107,19 +107,21 @@ TEST(FileTree, CopyHandsEveryChunkOverAndKeepsTheBytes) {
 
 // The Windows command that deletes the launcher once it has ended: the paths, which the
 // command interpreter could read as commands, groups, escapes or variables, never enter
-// the line; each reaches it as one variable, expanded once inside quotes.
+// the line; each file's name reaches it as one variable, expanded inside quotes in the
+// files' own folder, and the system's ping is named by its full path.
 TEST(DelayedDelete, CommandLineKeepsEveryPathOutOfTheCommand) {
-  const std::string exe = R"(C:\Games & Mods\(x86) 100%^ done\Orv %PATH% !x!.exe)";
+  const std::string exe = R"(Orv & (x86) 100%^ done !x!.exe)";
   const std::string old = exe + ".old";
   EXPECT_EQ(platform::delayed_delete_command_line(2, 3),
-            "/V:OFF /C \"ping -n 4 127.0.0.1 >nul"
+            "/D /V:OFF /C \"\"%ORVANDEL_PING%\" -n 4 127.0.0.1 >nul"
             " & del /f /q \"%ORVANDEL_DELETE_1%\" 2>nul"
             " & del /f /q \"%ORVANDEL_DELETE_2%\" 2>nul\"");
   using Vars = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(platform::delayed_delete_variables({exe, old}),
-            (Vars{{"ORVANDEL_DELETE_1", exe}, {"ORVANDEL_DELETE_2", old}}));
+  EXPECT_EQ(platform::delayed_delete_variables(R"(C:\Windows\system32\PING.EXE)", {exe, old}),
+            (Vars{{"ORVANDEL_PING", R"(C:\Windows\system32\PING.EXE)"}, {"ORVANDEL_DELETE_1", exe},
+                  {"ORVANDEL_DELETE_2", old}}));
   EXPECT_EQ(platform::delayed_delete_command_line(1, 0),
-            "/V:OFF /C \"ping -n 1 127.0.0.1 >nul & del /f /q \"%ORVANDEL_DELETE_1%\" 2>nul\"");
+            "/D /V:OFF /C \"\"%ORVANDEL_PING%\" -n 1 127.0.0.1 >nul & del /f /q \"%ORVANDEL_DELETE_1%\" 2>nul\"");
 }
 
 // The real thing: files with such names are gone a moment after the command starts.

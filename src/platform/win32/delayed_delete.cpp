@@ -7,26 +7,54 @@
 
 namespace orv::platform {
 
+namespace {
+
+// A name free of '%' in the same folder for a file whose own name holds one (the running
+// launcher can be renamed, though not deleted); the file's own name when it holds none or
+// cannot be renamed. Missing files keep their names: deleting them does nothing.
+std::wstring name_to_delete(const std::filesystem::path& file) {
+  const std::wstring name = file.filename().wstring();
+  if (name.find(L'%') == std::wstring::npos) return name;
+  for (int n = 1; n < 100; ++n) {
+    const std::wstring other = L"orvandel-removed-" + std::to_wstring(n) + file.extension().wstring();
+    if (::MoveFileExW(file.c_str(), (file.parent_path() / other).c_str(), 0)) return other;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return name;
+}
+
+}  // namespace
+
 MaybeError start_delayed_delete(const std::vector<std::filesystem::path>& files, int pause_seconds) {
-  std::vector<std::string> texts;
-  for (const std::filesystem::path& f : files) texts.push_back(path_text(f));
+  if (files.empty()) return std::nullopt;
+  const std::filesystem::path folder = files.front().parent_path();
+  // The interpreter takes no network folder as its current one (it would fall back to the
+  // Windows folder): such a launcher is left to be deleted by hand.
+  if (folder.native().rfind(L"\\\\", 0) == 0) return "cmd: cannot work in the network folder " + path_text(folder);
+  std::vector<std::string> names;
+  for (const std::filesystem::path& f : files) {
+    if (f.parent_path() != folder) return "cmd: the files to delete are not in one folder";
+    names.push_back(win::narrow(name_to_delete(f)));
+  }
   // The line goes to cmd as it is: its own quoting rules, not those of CommandLineToArgvW.
-  std::wstring line = L"cmd " + win::widen(delayed_delete_command_line(texts.size(), pause_seconds));
-  // The system's own cmd.exe, never one found beside the launcher or on PATH.
+  std::wstring line = L"cmd " + win::widen(delayed_delete_command_line(names.size(), pause_seconds));
+  // The system's own programs, never ones found beside the launcher, in the current
+  // folder or on PATH.
   wchar_t system[MAX_PATH] = {};
   const UINT n = ::GetSystemDirectoryW(system, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return "cmd: " + win::win_error_text(::GetLastError());
   const std::wstring program = std::wstring(system, n) + L"\\cmd.exe";
-  // The paths travel as variables of the child's environment, inherited from ours for the
-  // moment of the start.
-  const auto variables = delayed_delete_variables(texts);
+  const std::string ping = win::narrow(std::wstring(system, n) + L"\\PING.EXE");
+  // The names travel as variables of the child's environment, inherited from ours for
+  // the moment of the start.
+  const auto variables = delayed_delete_variables(ping, names);
   for (const auto& [name, value] : variables)
     ::SetEnvironmentVariableW(win::widen(name).c_str(), win::widen(value).c_str());
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   const BOOL ok = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,
-                                   CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi);
+                                   CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, folder.c_str(), &si, &pi);
   const DWORD error = ok ? 0 : ::GetLastError();
   for (const auto& [name, value] : variables) ::SetEnvironmentVariableW(win::widen(name).c_str(), nullptr);
   if (!ok) return "cmd: " + win::win_error_text(error);
