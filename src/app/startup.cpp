@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "install/relocate.h"
 #include "platform/self.h"
 
 namespace orv {
@@ -21,6 +22,9 @@ fs::path launcher_folder() {
 
 LauncherConfig launcher_config() {
   const fs::path dir = launcher_folder();
+  // A move that was interrupted (the window closed, the process killed) is finished or
+  // undone first, so the settings name the one folder that holds the install.
+  finish_interrupted_move(dir);
   return resolve_config(dir, read_settings(dir));
 }
 

@@ -22,7 +22,8 @@ StartOptions read_start_options(const Args& args);
 // The folder of the running executable; "." when it cannot be told.
 std::filesystem::path launcher_folder();
 
-// The settings file of the launcher folder, resolved into the run's configuration.
+// The settings file of the launcher folder, resolved into the run's configuration, once an
+// interrupted move of the install has been finished or undone.
 LauncherConfig launcher_config();
 
 }  // namespace orv

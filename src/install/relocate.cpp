@@ -15,9 +15,11 @@
 #include "core/toml_edit.h"
 #include "install/download.h"
 #include "install/install_lock.h"
+#include "install/move_record.h"
 #include "install/path_rewrite.h"
 #include "platform/crypto.h"
 #include "platform/file_tree.h"
+#include "platform/file_write.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
 
@@ -27,6 +29,7 @@ namespace {
 
 constexpr std::uint64_t SPACE_MARGIN = 268435456;  // 256 MiB beyond the install itself
 constexpr std::size_t COPY_BUFFER = 1048576;
+constexpr const char* STATE_FOLDER = ".orvandel";
 
 std::string os_text(const std::error_code& ec) { return platform::os_error_text(ec); }
 
@@ -42,9 +45,13 @@ void set_progress_path(const JobProgressRef& p, const fs::path& relative) {
 }
 
 struct World {
-  bool game_running;
+  bool game_running = false;
   std::optional<fs::path> exe;
   std::function<void()> before_verify;
+  std::function<void(std::string_view)> at_step;
+  void step(std::string_view what) const {
+    if (at_step) at_step(what);
+  }
 };
 
 World ask_world(const RelocateHooks& hooks) {
@@ -52,6 +59,7 @@ World ask_world(const RelocateHooks& hooks) {
   w.game_running = hooks.game_running ? hooks.game_running() : game_running();
   w.exe = hooks.exe_path ? hooks.exe_path() : platform::current_exe_path();
   w.before_verify = hooks.before_verify;
+  w.at_step = hooks.at_step;
   return w;
 }
 
@@ -63,7 +71,7 @@ MaybeError check_launcher_folder(const fs::path& launcher_dir) {
   if (MaybeError bad = toml_syntax_error(text ? *text : std::string()))
     return path_text(settings) + " is not valid TOML: " + *bad;
   const fs::path probe = launcher_dir / LAUNCHER_WRITE_PROBE;
-  std::error_code ec = platform::create_empty_file(probe);
+  std::error_code ec = platform::create_file_new(probe, {});
   if (!ec) ec = platform::remove_file(probe);
   if (ec) return "the launcher's folder " + path_text(launcher_dir) + " is not writable: " + os_text(ec);
   return std::nullopt;
@@ -80,11 +88,8 @@ InstallState carried_choices(InstallState fresh, const InstallState& current) {
   return fresh;
 }
 
-Result<RelocateOutcome> start_fresh(const LauncherConfig& config, const InstallState& state, const fs::path& new_dir,
-                                    const World& world) {
+Result<RelocateOutcome> start_fresh(const LauncherConfig& config, const InstallState& state, const fs::path& new_dir) {
   const fs::path& old_dir = config.install_dir;
-  const std::vector<std::string> entries = install_entries(old_dir, state, world.exe);
-  if (std::optional<std::string> bad = check_relocation_target(old_dir, new_dir, entries)) return err(*bad);
   std::error_code ec;
   fs::create_directories(new_dir, ec);
   if (ec) return err(path_text(new_dir) + ": " + os_text(ec));
@@ -99,6 +104,19 @@ Result<RelocateOutcome> start_fresh(const LauncherConfig& config, const InstallS
                     : "Install location is now " + path_text(new_dir) + ". The old files are still in " +
                           path_text(old_dir) + ".";
   return out;
+}
+
+// Steps 12 and 13: the plan's own error, then the room a copy needs.
+MaybeError refusal_of(const MovePlan& plan) {
+  if (plan.error) return *plan.error;
+  if (!plan.same_volume && plan.free_known) {
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t need = plan.total_bytes > max - SPACE_MARGIN ? max : plan.total_bytes + SPACE_MARGIN;
+    if (plan.free_bytes < need)
+      return "Not enough space on the new drive: " + format_size(need) + " needed, " + format_size(plan.free_bytes) +
+             " free.";
+  }
+  return std::nullopt;
 }
 
 // A file copied into staging, with what the verification compares it against.
@@ -143,8 +161,8 @@ std::optional<std::size_t> first_wrong_copy(const std::vector<Copied>& copied, c
   return std::nullopt;
 }
 
-// Steps 17 to 21: everything into the staging folder, checked, then into place. On
-// failure nothing of it is left in the new folder (the staging folder goes in step 22).
+// Steps 17 to 21: everything into the staging folder, checked, then into place. What a
+// failure leaves in the new folder is taken out again by undo_move.
 MaybeError copy_into_place(const MovePlan& plan, const fs::path& staging, const JobProgressRef& progress,
                            const World& world) {
   const fs::path& old_dir = plan.install_dir;
@@ -190,135 +208,221 @@ MaybeError copy_into_place(const MovePlan& plan, const fs::path& staging, const 
     }
     copied.push_back(std::move(c));
   }
+  world.step("copied");
 
   if (world.before_verify) world.before_verify();
   start_progress_phase(progress, "Verifying copy", "", plan.total_bytes);
   if (std::optional<std::size_t> bad = first_wrong_copy(copied, staging, progress))
     return path_text(copied[*bad].file->path) + " did not copy correctly; nothing was moved.";
+  world.step("verified");
 
-  std::vector<fs::path> placed;
   for (const std::string& entry : plan.entries) {
-    const fs::path from = staging / u8path(entry);
     const fs::path to = *entry_path(plan.target, entry);
-    if (std::error_code ec = platform::rename_no_replace(from, to)) {
-      for (const fs::path& p : placed) remove_path(p);
+    if (std::error_code ec = platform::rename_no_replace(staging / u8path(entry), to))
       return path_text(to) + ": " + os_text(ec);
-    }
-    placed.push_back(to);
+    world.step("placed " + entry);
   }
   return std::nullopt;
 }
 
-// Steps 15 and 16: one rename per entry; a failure moves the earlier ones back.
-MaybeError rename_into_place(const MovePlan& plan, const JobProgressRef& progress) {
+// The names inside a folder, sorted; none when it cannot be listed (`ec` says why).
+std::optional<std::vector<fs::path>> sorted_children(const fs::path& folder, std::error_code& ec) {
+  std::vector<fs::path> names;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) names.push_back(it->path().filename());
+  if (ec) return std::nullopt;
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The install's state folder moves name by name: its lock file, held for the whole move,
+// stays behind with the old folder (Windows moves no folder that holds an open file, and
+// the lock is no part of the install).
+std::error_code move_state_folder(const fs::path& from_dir, const fs::path& to_dir, const World& world) {
+  const fs::path from = from_dir / STATE_FOLDER;
+  const fs::path to = to_dir / STATE_FOLDER;
+  std::error_code ec;
+  const std::optional<std::vector<fs::path>> names = sorted_children(from, ec);
+  if (!names) return ec;
+  if ((ec = platform::create_own_folder(to))) return ec;
+  for (const fs::path& name : *names) {
+    if (from / name == install_lock_path(from_dir)) continue;
+    if ((ec = platform::rename_no_replace(from / name, to / name))) return ec;
+    world.step("moved .orvandel/" + path_text(name));
+  }
+  return {};
+}
+
+// Steps 15 and 16: one rename per entry (the state folder's names one by one). What a
+// failure leaves in the new folder is moved back by undo_move.
+MaybeError rename_into_place(const MovePlan& plan, const JobProgressRef& progress, const World& world) {
   start_progress_phase(progress, "Moving install", "", 0);
-  std::vector<std::string> moved;
   for (const std::string& entry : plan.entries) {
     start_progress_phase(progress, "Moving install", entry, 0);
-    if (std::error_code ec = platform::rename_no_replace(*entry_path(plan.install_dir, entry),
-                                                         *entry_path(plan.target, entry))) {
-      for (const std::string& back : moved)
-        (void)platform::rename_no_replace(*entry_path(plan.target, back), *entry_path(plan.install_dir, back));
-      return "Could not move " + entry + ": " + os_text(ec) + " (is the game still running?)";
-    }
-    moved.push_back(entry);
+    const std::error_code ec =
+        entry == STATE_FOLDER ? move_state_folder(plan.install_dir, plan.target, world)
+                              : platform::rename_no_replace(*entry_path(plan.install_dir, entry),
+                                                            *entry_path(plan.target, entry));
+    if (ec) return "Could not move " + entry + ": " + os_text(ec) + " (is the game still running?)";
+    world.step("moved " + entry);
   }
   return std::nullopt;
 }
 
-Result<RelocateOutcome> move_or_copy(const LauncherConfig& config, const InstallState& state, const fs::path& new_dir,
-                                     bool force_copy, const JobProgressRef& progress, const World& world) {
-  const fs::path& old_dir = config.install_dir;
-  start_progress_phase(progress, "Looking at the install", "", 0);
-  // One writer per install: nothing else installs into the old folder while it moves.
-  Result<InstallLock> lock = lock_install(old_dir);
-  if (!lock) return err(lock.error());
-  const MovePlan plan = plan_relocation(old_dir, new_dir, state, world.exe);
-  if (plan.error) return err(*plan.error);
-
-  const bool copying = !plan.same_volume || force_copy;
-  if (!plan.same_volume && plan.free_known) {
-    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    const std::uint64_t need = plan.total_bytes > max - SPACE_MARGIN ? max : plan.total_bytes + SPACE_MARGIN;
-    if (plan.free_bytes < need)
-      return err("Not enough space on the new drive: " + format_size(need) + " needed, " +
-                 format_size(plan.free_bytes) + " free.");
+// Moves back into the old folder what renames put into the new one. True when nothing of
+// it is left there.
+bool move_back(const MoveRecord& r) {
+  bool all = true;
+  for (auto it = r.entries.rbegin(); it != r.entries.rend(); ++it) {
+    if (*it == STATE_FOLDER) {
+      const fs::path there = r.to / STATE_FOLDER;
+      if (!platform::entry_exists(there)) continue;
+      std::error_code ec;
+      const std::optional<std::vector<fs::path>> names = sorted_children(there, ec);
+      if (!names || platform::create_own_folder(r.from / STATE_FOLDER)) {
+        all = false;
+        continue;
+      }
+      for (const fs::path& name : *names)
+        if (platform::rename_no_replace(there / name, r.from / STATE_FOLDER / name)) all = false;
+      if (platform::remove_empty_folder(there)) all = false;
+      continue;
+    }
+    const std::optional<fs::path> there = entry_path(r.to, *it);
+    const std::optional<fs::path> back = entry_path(r.from, *it);
+    if (!there || !back || !platform::entry_exists(*there)) continue;
+    if (platform::rename_no_replace(*there, *back)) all = false;
   }
+  return all;
+}
 
-  const bool existed = platform::entry_exists(new_dir);
+// A move that did not reach its commit point, undone: the old folder is the install as it
+// was, and the new folder holds nothing of the move's. True when that is so.
+bool undo_move(const MoveRecord& r) {
+  bool all = true;
+  if (r.copy) {
+    remove_path(r.to / MOVE_STAGING_NAME);
+    for (const std::string& entry : r.entries) {
+      const std::optional<fs::path> there = entry_path(r.to, entry);
+      // Never what is, or holds, the old install.
+      if (!there || lies_within(r.from, *there)) continue;
+      remove_path(*there);
+      if (platform::entry_exists(*there)) all = false;
+    }
+  } else {
+    all = move_back(r);
+  }
+  // A state file that step 24 wrote where there was no state folder.
+  if (std::find(r.entries.begin(), r.entries.end(), STATE_FOLDER) == r.entries.end() && !r.target_had_state)
+    remove_path(r.to / STATE_FOLDER);
+  if (!r.target_existed) (void)platform::remove_empty_folder(r.to);
+  return all;
+}
+
+void undo_and_forget(const MoveRecord& r, const fs::path& launcher_dir) {
+  // Kept when something could not go back, so the next start tries again.
+  if (undo_move(r)) remove_move_record(launcher_dir);
+}
+
+// Step 23: the install's own small text files name the new folder.
+void rewrite_install_texts(const MoveRecord& r, const std::vector<PlannedFile>& files) {
+  for (const PlannedFile& f : files)
+    if (is_rewritable_install_file(f.path, f.size)) (void)rewrite_file(r.to / f.path, r.from, r.to);
+}
+
+// After the commit point: the texts and the player's batch files name the new folder,
+// then the old entries go, the old folder when it is empty, and the record. The names
+// that stay in the old folder.
+std::vector<std::string> finish_committed(MoveRecord r, InstallLock* lock, const std::vector<PlannedFile>& files,
+                                          const fs::path& launcher_dir, const World& world) {
+  MovePlan old;
+  old.install_dir = r.from;
+  old.target = r.to;
+  old.entries = r.entries;
+  const bool launcher_is_old = same_folder(launcher_dir, r.from);
+  // Done once: a second pass would rewrite a new folder inside the old one a second time.
+  if (!r.texts_rewritten) {
+    rewrite_install_texts(r, files);
+    rewrite_scripts_in(old, r.from);
+    if (!launcher_is_old) rewrite_scripts_in(old, launcher_dir);
+    r.texts_rewritten = true;
+    (void)write_move_record(launcher_dir, r);
+    world.step("rewritten");
+  }
+  std::vector<std::string> left = remove_old_entries(old, lock);
+  // The state folder made only to hold the lock of an install that had none.
+  if (lock && lock->held()) (void)remove_state_folder(r.from, *lock);
+  world.step("old entries removed");
+  if (!launcher_is_old) (void)platform::remove_empty_folder(r.from);
+  remove_move_record(launcher_dir);
+  // Renames leave nothing behind that a copy would.
+  if (!r.copy) left.clear();
+  return left;
+}
+
+std::string moved_message(const fs::path& new_dir, const std::vector<std::string>& left, bool& warn) {
+  warn = !left.empty();
+  if (warn)
+    return "Moved to " + path_text(new_dir) + ", but couldn't remove the old " + join_texts(left, ", ") +
+           " (delete it by hand).";
+  return "Moved Orvandel to " + path_text(new_dir) + ".";
+}
+
+Result<RelocateOutcome> move_or_copy(const LauncherConfig& config, const InstallState& state, const MovePlan& plan,
+                                     bool copying, InstallLock& lock, const JobProgressRef& progress,
+                                     const World& world) {
+  const fs::path& old_dir = plan.install_dir;
+  const fs::path& new_dir = plan.target;
+  MoveRecord record;
+  record.from = old_dir;
+  record.to = new_dir;
+  record.copy = copying;
+  record.target_existed = platform::entry_exists(new_dir);
+  record.target_had_state = platform::entry_exists(new_dir / STATE_FOLDER);
+  record.entries = plan.entries;
+  // Before the first change on disk: whatever stops this run, the next one finishes or
+  // undoes it.
+  if (MaybeError e = write_move_record(config.launcher_dir, record)) return err(*e);
+  world.step("recorded");
   {
     std::error_code ec;
     fs::create_directories(new_dir, ec);
-    if (ec) return err(path_text(new_dir) + ": " + os_text(ec));
+    if (ec) {
+      undo_and_forget(record, config.launcher_dir);
+      return err(path_text(new_dir) + ": " + os_text(ec));
+    }
   }
-  auto drop_new_folder = [&] {
-    if (!existed) (void)platform::remove_empty_folder(new_dir);
-  };
-
+  MaybeError failed;
   if (copying) {
     const fs::path staging = new_dir / MOVE_STAGING_NAME;
     remove_path(staging);
-    MaybeError failed = copy_into_place(plan, staging, progress, world);
+    failed = copy_into_place(plan, staging, progress, world);
     remove_path(staging);
-    if (failed) {
-      drop_new_folder();
-      return err(*failed);
-    }
   } else {
-    // The lock file is open in .orvandel, and Windows moves no folder with an open file.
-    lock->release();
-    if (MaybeError failed = rename_into_place(plan, progress)) {
-      drop_new_folder();
-      return err(*failed);
-    }
+    failed = rename_into_place(plan, progress, world);
+  }
+  if (failed) {
+    undo_and_forget(record, config.launcher_dir);
+    return err(*failed);
   }
 
-  // 23: the install's own small text files name the new folder. In rename mode these are
-  // the player's only copies, so their old texts are kept for a rollback.
-  std::vector<std::pair<fs::path, std::string>> rewritten;
-  for (const PlannedFile& f : plan.files) {
-    if (!is_rewritable_install_file(f.path, f.size)) continue;
-    if (std::optional<std::string> before = rewrite_file(new_dir / f.path, old_dir, new_dir))
-      rewritten.emplace_back(f.path, std::move(*before));
-  }
   // 24: an install without a state file gets the job's state.
-  const bool had_state_folder = platform::entry_exists(new_dir / ".orvandel");
   std::error_code ec;
   if (!fs::is_regular_file(state_path(new_dir), ec)) (void)save_install_state(state, new_dir);
+  world.step("state saved");
 
   // 25: the commit point. Before it the old install is the install; after it the new one.
   if (MaybeError e = save_install_location(config.launcher_dir, new_dir)) {
-    for (const std::string& entry : plan.entries) {
-      if (copying)
-        remove_path(*entry_path(new_dir, entry));
-      else
-        (void)platform::rename_no_replace(*entry_path(new_dir, entry), *entry_path(old_dir, entry));
-    }
-    if (!copying)
-      for (const auto& [relative, text] : rewritten) (void)replace_file_text(old_dir / relative, text);
-    if (!had_state_folder) remove_path(new_dir / ".orvandel");
-    drop_new_folder();
+    undo_and_forget(record, config.launcher_dir);
     return err(*e);
   }
+  world.step("committed");
 
-  // 26 to 28: what is left of the old install, and the player's batch files.
-  std::vector<std::string> left;
-  lock->release();  // before .orvandel, which holds the lock file, is deleted
-  if (copying) left = remove_old_entries(plan);
-  const bool launcher_is_old = path_key(config.launcher_dir) == path_key(old_dir);
-  if (!launcher_is_old) (void)platform::remove_empty_folder(old_dir);
-  rewrite_scripts_in(plan, old_dir);
-  if (!launcher_is_old) rewrite_scripts_in(plan, config.launcher_dir);
-
+  // 23, 26 to 28: texts, the old entries, the old folder, the player's batch files.
+  const std::vector<std::string> left = finish_committed(record, &lock, plan.files, config.launcher_dir, world);
   RelocateOutcome out;
   out.new_dir = new_dir;
-  if (!left.empty()) {
-    out.warn = true;
-    out.message = "Moved to " + path_text(new_dir) + ", but couldn't remove the old " + join_texts(left, ", ") +
-                  " (delete it by hand).";
-  } else {
-    out.message = "Moved Orvandel to " + path_text(new_dir) + ".";
-  }
+  out.message = moved_message(new_dir, left, out.warn);
   return out;
 }
 
@@ -326,25 +430,118 @@ Result<RelocateOutcome> move_or_copy(const LauncherConfig& config, const Install
 
 void remove_path(const fs::path& path) { (void)platform::remove_tree(path); }
 
-std::vector<std::string> remove_old_entries(const MovePlan& plan) {
+std::vector<std::string> remove_old_entries(const MovePlan& plan, InstallLock* lock) {
   std::vector<std::string> left;
-  for (const std::string& entry : plan.entries) {
+  auto remove = [&](const std::string& entry) {
     const std::optional<fs::path> p = entry_path(plan.install_dir, entry);
-    if (!p) continue;
-    remove_path(*p);
+    if (!p || !platform::entry_exists(*p)) return;
+    // The last guard: never an entry that is, or holds, the new install.
+    if (lies_within(plan.target, *p)) return;
+    if (entry == STATE_FOLDER && lock && lock->held())
+      (void)remove_state_folder(plan.install_dir, *lock);
+    else
+      remove_path(*p);
     if (platform::entry_exists(*p)) left.push_back(entry);
-  }
+  };
+  // The state folder, with the lock file that keeps other writers out, goes last.
+  for (const std::string& entry : plan.entries)
+    if (entry != STATE_FOLDER) remove(entry);
+  if (std::find(plan.entries.begin(), plan.entries.end(), STATE_FOLDER) != plan.entries.end()) remove(STATE_FOLDER);
   return left;
 }
 
-Result<RelocateOutcome> relocate_install(const LauncherConfig& config, const InstallState& state,
+Result<std::optional<SettledMove>> settle_interrupted_move(const fs::path& launcher_dir, const RelocateHooks& hooks) {
+  std::optional<MoveRecord> record = read_move_record(launcher_dir);
+  if (!record) return std::optional<SettledMove>();
+  World world;
+  world.at_step = hooks.at_step;
+  const bool committed =
+      same_folder(resolve_config(launcher_dir, read_settings(launcher_dir)).install_dir, record->to);
+  std::optional<InstallLock> lock;
+  if (platform::entry_exists(record->from / STATE_FOLDER)) {
+    Result<InstallLock> taken = lock_install(record->from);
+    if (!taken) return err(taken.error());
+    lock = std::move(*taken);
+  }
+  SettledMove settled;
+  settled.to = record->to;
+  if (committed) {
+    std::vector<PlannedFile> files;
+    std::vector<fs::path> folders;
+    if (!record->texts_rewritten)
+      for (const std::string& entry : record->entries) collect_tree(record->to, u8path(entry), files, folders);
+    settled.finished = true;
+    settled.left = finish_committed(*record, lock ? &*lock : nullptr, files, launcher_dir, world);
+    return std::optional<SettledMove>(std::move(settled));
+  }
+  if (!undo_move(*record))
+    return err("An earlier move of the install to " + path_text(record->to) +
+               " could not be undone. Close anything using its files, then try again.");
+  remove_move_record(launcher_dir);
+  return std::optional<SettledMove>(std::move(settled));
+}
+
+void finish_interrupted_move(const fs::path& launcher_dir) {
+  if (!platform::entry_exists(move_record_path(launcher_dir))) return;
+  // While another launcher holds the folder, the move is its own, and still running.
+  Result<InstallLock> lock = lock_launcher_folder(launcher_dir);
+  if (!lock) return;
+  (void)settle_interrupted_move(launcher_dir);
+}
+
+MaybeError check_install_location_unchanged(const LauncherConfig& config) {
+  const fs::path named = resolve_config(config.launcher_dir, read_settings(config.launcher_dir)).install_dir;
+  if (same_folder(named, config.install_dir)) return std::nullopt;
+  return "The settings now name " + path_text(named) +
+         " as the install folder. Restart the launcher, then try again.";
+}
+
+Result<RelocateOutcome> relocate_install(const LauncherConfig& config, const InstallState& given_state,
                                          const fs::path& new_dir, bool fresh, bool copy,
                                          const JobProgressRef& progress, const RelocateHooks& hooks) {
   const World world = ask_world(hooks);
   if (world.game_running) return err("Close Nightreign before changing the install location.");
   if (MaybeError bad = check_launcher_folder(config.launcher_dir)) return err(*bad);
-  if (fresh) return start_fresh(config, state, new_dir, world);
-  return move_or_copy(config, state, new_dir, copy, progress, world);
+  const fs::path& old_dir = config.install_dir;
+  InstallState state = given_state;
+
+  // Every refusal comes before anything is written, locks included.
+  if (fresh) {
+    const std::vector<std::string> entries = install_entries(old_dir, state, world.exe);
+    if (std::optional<std::string> bad = check_relocation_target(old_dir, new_dir, entries)) return err(*bad);
+  } else {
+    start_progress_phase(progress, "Looking at the install", "", 0);
+    if (MaybeError bad = refusal_of(plan_relocation(old_dir, new_dir, state, world.exe))) return err(*bad);
+  }
+
+  // One writer from here to the end: no other move or uninstall from this launcher folder
+  // (they share its settings file and the record of a move in progress) ...
+  Result<InstallLock> folder_lock = lock_launcher_folder(config.launcher_dir);
+  if (!folder_lock) return err(folder_lock.error());
+  Result<std::optional<SettledMove>> settled = settle_interrupted_move(config.launcher_dir, hooks);
+  if (!settled) return err(settled.error());
+  if (settled->has_value()) {
+    const SettledMove& s = **settled;
+    if (s.finished && same_folder(s.to, new_dir)) {
+      RelocateOutcome out;
+      out.new_dir = s.to;
+      out.message = moved_message(s.to, s.left, out.warn);
+      return out;
+    }
+    state = load_install_state(old_dir);
+  }
+  if (MaybeError moved = check_install_location_unchanged(config)) return err(*moved);
+  if (fresh) return start_fresh(config, state, new_dir);
+
+  // ... and no other writer of the install: the old one stays locked through every
+  // rename, the settings save and the removal of what is left of it.
+  Result<InstallLock> lock = lock_install(old_dir);
+  if (!lock) return err(lock.error());
+  // Planned again now that nothing else changes the install.
+  const MovePlan plan = plan_relocation(old_dir, new_dir, state, world.exe);
+  if (MaybeError bad = refusal_of(plan)) return err(*bad);
+  const bool copying = !plan.same_volume || copy;
+  return move_or_copy(config, state, plan, copying, *lock, progress, world);
 }
 
 }  // namespace orv

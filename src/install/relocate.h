@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -20,13 +21,14 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
+class InstallLock;
+
 struct RelocateOutcome {
   fs::path new_dir;     // the new install folder
   std::string message;  // for the status note or the console
   bool warn = false;    // moved, but something was left behind
 };
 
-inline constexpr const char* MOVE_STAGING_NAME = ".orvandel-moving";
 inline constexpr const char* LAUNCHER_WRITE_PROBE = ".orvandel-launcher-write-test";
 
 // What the move asks of the world. Left empty, each is the real thing; tests put in
@@ -35,6 +37,8 @@ struct RelocateHooks {
   std::function<bool()> game_running;
   std::function<std::optional<fs::path>()> exe_path;
   std::function<void()> before_verify;  // between the copy and its verification
+  // After each step that changes something on disk, named (a test stops the move there).
+  std::function<void(std::string_view step)> at_step;
 };
 
 Result<RelocateOutcome> relocate_install(const LauncherConfig& config, const InstallState& state,
@@ -45,8 +49,28 @@ Result<RelocateOutcome> relocate_install(const LauncherConfig& config, const Ins
 // followed. Errors are ignored.
 void remove_path(const fs::path& path);
 
-// Deletes each of the plan's entries from its old install folder; returns the names that
-// are still there afterwards.
-std::vector<std::string> remove_old_entries(const MovePlan& plan);
+// Deletes each of the plan's entries from its old install folder, never one that is or
+// holds the plan's target, and the state folder last (through `lock`, the old install's
+// lock, when it is given); returns the names that are still there afterwards.
+std::vector<std::string> remove_old_entries(const MovePlan& plan, InstallLock* lock = nullptr);
+
+// A move that was interrupted (its record beside the settings file), finished when the
+// settings file already names its new folder, else undone. Run with the launcher folder's
+// lock held. None when there was nothing to settle; the error when the install's lock is
+// held elsewhere or the undoing could not be done whole (the record then stays).
+struct SettledMove {
+  fs::path to;                    // the move's new folder
+  bool finished = false;          // finished there (else undone)
+  std::vector<std::string> left;  // old entries that could not be removed
+};
+Result<std::optional<SettledMove>> settle_interrupted_move(const fs::path& launcher_dir,
+                                                           const RelocateHooks& hooks = {});
+// The same at start-up: nothing happens while another launcher holds the folder (its move
+// is still running), and errors are left for the next start.
+void finish_interrupted_move(const fs::path& launcher_dir);
+
+// None while the settings file still names the config's install folder; else the text
+// that stops a move or an uninstall working on a folder that is no longer the install.
+MaybeError check_install_location_unchanged(const LauncherConfig& config);
 
 }  // namespace orv

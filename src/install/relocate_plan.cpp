@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "core/paths.h"
 #include "platform/file_tree.h"
+#include "platform/resolve.h"
 #include "platform/volumes.h"
 
 namespace orv {
@@ -57,7 +58,10 @@ fs::path relocation_target(const fs::path& chosen, const fs::path& launcher_dir)
   std::error_code ec;
   fs::directory_iterator it(chosen, ec);
   if (ec) return chosen;
-  if (it == fs::directory_iterator()) return chosen;
+  // The staging folder of an interrupted copy into this folder is the move's own, not a
+  // sign of the player's files.
+  while (!ec && it != fs::directory_iterator() && it->path().filename() == MOVE_STAGING_NAME) it.increment(ec);
+  if (ec || it == fs::directory_iterator()) return chosen;
   if (fs::is_regular_file(chosen / ".orvandel" / "state.json", ec)) return chosen;
   if (same_path(chosen, launcher_dir)) return chosen;
   return chosen / "Orvandel";
@@ -72,11 +76,16 @@ std::optional<fs::path> entry_path(const fs::path& folder, std::string_view name
 std::vector<std::string> install_entries(const fs::path& install_dir, const InstallState& state,
                                          const std::optional<fs::path>& exe) {
   std::vector<std::string> names(std::begin(INSTALL_FIXED_ENTRIES), std::end(INSTALL_FIXED_ENTRIES));
+  // Each name in the form the system reads it, so that another spelling of one entry
+  // ("save-backups.", a short name, "orvandel.exe ") is that entry.
   auto add = [&](std::string_view recorded) {
-    if (std::optional<std::string> piece = first_piece(recorded)) {
-      names.push_back(*piece);
-      names.push_back(*piece + ".new");  // the new defaults beside a kept configuration file
-    }
+    const std::optional<std::string> piece = first_piece(recorded);
+    if (!piece) return;
+    const std::string name = platform::name_as_read(install_dir, *piece);
+    if (name.empty()) return;
+    names.push_back(name);
+    // the new defaults beside a kept configuration file
+    names.push_back(platform::name_as_read(install_dir, name + ".new"));
   };
   for (const auto& [id, component] : state.components)
     for (const auto& [path, digest] : component.files) add(path);
@@ -108,12 +117,16 @@ std::vector<std::string> install_entries(const fs::path& install_dir, const Inst
 std::optional<std::string> check_relocation_target(const fs::path& install_dir, const fs::path& target,
                                                    const std::vector<std::string>& entries) {
   if (!target.is_absolute()) return std::string("Pick a full folder path.");
-  if (same_path(target, install_dir)) return std::string("That is already the install location.");
+  // Decided on what the paths resolve to, not on their text alone: ".." and links, and on
+  // Windows trailing dots, short names and drive letters mapped onto folders, are other
+  // spellings of the same place.
+  if (same_folder(target, install_dir))
+    return std::string("That is already the install location.");
   for (const std::string& entry : entries) {
     const std::optional<fs::path> inside_install = entry_path(install_dir, entry);
     const std::optional<fs::path> inside_target = entry_path(target, entry);
-    if ((inside_install && path_within(target, *inside_install)) ||
-        (inside_target && path_within(install_dir, *inside_target)))
+    if ((inside_install && lies_within(target, *inside_install)) ||
+        (inside_target && lies_within(install_dir, *inside_target)))
       return "The new folder can't be inside the install's " + entry + " folder.";
   }
   return std::nullopt;

@@ -54,6 +54,9 @@ struct RelocatePrompt {
   std::optional<std::string> target_error;
 };
 
+// The folder inside the new place that a copy fills before its entries move into place.
+inline constexpr const char* MOVE_STAGING_NAME = ".orvandel-moving";
+
 // The fixed names of an install, in the order they are considered.
 inline constexpr const char* INSTALL_FIXED_ENTRIES[] = {".orvandel", "mod", "natives", "save-backups",
                                                        "orvandel-custom-save.me3"};

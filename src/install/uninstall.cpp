@@ -63,33 +63,53 @@ UninstallPrompt prepare_uninstall_prompt(const fs::path& install_dir, const Inst
   return p;
 }
 
-Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallState& state, bool purge_backups,
+Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallState& given_state, bool purge_backups,
                                    bool remove_launcher, const JobProgressRef& progress,
                                    const UninstallHooks& hooks) {
   const bool game = hooks.game_running ? hooks.game_running() : game_running();
   if (game) return err("Close Nightreign before uninstalling.");
   const fs::path& install_dir = config.install_dir;
   const std::optional<fs::path> exe = hooks.exe_path ? hooks.exe_path() : platform::current_exe_path();
-  // One writer per install: nothing installs into the folder while it is emptied.
-  Result<InstallLock> lock = lock_install(install_dir);
-  if (!lock) return err(lock.error());
+  auto step = [&](std::string_view what) {
+    if (hooks.at_step) hooks.at_step(what);
+  };
+
+  // One writer from here to the end: no move or other uninstall from this launcher folder,
+  // and nothing else changes the install while it is emptied.
+  Result<InstallLock> folder_lock = lock_launcher_folder(config.launcher_dir);
+  if (!folder_lock) return err(folder_lock.error());
+  Result<std::optional<SettledMove>> settled = settle_interrupted_move(config.launcher_dir);
+  if (!settled) return err(settled.error());
+  if (MaybeError moved = check_install_location_unchanged(config)) return err(*moved);
+  const InstallState state = settled->has_value() ? load_install_state(install_dir) : given_state;
+  const fs::path state_folder = install_dir / ".orvandel";
+  std::optional<InstallLock> lock;
+  if (platform::entry_exists(state_folder)) {
+    Result<InstallLock> taken = lock_install(install_dir);
+    if (!taken) return err(taken.error());
+    lock = std::move(*taken);
+  }
 
   std::vector<std::string> names = uninstall_entries(install_dir, state, exe);
   const fs::path backups = install_dir / "save-backups";
   if (purge_backups && platform::entry_exists(backups)) names.push_back("save-backups");
 
+  // Everything but the state folder; it stays while anything else does, so the install is
+  // still known, and it goes last, with the lock held until its lock file is all it holds.
   std::vector<std::string> left;
+  bool state_folder_listed = false;
   for (const std::string& name : names) {
-    // The state stays while anything else does, so the install is still known.
-    if (is_state_folder_name(name) && !left.empty()) continue;
-    if (is_state_folder_name(name)) lock->release();  // its lock file goes with it
+    if (is_state_folder_name(name)) {
+      state_folder_listed = true;
+      continue;
+    }
     progress->start_phase("Removing Orvandel", name, 0);
     const std::optional<fs::path> path = entry_path(install_dir, name);
     if (!path) continue;
     remove_path(*path);
     if (platform::entry_exists(*path)) left.push_back(name);
+    step("removed " + name);
   }
-  lock->release();
   if (!left.empty()) {
     UninstallOutcome out;
     out.warn = true;
@@ -101,8 +121,9 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   // The launcher's data folder goes whole, unless the install or the launcher lives in it:
   // then the player's own files may be in it too, and it stays.
   if (std::optional<fs::path> data = launcher_data_dir()) {
-    if (!path_within(install_dir, *data) && !path_within(config.launcher_dir, *data)) remove_path(*data);
+    if (!lies_within(install_dir, *data) && !lies_within(config.launcher_dir, *data)) remove_path(*data);
   }
+  step("data folder removed");
 
   std::string note;
   if (!purge_backups && platform::entry_exists(backups))
@@ -110,14 +131,27 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
 
   UninstallOutcome out;
   if (!remove_launcher) {
+    // The player's choices are written before the rest of the state folder goes, so no
+    // moment of the uninstall is without them.
     if (MaybeError e = save_install_state(kept_choices(state), install_dir))
       return err(path_text(install_dir) + ": " + state_error_reason(*e, install_dir));
+    step("choices saved");
+    if (state_folder_listed && lock) (void)remove_state_folder(install_dir, *lock, "state.json");
     out.message = "Orvandel was removed." + note;
     return out;
   }
 
-  if (!same_path(install_dir, config.launcher_dir)) (void)platform::remove_empty_folder(install_dir);
+  if (state_folder_listed) {
+    progress->start_phase("Removing Orvandel", ".orvandel", 0);
+    if (lock)
+      (void)remove_state_folder(install_dir, *lock);
+    else
+      remove_path(state_folder);
+    step("removed .orvandel");
+  }
+  if (!same_folder(install_dir, config.launcher_dir)) (void)platform::remove_empty_folder(install_dir);
   (void)platform::remove_file(config.launcher_dir / SETTINGS_FILE_NAME);
+  step("settings removed");
   bool scheduled = false;
   if (exe) {
     const fs::path old_copy = launcher_old_copy(*exe);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -48,6 +49,8 @@ struct UninstallHooks {
   // Starts the delayed deletion of the launcher and its moved-aside copy; false when it
   // could not be started.
   std::function<bool(const fs::path& exe, const fs::path& old_copy)> remove_launcher_later;
+  // After each step that changes something on disk, named (a test stops the uninstall there).
+  std::function<void(std::string_view step)> at_step;
 };
 
 Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallState& state, bool purge_backups,

@@ -7,6 +7,7 @@
 
 #include "install/relocate_fixture.h"
 #include "platform/child_process.h"
+#include "platform/env.h"
 #include "support/paths.h"
 
 namespace orv {
@@ -130,62 +131,112 @@ TEST_F(MoveModes, AFolderThatCannotBeListedStopsACopy) {
   EXPECT_EQ(configured_install(), install);
 }
 
-// Killed at any moment of a copy-move, the launcher leaves one complete install: the
-// settings file names the old folder and it is whole, or it names the new one and that
-// one is whole.
-TEST_F(MoveModes, KilledAnywhereInACopyLeavesOneCompleteInstall) {
-  for (int i = 0; i < 40; ++i) write_bytes(install / "mod" / "bulk" / (std::to_string(i) + ".bin"), std::string(20000, char('a' + i % 26)));
-  auto entries_of = [](const fs::path& dir) {
-    auto t = full_tree(dir);
-    std::map<std::string, std::string> out;
-    for (auto& [k, v] : t)
-      if (k.rfind("mod/", 0) == 0 || k.rfind("save-backups/", 0) == 0) out[k] = v;
-    return out;
-  };
-  const auto original = entries_of(install);
-
-  const fs::path target = tmp / "moved";
-  auto start = std::chrono::steady_clock::now();
-  auto [code, out] = run({"--move-install", path_text(target), "--copy"});
-  if (game_seen(out)) GTEST_SKIP() << out;
-  ASSERT_EQ(code, 0) << out;
-  const auto full_run = std::chrono::steady_clock::now() - start;
-  ASSERT_EQ(entries_of(target), original);
-
-  std::mt19937 random(20261215);
-  const int runs = 5;
-  int old_kept = 0, new_taken = 0;
-  for (int n = 0; n < runs; ++n) {
-    // Back to the start: the install in its old place, the settings file pointing at it.
-    remove_path(install);
-    remove_path(target);
-    fs::remove(launcher_dir / SETTINGS_FILE_NAME);
+// Killed at any moment of a move (rename or copy) or an uninstall, and then run again
+// with the same command, the launcher ends with the whole install in the one folder the
+// settings name, nothing left in staging and the player's choices kept. (A longer run of
+// this loop: bench/move_kill_loop.py.)
+TEST_F(MoveModes, KilledAnywhereAndRunAgainEndsWithOneWholeInstall) {
+  // Many top-level entries, so that a kill can fall between the renames as well.
+  auto populate = [&] {
     make_install();
     for (int i = 0; i < 40; ++i)
       write_bytes(install / "mod" / "bulk" / (std::to_string(i) + ".bin"), std::string(20000, char('a' + i % 26)));
+    for (int i = 0; i < 60; ++i) {
+      const std::string name = "top" + std::to_string(i) + ".bin";
+      write_bytes(install / name, name);
+      state.components["core"].files[name] = "00";
+    }
+    ASSERT_FALSE(save_install_state(state, install));
+  };
+  auto entries_of = [](const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (auto& [k, v] : full_tree(dir))
+      if (k.rfind("mod/", 0) == 0 || k.rfind("save-backups/", 0) == 0 || k.rfind("top", 0) == 0) out[k] = v;
+    return out;
+  };
+  populate();
+  const auto original = entries_of(install);
+  const fs::path old_install = install;
+  const fs::path target = tmp / "moved";
+  struct Mode {
+    std::vector<std::string> args;
+    bool moves;
+  };
+  const Mode modes[] = {{{"--move-install", path_text(target)}, true},
+                        {{"--move-install", path_text(target), "--copy"}, true},
+                        {{"--uninstall"}, false}};
+  std::mt19937 random(20261216);
+  const int runs = test::windows_build() ? 2 : 5;
+  for (const Mode& mode : modes) {
+    auto reset = [&] {
+      remove_path(old_install);
+      remove_path(target);
+      fs::remove(launcher_dir / SETTINGS_FILE_NAME);
+      install = old_install;
+      populate();
+    };
+    reset();
+    const auto start = std::chrono::steady_clock::now();
+    auto [code, out] = run(mode.args);
+    if (game_seen(out)) GTEST_SKIP() << out;
+    ASSERT_EQ(code, 0) << out;
+    const auto full_run = std::chrono::steady_clock::now() - start;
+    for (int n = 0; n < runs; ++n) {
+      reset();
+      platform::ChildOptions o;
+      o.program = exe;
+      o.args = mode.args;
+      o.null_output = true;
+      auto child = platform::spawn_child(o);
+      ASSERT_TRUE(child) << child.error();
+      const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(full_run) * (random() % 1000) / 1000;
+      std::this_thread::sleep_for(wait);
+      child->kill();
+      child->wait();
 
-    platform::ChildOptions o;
-    o.program = exe;
-    o.args = {"--move-install", path_text(target), "--copy"};
-    o.null_output = true;
-    auto child = platform::spawn_child(o);
-    ASSERT_TRUE(child) << child.error();
-    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(full_run) * (random() % 1000) / 1000;
-    std::this_thread::sleep_for(wait);
-    child->kill();
-    child->wait();
-
-    const fs::path now = configured_install();
-    if (now == install) {
-      EXPECT_EQ(entries_of(install), original) << "run " << n;
-      ++old_kept;
-    } else {
-      EXPECT_EQ(now, target) << "run " << n;
-      EXPECT_EQ(entries_of(target), original) << "run " << n;
-      ++new_taken;
+      std::tie(code, out) = run(mode.args);
+      const std::string where = mode.args.back() + " run " + std::to_string(n) + ": " + out;
+      const fs::path now = configured_install();
+      const InstallState kept = load_install_state(now);
+      EXPECT_EQ(kept.crash_upload, true) << where;
+      EXPECT_TRUE(kept.move_prompted) << where;
+      if (mode.moves) {
+        EXPECT_TRUE(code == 0 || out == "That is already the install location.\n") << where;
+        EXPECT_EQ(now, target) << where;
+        EXPECT_EQ(entries_of(target), original) << where;
+        EXPECT_TRUE(entries_of(old_install).empty()) << where;
+        EXPECT_FALSE(fs::exists(target / MOVE_STAGING_NAME)) << where;
+      } else {
+        EXPECT_EQ(code, 0) << where;
+        EXPECT_EQ(now, old_install) << where;
+        for (auto& [k, v] : entries_of(old_install)) EXPECT_EQ(k.rfind("save-backups/", 0), 0u) << where << k;
+        EXPECT_TRUE(kept.components.empty()) << where;
+      }
+      EXPECT_FALSE(fs::exists(launcher_dir / "orvandel-launcher.move")) << where;
     }
   }
-  EXPECT_EQ(old_kept + new_taken, runs);
+}
+
+// Under Wine the command interpreter expands a %NAME% inside a variable's value a second
+// time: a launcher in a folder whose name holds one must not delete another folder's files.
+TEST_F(MoveModes, RemovingTheLauncherInAFolderNamedWithPercentSigns) {
+  const std::optional<std::string> user = platform::get_env("USERNAME");
+  const fs::path odd = tmp / "%USERNAME%";
+  const fs::path expanded = tmp / (user ? *user : "nobody");
+  write_bytes(expanded / exe.filename(), "another folder's launcher");
+  fs::create_directories(odd);
+  const fs::path odd_exe = odd / exe.filename();
+  fs::create_hard_link(exe, odd_exe);
+  for (auto& e : fs::directory_iterator(launcher_dir))
+    if (e.path().filename() != exe.filename()) fs::rename(e.path(), odd / e.path().filename());
+  launcher_dir = odd;
+  auto r = platform::run_capture(odd_exe, {"--uninstall", "--remove-launcher"}, std::chrono::seconds(120));
+  ASSERT_TRUE(r) << r.error();
+  if (game_seen(r->out)) GTEST_SKIP() << r->out;
+  EXPECT_EQ(r->exit_code, 0) << r->out;
+  for (int i = 0; i < 200 && fs::exists(odd_exe); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(fs::exists(odd_exe));
+  EXPECT_EQ(read_bytes(expanded / exe.filename()), "another folder's launcher");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "install/uninstall.h"
 #include "install/relocate_plan.h"
 #include "platform/child_process.h"
+#include "platform/env.h"
 #include "platform/file_tree.h"
 #include "support/env_guard.h"
 #include "support/paths.h"
@@ -202,6 +203,56 @@ class MountedTmpfs {
   fs::path dir_;
   bool mounted_ = false;
   std::string why_;
+};
+
+// One folder mounted at another place as well (Linux, as root); skipped elsewhere.
+class BindMount {
+ public:
+  BindMount(const fs::path& folder, const fs::path& at) : at_(at) {
+    if (windows_build()) return;
+    fs::create_directories(at);
+    mounted_ = run_ok("mount", {"--bind", folder.string(), at.string()});
+  }
+  ~BindMount() {
+    if (mounted_) run_ok("umount", {"-l", at_.string()});
+  }
+  explicit operator bool() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+// A drive letter mapped onto a folder, as `subst` does (Windows under Wine: a drive link
+// of the Wine prefix); skipped elsewhere.
+class MappedDrive {
+ public:
+  explicit MappedDrive(const fs::path& folder) {
+    const std::optional<std::string> prefix = platform::get_env("WINEPREFIX");
+    const std::string text = path_text(folder);
+    if (!windows_build() || !prefix || text.rfind("Z:", 0) != 0) return;
+    std::string unix_path = text.substr(2);
+    for (char& c : unix_path)
+      if (c == '\\') c = '/';
+    for (char letter = 'Q'; letter > 'J' && link_.empty(); --letter) {
+      std::error_code ec;
+      if (fs::exists(std::string(1, letter) + ":\\", ec)) continue;
+      const std::string link = *prefix + "/dosdevices/" + static_cast<char>(letter + ('a' - 'A')) + ":";
+      if (run_ok(ORVANDEL_TEST_PYTHON, {"-c", "import os,sys; os.symlink(sys.argv[1], sys.argv[2])", unix_path, link})) {
+        link_ = link;
+        root_ = std::string(1, letter) + ":\\";
+      }
+    }
+  }
+  ~MappedDrive() {
+    if (!link_.empty()) run_ok(ORVANDEL_TEST_PYTHON, {"-c", "import os,sys; os.unlink(sys.argv[1])", link_});
+  }
+  explicit operator bool() const { return !link_.empty(); }
+  const fs::path& root() const { return root_; }
+
+ private:
+  std::string link_;
+  fs::path root_;
 };
 
 class MoveWorld : public ::testing::Test {

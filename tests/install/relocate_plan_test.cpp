@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "install/relocate_fixture.h"
+#include "install/uninstall.h"
 
 namespace orv {
 namespace {
@@ -26,6 +27,10 @@ TEST_F(RelocatePlan, TargetOfAChosenFolder) {
   EXPECT_EQ(relocation_target(installed, launcher_dir), installed);
   EXPECT_EQ(relocation_target(launcher_dir, launcher_dir), launcher_dir);
   EXPECT_EQ(relocation_target(other, launcher_dir), other / "Orvandel");
+  // What an interrupted copy left in an empty folder does not make it a folder of the
+  // player's: the same move goes there again.
+  write_bytes(empty / MOVE_STAGING_NAME / "mod" / "a.dll", "half a copy");
+  EXPECT_EQ(relocation_target(empty, launcher_dir), empty);
 }
 
 TEST_F(RelocatePlan, EntriesFromTheFixedNamesAndTheState) {
@@ -64,6 +69,30 @@ TEST_F(RelocatePlan, ALauncherWithoutExtensionKeepsTheProfile) {
   EXPECT_EQ(install_entries(install, s, install / "orvandel"), (std::vector<std::string>{"orvandel.me3"}));
 }
 
+// On Windows a name is the entry the system reads it as: "save-backups." and its short
+// name are save-backups, "orvandel.exe " is the running launcher. Elsewhere names are
+// taken as they stand.
+TEST_F(RelocatePlan, EntriesInTheFormTheSystemReadsThem) {
+  InstallState s;
+  s.components["core"].files = {{"save-backups./x", ""}, {"mod. /a", ""}, {"Orvandel.exe ", ""}, {"SAVE~W3X/y", ""}};
+  fs::create_directories(install / "save-backups");
+  fs::create_directories(install / "mod");
+  write_bytes(install / "Orvandel.exe", "");
+  // Elsewhere the other spellings name nothing that exists.
+  EXPECT_EQ(install_entries(install, s, install / "Orvandel.exe"), (std::vector<std::string>{"mod", "save-backups"}));
+  EXPECT_EQ(uninstall_entries(install, s, install / "Orvandel.exe"), (std::vector<std::string>{"mod"}));
+}
+
+// A name the file system cannot hold (its .new twin one byte too long) does not exist.
+TEST_F(RelocatePlan, ANameTooLongForTheSystemDoesNotExist) {
+  InstallState s;
+  const std::string longest(253, 'n');
+  s.components["core"].files = {{longest, ""}};
+  write_bytes(install / longest, "x");
+  fs::create_directories(install / ".orvandel");
+  EXPECT_EQ(install_entries(install, s, std::nullopt), (std::vector<std::string>{".orvandel", longest}));
+}
+
 TEST_F(RelocatePlan, NamesDifferingOnlyInCaseCollapse) {
   InstallState s;
   s.components["core"].files = {{"MOD/a", ""}};
@@ -91,6 +120,35 @@ TEST_F(RelocatePlan, TargetChecks) {
   // The install folder as the target's own mod child.
   EXPECT_EQ(check_relocation_target(tmp / "a" / "mod" / "b", tmp / "a", entries),
             "The new folder can't be inside the install's mod folder.");
+}
+
+// A target inside an entry is refused however it is spelled: through "..", a link, a bind
+// mount, and on Windows a trailing dot, a short name or a drive letter mapped onto a folder.
+TEST_F(RelocatePlan, TargetChecksDecideOnWhereTheNamesLead) {
+  make_install();
+  const std::vector<std::string> entries = install_entries(install, state, exe);
+  const std::string in_mod = "The new folder can't be inside the install's mod folder.";
+  std::vector<std::pair<fs::path, std::string>> cases = {
+      {install / "screens" / ".." / "mod" / "x", in_mod},
+      {install / "natives" / ".." / "mod" / "x", in_mod},
+      // Through mod and out again: once mod has moved, that spelling leads nowhere.
+      {install / "mod" / "sub" / ".." / ".." / "x", in_mod},
+      {install / "screens" / ".." / "x", ""},
+      {install / "mod" / "..", "That is already the install location."},
+  };
+  std::error_code ec;
+  fs::create_directory_symlink(install / "mod", tmp / "link-to-mod", ec);
+  if (!ec) cases.push_back({tmp / "link-to-mod" / "x", in_mod});
+  test::BindMount bound(install / "mod", tmp / "bound");
+  if (bound) cases.push_back({tmp / "bound" / "x", in_mod});
+  if (test::windows_build()) {
+    cases.push_back({install / "mod." / "x", in_mod});
+    cases.push_back({install / "SAVE~W3X" / "x", "The new folder can't be inside the install's save-backups folder."});
+  }
+  test::MappedDrive drive(install);
+  if (drive) cases.push_back({drive.root() / "mod" / "x", in_mod});
+  for (const auto& [target, error] : cases)
+    EXPECT_EQ(check_relocation_target(install, target, entries).value_or(""), error) << target;
 }
 
 TEST_F(RelocatePlan, ListsTheTreeWithoutDownloadLeftovers) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "install/install_lock.h"
+#include "install/move_record.h"
 #include "install/path_rewrite.h"
 #include "install/relocate_fixture.h"
 #include "platform/file_tree.h"
@@ -106,12 +107,21 @@ TEST_F(Relocate, StartsFreshWithoutTouchingTheOldFiles) {
 
   state.components.clear();
   const fs::path again = tmp / "fresh2";
-  r = move(again, true);
+  r = relocate_install(LauncherConfig{to, launcher_dir, "", "", true}, state, again, true, false, progress, hooks());
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->message, "Install location is now " + path_text(again) + ".");
 }
 
 TEST_F(Relocate, AnotherWriterOfTheInstallStopsTheMove) {
+  // Another move or uninstall from this launcher folder.
+  {
+    Result<InstallLock> mover = lock_launcher_folder(launcher_dir);
+    ASSERT_TRUE(mover) << mover.error();
+    auto r = move(tmp / "new", false, true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), INSTALL_BUSY_TEXT);
+    expect_untouched("<none>");
+  }
   Result<InstallLock> other = lock_install(install);
   ASSERT_TRUE(other) << other.error();
   auto r = move(tmp / "new", false, true);
@@ -176,7 +186,14 @@ TEST_F(Relocate, ASettingsFileThatCannotBeSavedPutsEverythingBack) {
     const fs::path to = tmp / (copy ? "copy" : "rename");
     auto r = move(to, false, copy);
     ASSERT_FALSE(r) << copy;
-    EXPECT_EQ(r.error().rfind("could not save the new location in ", 0), 0u) << r.error();
+    // In the system's own words.
+    const std::string prefix =
+        "could not save the new location in " + path_text(launcher_dir / SETTINGS_FILE_NAME) + ": ";
+    ASSERT_EQ(r.error().rfind(prefix, 0), 0u) << r.error();
+    if (!test::windows_build())
+      EXPECT_EQ(r.error().substr(prefix.size()), std::error_code(EISDIR, std::system_category()).message());
+    else
+      EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
     // The rewritten texts are put back too, and the new folder made by the move is gone.
     expect_untouched("# mine\n");
     EXPECT_FALSE(fs::exists(to)) << copy;
@@ -312,6 +329,248 @@ TEST_F(Relocate, FromTheLaunchersOwnFolder) {
             (std::vector<std::string>{"Orvandel", "Orvandel.exe", "notes.txt", "orvandel-launcher.toml", "start.bat"}));
   EXPECT_TRUE(fs::exists(to / "mod" / "a.dll"));
   EXPECT_EQ(configured_install(), to);
+}
+
+// A target that really lies inside an entry, however it is written, is refused before
+// anything is copied; the copy would otherwise succeed and the removal of the old entry
+// take the new install with it.
+TEST_F(Relocate, ATargetInsideAnEntryIsRefusedHoweverItIsSpelled) {
+  std::vector<fs::path> targets = {install / "screens" / ".." / "mod" / "x",
+                                   install / "natives" / ".." / "mod" / "deeper" / "x"};
+  std::error_code ec;
+  fs::create_directory_symlink(install / "mod", tmp / "link-to-mod", ec);
+  if (!ec) targets.push_back(tmp / "link-to-mod" / "x");
+  test::BindMount bound(install / "save-backups", tmp / "bound");
+  if (bound) targets.push_back(tmp / "bound" / "x");
+  if (test::windows_build()) {
+    targets.push_back(install / "mod." / "x");
+    targets.push_back(install / "SAVE~W3X" / "x");
+  }
+  test::MappedDrive drive(install);
+  if (drive) targets.push_back(drive.root() / "natives" / "x");
+  for (const fs::path& target : targets) {
+    for (bool copy : {true, false}) {
+      auto r = move(target, false, copy);
+      ASSERT_FALSE(r) << target << " " << r->message;
+      EXPECT_EQ(r.error().rfind("The new folder can't be inside the install's ", 0), 0u) << r.error();
+      expect_untouched("<none>");
+    }
+  }
+}
+
+// The last guard before the old entries go: none of them is removed while it is, or
+// holds, the new install.
+TEST_F(Relocate, RemovingTheOldEntriesSparesOneThatHoldsTheNewInstall) {
+  std::error_code ec;
+  fs::create_directory_symlink(install / "mod", tmp / "link-to-mod", ec);
+  if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+  write_bytes(install / "mod" / "new" / "mod" / "a.dll", "the new install");
+  MovePlan plan;
+  plan.install_dir = install;
+  plan.target = tmp / "link-to-mod" / "new";
+  plan.entries = {"mod", "natives"};
+  EXPECT_TRUE(remove_old_entries(plan).empty());
+  EXPECT_EQ(read_bytes(install / "mod" / "new" / "mod" / "a.dll"), "the new install");
+  EXPECT_FALSE(fs::exists(install / "natives"));
+}
+
+// A move that is refused changes nothing on disk: no lock file, no state folder, nothing
+// beside the launcher.
+TEST_F(Relocate, ARefusedMoveWritesNothing) {
+  const fs::path clash = tmp / "clash";
+  write_bytes(clash / "mod" / "theirs", "x");
+  remove_path(install / ".orvandel");  // an install without its state folder as well
+  for (bool with_state_folder : {false, true}) {
+    if (with_state_folder) {
+      ASSERT_FALSE(save_install_state(state, install));
+    }
+    const auto install_before = full_tree(install);
+    const auto launcher_before = full_tree(launcher_dir);
+    for (const fs::path& target : {clash, install / "mod" / "x", install, fs::path("relative")}) {
+      for (bool copy : {false, true}) {
+        auto r = move(target, false, copy);
+        ASSERT_FALSE(r) << target;
+        EXPECT_EQ(full_tree(install), install_before) << target;
+        EXPECT_EQ(full_tree(launcher_dir), launcher_before) << target;
+      }
+      if (target != clash) {  // starting fresh does not mind names already there
+        auto fresh = move(target, true);
+        ASSERT_FALSE(fresh) << target;
+        EXPECT_EQ(full_tree(install), install_before) << target;
+        EXPECT_EQ(full_tree(launcher_dir), launcher_before) << target;
+      }
+    }
+  }
+  // Once it went ahead, neither folder keeps a lock file: the old one is gone and the new
+  // one never had one.
+  auto r = move(tmp / "moved");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(fs::exists(tmp / "moved" / ".orvandel" / "lock"));
+  EXPECT_EQ(test::sorted_names_in(install), (std::vector<std::string>{"notes.txt"}));
+  EXPECT_EQ(test::sorted_names_in(launcher_dir), (std::vector<std::string>{"Orvandel.exe", SETTINGS_FILE_NAME}));
+}
+
+// One writer for the whole move: at every step of it, renames and settings save included,
+// the old install's lock and the launcher folder's are held, and another move or an
+// uninstall is turned away.
+TEST_F(Relocate, NoOtherWriterAtAnyStepOfTheMove) {
+  for (bool copy : {false, true}) {
+    const fs::path to = tmp / (copy ? "copied" : "renamed");
+    int steps = 0;
+    RelocateHooks h = hooks();
+    h.at_step = [&](std::string_view step) {
+      ++steps;
+      if (fs::exists(install_lock_path(install))) {
+        EXPECT_FALSE(lock_install(install)) << step;
+      }
+      EXPECT_FALSE(lock_launcher_folder(launcher_dir)) << step;
+      auto second = relocate_install(config(), state, tmp / "elsewhere", false, copy, progress, hooks());
+      ASSERT_FALSE(second) << step;
+      EXPECT_EQ(second.error(), INSTALL_BUSY_TEXT) << step;
+      auto gone = uninstall(config(), state, false, false, progress, uninstall_hooks());
+      ASSERT_FALSE(gone) << step;
+      EXPECT_EQ(gone.error(), INSTALL_BUSY_TEXT) << step;
+    };
+    auto r = relocate_install(config(), state, to, false, copy, progress, h);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_GT(steps, 5) << copy;
+    EXPECT_FALSE(fs::exists(tmp / "elsewhere"));
+    EXPECT_FALSE(fs::exists(launcher_lock_path(launcher_dir)));
+    // Back for the other mode.
+    remove_path(launcher_dir / SETTINGS_FILE_NAME);
+    for (auto& e : fs::directory_iterator(to)) fs::rename(e.path(), install / e.path().filename());
+    remove_path(to);
+  }
+}
+
+// The settings file names another folder than the one this run was started for (another
+// launcher moved the install meanwhile): nothing happens to either.
+TEST_F(Relocate, ASettingsFileNamingAnotherFolderStopsTheMove) {
+  ASSERT_FALSE(save_install_location(launcher_dir, tmp / "moved-meanwhile"));
+  const std::string settings = settings_text();
+  auto r = move(tmp / "new");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "The settings now name " + path_text(tmp / "moved-meanwhile") +
+                           " as the install folder. Restart the launcher, then try again.");
+  expect_untouched(settings);
+  EXPECT_FALSE(fs::exists(tmp / "new"));
+}
+
+// Links left under the move's fixed names (the write probe, the settings file's temporary
+// name) are replaced as names, never written through.
+TEST_F(Relocate, LinksUnderFixedNamesAreNeverWrittenThrough) {
+  for (bool hard : {false, true}) {
+    const fs::path canary = tmp / (hard ? "hard-canary" : "soft-canary");
+    write_bytes(canary, "the player's");
+    fs::path settings_tmp = launcher_dir / SETTINGS_FILE_NAME;
+    settings_tmp += ".tmp";
+    std::error_code ec;
+    for (const fs::path& name : {launcher_dir / LAUNCHER_WRITE_PROBE, settings_tmp}) {
+      if (hard)
+        fs::create_hard_link(canary, name, ec);
+      else
+        fs::create_symlink(canary, name, ec);
+      if (ec) GTEST_SKIP() << "no links here: " << ec.message();
+    }
+    const fs::path to = tmp / (hard ? "hard" : "soft");
+    auto r = move(to);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read_bytes(canary), "the player's") << hard;
+    EXPECT_EQ(configured_install(), to);
+    install = to;
+  }
+}
+
+// A top-level name of the longest kind, whose .new twin no file system could hold.
+TEST_F(Relocate, TheLongestNamesMoveToo) {
+  const std::string longest(253, 'n');
+  state.components["core"].files[longest] = "00";
+  write_bytes(install / longest, "long");
+  for (bool copy : {false, true}) {
+    const fs::path to = tmp / (copy ? "copied" : "renamed");
+    auto r = relocate_install(LauncherConfig{install, launcher_dir, "", "", true}, state, to, false, copy, progress,
+                              hooks());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(read_bytes(to / longest), "long");
+    install = to;
+  }
+}
+
+// Windows reads "mod." as mod and "Orvandel.exe " as the running launcher: the entries
+// are the ones it reads them as.
+TEST_F(Relocate, EntriesSpelledTheWayWindowsFoldsThem) {
+  if (!test::windows_build()) GTEST_SKIP() << "names Windows folds";
+  exe = install / "Orvandel.exe";
+  write_bytes(exe, "the running launcher");
+  state.components["core"].files["mod./x"] = "00";
+  state.components["core"].files["Orvandel.exe "] = "00";
+  auto r = move(tmp / "new");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(fs::exists(tmp / "new" / "mod" / "a.dll"));
+  EXPECT_EQ(read_bytes(install / "Orvandel.exe"), "the running launcher");
+  EXPECT_FALSE(fs::exists(tmp / "new" / "Orvandel.exe"));
+}
+
+// Stopped at any step (the window closed, the process killed), the same move run again
+// ends with the whole install in the one folder the settings name, nothing left in
+// staging, and the player's choices kept; so does the next start alone.
+struct Stopped {};
+
+TEST_F(Relocate, StoppedAtAnyStepTheSameMoveFinishes) {
+  const InstallState original = state;
+  for (bool copy : {false, true}) {
+    const fs::path to = tmp / "games" / "Orvandel";
+    auto reset = [&] {
+      remove_path(tmp / "games");
+      remove_path(install);
+      remove_path(launcher_dir / SETTINGS_FILE_NAME);
+      make_install();
+      fs::create_directories(tmp / "games");
+    };
+    int steps = 0;
+    {
+      RelocateHooks h = hooks();
+      h.at_step = [&](std::string_view) { ++steps; };
+      reset();
+      ASSERT_TRUE(relocate_install(config(), state, to, false, copy, progress, h));
+    }
+    for (bool rerun : {true, false}) {
+      for (int stop = 1; stop <= steps; ++stop) {
+        reset();
+        const fs::path old_dir = install;
+        RelocateHooks h = hooks();
+        int seen = 0;
+        h.at_step = [&](std::string_view) {
+          if (++seen == stop) throw Stopped{};
+        };
+        EXPECT_THROW((void)relocate_install(config(), state, to, false, copy, progress, h), Stopped);
+        // A new run: what was interrupted is settled first, then the settings are read.
+        finish_interrupted_move(launcher_dir);
+        LauncherConfig now = resolve_config(launcher_dir, read_settings(launcher_dir));
+        if (rerun) {
+          auto r = relocate_install(now, load_install_state(now.install_dir), to, false, copy, progress, hooks());
+          if (!r) {
+            EXPECT_EQ(r.error(), "That is already the install location.") << stop;
+          }
+          now = resolve_config(launcher_dir, read_settings(launcher_dir));
+          EXPECT_EQ(now.install_dir, to) << "stop " << stop << " copy " << copy;
+        }
+        const fs::path other = now.install_dir == to ? old_dir : to;
+        install = now.install_dir;
+        EXPECT_EQ(install_tree(install), before) << "stop " << stop << " copy " << copy << " rerun " << rerun;
+        const InstallState kept = load_install_state(install);
+        EXPECT_EQ(kept.crash_upload, original.crash_upload);
+        EXPECT_EQ(kept.move_prompted, original.move_prompted);
+        EXPECT_EQ(kept.components, original.components);
+        std::vector<std::string> rest = fs::exists(other) ? test::sorted_names_in(other) : std::vector<std::string>{};
+        std::erase(rest, "notes.txt");
+        EXPECT_TRUE(rest.empty()) << "stop " << stop << ": " << ::testing::PrintToString(rest);
+        EXPECT_FALSE(fs::exists(install / MOVE_STAGING_NAME));
+        EXPECT_FALSE(fs::exists(move_record_path(launcher_dir))) << stop;
+        install = old_dir;
+      }
+    }
+  }
 }
 
 TEST_F(Relocate, RewritesTheThreeSpellingsAtABoundary) {

@@ -20,8 +20,16 @@ class Uninstall : public MoveWorld {
     data = local / "Orvandel";
     write_bytes(data / "me3-output.log", "log");
     write_bytes(data / "crash-reports" / "a.dmp", "dump");
-    write_bytes(launcher_dir / SETTINGS_FILE_NAME, "install_dir = \"x\"\n");
+    write_bytes(launcher_dir / SETTINGS_FILE_NAME, "# mine\n");
+    ASSERT_FALSE(save_install_location(launcher_dir, install));
+    settings = settings_text();
     progress = new_job_progress();
+  }
+  // The install moved within the test: the settings name it where it is now.
+  void settle_at(const fs::path& dir) {
+    install = dir;
+    ASSERT_FALSE(save_install_location(launcher_dir, install));
+    settings = settings_text();
   }
   Result<UninstallOutcome> run(bool purge, bool remove_launcher) {
     UninstallHooks h = uninstall_hooks();
@@ -32,6 +40,7 @@ class Uninstall : public MoveWorld {
     return uninstall(config(), state, purge, remove_launcher, progress, h);
   }
   fs::path data;
+  std::string settings;
   JobProgressRef progress;
   std::vector<fs::path> scheduled;
   bool schedule_ok = true;
@@ -69,7 +78,7 @@ TEST_F(Uninstall, KeepingTheLauncherKeepsTheChoices) {
   EXPECT_TRUE(kept.move_prompted);
   EXPECT_EQ(kept.seeds_off, (std::vector<std::uint8_t>{3}));
   EXPECT_FALSE(fs::exists(data));
-  EXPECT_EQ(settings_text(), "install_dir = \"x\"\n");
+  EXPECT_EQ(settings_text(), settings);
   EXPECT_TRUE(scheduled.empty());
   EXPECT_EQ(progress->snapshot().label, "Removing Orvandel");
 }
@@ -99,7 +108,7 @@ TEST_F(Uninstall, RemovingTheLauncherSchedulesItsDeletion) {
 
 TEST_F(Uninstall, TheInstallInTheLauncherFolderIsNeverRemovedItself) {
   const fs::path old_install = install;
-  install = launcher_dir;
+  settle_at(launcher_dir);
   for (auto& e : fs::directory_iterator(old_install)) fs::rename(e.path(), install / e.path().filename());
   fs::remove(install / "save-backups" / "old.sl2");
   fs::remove(install / "save-backups");
@@ -122,7 +131,7 @@ TEST_F(Uninstall, AnEntryThatStaysKeepsTheStateAndTheRest) {
   EXPECT_TRUE(fs::exists(install / ".orvandel" / "state.json"));
   EXPECT_FALSE(fs::exists(install / "natives"));
   EXPECT_TRUE(fs::exists(data / "me3-output.log"));
-  EXPECT_EQ(settings_text(), "install_dir = \"x\"\n");
+  EXPECT_EQ(settings_text(), settings);
   EXPECT_TRUE(scheduled.empty());
 }
 
@@ -180,13 +189,114 @@ TEST_F(Uninstall, NeverReachesOutsideTheInstall) {
 
 TEST_F(Uninstall, TheDataFolderStaysWhenTheInstallLivesInIt) {
   const fs::path old_install = install;
-  install = data / "Orvandel";
+  settle_at(data / "Orvandel");
   fs::create_directories(install);
   for (auto& e : fs::directory_iterator(old_install)) fs::rename(e.path(), install / e.path().filename());
   auto r = run(false, false);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(fs::exists(data / "me3-output.log"));
   EXPECT_TRUE(fs::exists(install / "save-backups" / "old.sl2"));
+}
+
+// Windows reads "save-backups." and the folder's short name as save-backups itself: an
+// entry so named in the state never takes the backups with a plain uninstall.
+TEST_F(Uninstall, OtherSpellingsOfTheBackupsFolderKeepIt) {
+  state.components["core"].files["save-backups./a"] = "00";
+  state.components["core"].files["SAVE~W3X/b"] = "00";
+  state.components["core"].files["SAVE-B~1/c"] = "00";
+  auto r = run(false, false);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_bytes(install / "save-backups" / "old.sl2"), "backup");
+}
+
+// A top-level name of the longest kind, whose .new twin no file system could hold.
+TEST_F(Uninstall, TheLongestNamesGoToo) {
+  const std::string longest(253, 'n');
+  state.components["core"].files[longest] = "00";
+  write_bytes(install / longest, "long");
+  auto r = run(false, true);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(r->warn) << r->message;
+  EXPECT_EQ(test::sorted_names_in(install), (std::vector<std::string>{"notes.txt", "save-backups"}));
+}
+
+// One writer to the end: the install's lock is held at every step until the lock file is
+// all that is left of the state folder, and the launcher folder's lock throughout.
+TEST_F(Uninstall, NoOtherWriterAtAnyStep) {
+  for (bool remove_launcher : {false, true}) {
+    int steps = 0;
+    UninstallHooks h = uninstall_hooks();
+    h.remove_launcher_later = [](const fs::path&, const fs::path&) { return true; };
+    h.at_step = [&](std::string_view step) {
+      ++steps;
+      if (fs::exists(install_lock_path(install))) {
+        EXPECT_FALSE(lock_install(install)) << step;
+      }
+      EXPECT_FALSE(lock_launcher_folder(launcher_dir)) << step;
+    };
+    auto r = uninstall(config(), state, false, remove_launcher, progress, h);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_GE(steps, 4);
+    make_install();
+    if (remove_launcher) {
+      settle_at(install);
+    }
+  }
+}
+
+// Stopped at any step, the same uninstall run again finishes it, and the player's choices
+// are never lost when the launcher stays.
+struct Stopped {};
+
+TEST_F(Uninstall, StoppedAtAnyStepTheSameUninstallFinishes) {
+  for (bool remove_launcher : {false, true}) {
+    int steps = 0;
+    UninstallHooks counting = uninstall_hooks();
+    counting.remove_launcher_later = [](const fs::path&, const fs::path&) { return true; };
+    counting.at_step = [&](std::string_view) { ++steps; };
+    ASSERT_TRUE(uninstall(config(), state, false, remove_launcher, progress, counting));
+    for (int stop = 1; stop <= steps; ++stop) {
+      remove_path(install);
+      make_install();
+      state.seeds_off = {4};
+      ASSERT_FALSE(save_install_state(state, install));
+      settle_at(install);
+      UninstallHooks h = counting;
+      int seen = 0;
+      h.at_step = [&](std::string_view) {
+        if (++seen == stop) throw Stopped{};
+      };
+      EXPECT_THROW((void)uninstall(config(), state, false, remove_launcher, progress, h), Stopped);
+      if (!remove_launcher) {
+        // Whenever it stopped, the choices are there.
+        const InstallState now = load_install_state(install);
+        EXPECT_EQ(now.crash_upload, true) << stop;
+        EXPECT_EQ(now.seeds_off, (std::vector<std::uint8_t>{4})) << stop;
+      }
+      UninstallHooks plain = counting;
+      plain.at_step = nullptr;
+      auto r = uninstall(config(), load_install_state(install), false, remove_launcher, progress, plain);
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_FALSE(r->warn) << stop << ": " << r->message;
+      if (remove_launcher) {
+        EXPECT_EQ(test::sorted_names_in(install), (std::vector<std::string>{"notes.txt", "save-backups"})) << stop;
+        EXPECT_EQ(settings_text(), "<none>");
+      } else {
+        EXPECT_EQ(test::sorted_names_in(install),
+                  (std::vector<std::string>{".orvandel", "notes.txt", "save-backups"}))
+            << stop;
+        EXPECT_EQ(test::sorted_names_in(install / ".orvandel"), (std::vector<std::string>{"state.json"})) << stop;
+        const InstallState kept = load_install_state(install);
+        EXPECT_TRUE(kept.components.empty());
+        EXPECT_EQ(kept.crash_upload, true) << stop;
+        EXPECT_TRUE(kept.move_prompted) << stop;
+        EXPECT_EQ(kept.seeds_off, (std::vector<std::uint8_t>{4})) << stop;
+      }
+    }
+    remove_path(install);
+    make_install();
+    settle_at(install);
+  }
 }
 
 }  // namespace

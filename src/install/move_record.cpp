@@ -1,0 +1,53 @@
+#include "install/move_record.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/files.h"
+#include "base/utf8.h"
+#include "platform/file_tree.h"
+#include "platform/file_write.h"
+#include "platform/fs_ops.h"
+
+namespace orv {
+
+fs::path move_record_path(const fs::path& launcher_dir) { return launcher_dir / "orvandel-launcher.move"; }
+
+MaybeError write_move_record(const fs::path& launcher_dir, const MoveRecord& record) {
+  nlohmann::json j;
+  j["from"] = path_text(record.from);
+  j["to"] = path_text(record.to);
+  j["copy"] = record.copy;
+  j["target_existed"] = record.target_existed;
+  j["target_had_state"] = record.target_had_state;
+  j["texts_rewritten"] = record.texts_rewritten;
+  j["entries"] = record.entries;
+  return platform::write_file_atomic(move_record_path(launcher_dir),
+                                     j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::optional<MoveRecord> read_move_record(const fs::path& launcher_dir) {
+  const fs::path file = move_record_path(launcher_dir);
+  if (!platform::entry_exists(file)) return std::nullopt;
+  Result<std::string> text = read_file(file);
+  if (!text) return std::nullopt;
+  try {
+    const nlohmann::json j = nlohmann::json::parse(*text);
+    MoveRecord r;
+    r.from = u8path(j.at("from").get<std::string>());
+    r.to = u8path(j.at("to").get<std::string>());
+    r.copy = j.at("copy").get<bool>();
+    r.target_existed = j.at("target_existed").get<bool>();
+    r.target_had_state = j.at("target_had_state").get<bool>();
+    r.texts_rewritten = j.at("texts_rewritten").get<bool>();
+    r.entries = j.at("entries").get<std::vector<std::string>>();
+    if (r.from.is_absolute() && r.to.is_absolute()) return r;
+  } catch (const nlohmann::json::exception&) {
+  }
+  // Only ever written whole, so this is not one of ours: nothing can be done with it.
+  remove_move_record(launcher_dir);
+  return std::nullopt;
+}
+
+void remove_move_record(const fs::path& launcher_dir) { (void)platform::remove_file(move_record_path(launcher_dir)); }
+
+}  // namespace orv
