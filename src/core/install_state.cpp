@@ -9,6 +9,7 @@
 #include "core/json_reader.h"
 #include "base/utf8.h"
 #include "platform/file_write.h"
+#include "platform/fs_ops.h"
 
 namespace orv {
 
@@ -203,9 +204,9 @@ std::string serialize_install_state(const InstallState& s) {
 
 MaybeError save_install_state(const InstallState& state, const fs::path& install_dir) {
   const fs::path target = state_path(install_dir);
-  std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  if (ec) return path_text(target.parent_path()) + ": " + error_text(ec);
+  // The state folder is never reached through a link left under its name.
+  if (std::error_code ec = platform::create_own_folder(target.parent_path()))
+    return path_text(target.parent_path()) + ": " + platform::os_error_text(ec);
   const std::string bytes = serialize_install_state(state);
   // A record that is already on disk byte for byte is left as it is (a routine check ends
   // with the state it began with).

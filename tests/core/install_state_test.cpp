@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "base/files.h"
+#include "base/utf8.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -158,6 +159,20 @@ TEST(InstallState, SaveFailsWhenTheFolderCannotBeMade) {
   MaybeError e = save_install_state(InstallState{}, dir.path() / "file");
   ASSERT_TRUE(e.has_value());
   EXPECT_FALSE(e->empty());
+}
+
+// A link left as the state folder is never written through: the state goes nowhere else.
+TEST(InstallState, AStateFolderThatIsALinkIsRefused) {
+  test::TempDir dir;
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directories(dir / "install");
+  std::error_code ec;
+  fs::create_directory_symlink(dir / "elsewhere", dir / "install" / ".orvandel", ec);
+  if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+  MaybeError e = save_install_state(InstallState{}, dir / "install");
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->rfind(path_text(dir / "install" / ".orvandel") + ": ", 0), 0u) << *e;
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
 }
 
 TEST(InstallState, MissingFileIsTheDefault) {
