@@ -137,8 +137,10 @@ fs::path resolved_path(const fs::path& path) { return walk(path, {}); }
 bool lies_within(const fs::path& a, const fs::path& b) {
   if (path_within(a, b)) return true;
   // b's own last name is not followed: what a link points at does not lie in the link.
-  fs::path real_b = resolved_path(b.has_relative_path() ? b.parent_path() : b);
-  if (b.has_relative_path()) real_b /= u8path(platform::name_as_read(real_b, path_text_lossy(b.filename())));
+  const std::string last = b.has_relative_path() ? path_text_lossy(b.filename()) : std::string();
+  const bool named = !last.empty() && last != "." && last != "..";
+  fs::path real_b = resolved_path(named ? b.parent_path() : b);
+  if (named) real_b /= u8path(platform::name_as_read(real_b, last));
   const std::optional<platform::EntryIdentity> id_b = platform::entry_identity(real_b);
   // The way to a passes through b (b is a link, or a climbs out of b again with ".."):
   // once b has moved or gone, a's spelling leads nowhere.
