@@ -110,12 +110,42 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
     if (platform::entry_exists(*path)) left.push_back(name);
     step("removed " + name);
   }
-  if (!left.empty()) {
+  auto refused = [&] {
     UninstallOutcome out;
     out.warn = true;
     out.message = "Couldn't remove " + join_texts(left, ", ") + " in " + path_text(install_dir) +
                   ". Close anything using it and try again.";
     return out;
+  };
+  if (!left.empty()) return refused();
+
+  // The state folder. When the launcher stays, the player's choices are written first, so
+  // no moment of the uninstall is without them.
+  bool choices_saved = false;
+  auto save_choices = [&]() -> MaybeError {
+    if (MaybeError e = save_install_state(kept_choices(state), install_dir))
+      return path_text(install_dir) + ": " + state_error_reason(*e, install_dir);
+    choices_saved = true;
+    step("choices saved");
+    return std::nullopt;
+  };
+  if (state_folder_listed) {
+    progress->start_phase("Removing Orvandel", ".orvandel", 0);
+    if (!remove_launcher) {
+      if (MaybeError e = save_choices()) return err(*e);
+    }
+    const std::optional<std::string> keep =
+        remove_launcher ? std::nullopt : std::optional<std::string>("state.json");
+    if (lock)
+      (void)remove_state_folder(install_dir, *lock, keep);
+    else if (remove_launcher)
+      remove_path(state_folder);
+    const std::optional<std::vector<platform::FolderEntry>> rest = platform::list_folder(state_folder);
+    if (remove_launcher ? platform::entry_exists(state_folder) : (rest && rest->size() > 1)) {
+      left.push_back(".orvandel");
+      return refused();
+    }
+    step("state folder removed");
   }
 
   // The launcher's data folder goes whole, unless the install or the launcher lives in it:
@@ -131,24 +161,13 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
 
   UninstallOutcome out;
   if (!remove_launcher) {
-    // The player's choices are written before the rest of the state folder goes, so no
-    // moment of the uninstall is without them.
-    if (MaybeError e = save_install_state(kept_choices(state), install_dir))
-      return err(path_text(install_dir) + ": " + state_error_reason(*e, install_dir));
-    step("choices saved");
-    if (state_folder_listed && lock) (void)remove_state_folder(install_dir, *lock, "state.json");
+    if (!choices_saved) {
+      if (MaybeError e = save_choices()) return err(*e);
+    }
     out.message = "Orvandel was removed." + note;
     return out;
   }
 
-  if (state_folder_listed) {
-    progress->start_phase("Removing Orvandel", ".orvandel", 0);
-    if (lock)
-      (void)remove_state_folder(install_dir, *lock);
-    else
-      remove_path(state_folder);
-    step("removed .orvandel");
-  }
   if (!same_folder(install_dir, config.launcher_dir)) (void)platform::remove_empty_folder(install_dir);
   (void)platform::remove_file(config.launcher_dir / SETTINGS_FILE_NAME);
   step("settings removed");
