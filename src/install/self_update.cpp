@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "base/text.h"
 #include "install/download.h"
+#include "platform/file_write.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
 #include "platform/thread.h"
@@ -27,9 +28,7 @@ std::string not_writable_text(const fs::path& folder) {
 
 // A rename retried while the error says another program (often an antivirus) holds the file.
 std::error_code rename_with_retry(const SelfUpdateOps& ops, const fs::path& from, const fs::path& to) {
-  static constexpr std::chrono::milliseconds waits[] = {std::chrono::milliseconds(250), std::chrono::milliseconds(500),
-                                                        std::chrono::milliseconds(1000),
-                                                        std::chrono::milliseconds(1500)};
+  const auto& waits = platform::IN_USE_WAITS;
   std::error_code ec;
   for (int attempt = 1; attempt <= 5; attempt++) {
     ec = ops.rename(from, to);
