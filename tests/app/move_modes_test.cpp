@@ -8,6 +8,7 @@
 #include "install/relocate_fixture.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
+#include "platform/fs_ops.h"
 #include "support/paths.h"
 
 namespace orv {
@@ -215,6 +216,36 @@ TEST_F(MoveModes, KilledAnywhereAndRunAgainEndsWithOneWholeInstall) {
       EXPECT_FALSE(fs::exists(launcher_dir / "orvandel-launcher.move")) << where;
     }
   }
+}
+
+// The new folder's state file cannot take the place of its temporary one while another
+// program holds that open (Windows): the rename is tried again for 3.25 s and then fails
+// in the system's own words; let go within that time, the move goes ahead.
+TEST_F(MoveModes, AHeldTemporaryStateFileIsWaitedForThenNamedInTheSystemsWords) {
+  if (!test::windows_build()) GTEST_SKIP() << "an open file blocks a rename on Windows only";
+  const fs::path fresh = tmp / "fresh";
+  write_bytes(fresh / ".orvandel" / "state.json", "{}");
+  const fs::path held_name = fresh / ".orvandel" / "state.json.tmp";
+  write_bytes(held_name, "left over");
+  {
+    test::HeldFile held(held_name);
+    ASSERT_TRUE(held.holding());
+    auto [code, out] = run({"--move-install", path_text(fresh), "--fresh"});
+    if (game_seen(out)) GTEST_SKIP() << out;
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out, path_text(fresh) + ": " + platform::os_error_text(platform::access_denied_error()) + "\n");
+    EXPECT_EQ(configured_install(), install);
+  }
+  test::HeldFile held(held_name);
+  ASSERT_TRUE(held.holding());
+  std::thread let_go([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    held.release();
+  });
+  auto [code, out] = run({"--move-install", path_text(fresh), "--fresh"});
+  let_go.join();
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_EQ(configured_install(), fresh);
 }
 
 // Under Wine the command interpreter expands a %NAME% inside a variable's value a second

@@ -18,7 +18,7 @@
 #include "install/uninstall.h"
 #include "install/relocate_plan.h"
 #include "platform/child_process.h"
-#include "platform/env.h"
+#include "platform/resolve.h"
 #include "platform/file_tree.h"
 #include "support/env_guard.h"
 #include "support/paths.h"
@@ -223,36 +223,23 @@ class BindMount {
   bool mounted_ = false;
 };
 
-// A drive letter mapped onto a folder, as `subst` does (Windows under Wine: a drive link
-// of the Wine prefix); skipped elsewhere.
+// A folder under a drive letter mapped onto another folder, as `subst` makes one: the
+// Windows suite's runner maps M: onto the folder of drive C: (under Wine, a drive link of
+// its prefix). None elsewhere, or when `folder` is not on C:.
 class MappedDrive {
  public:
   explicit MappedDrive(const fs::path& folder) {
-    const std::optional<std::string> prefix = platform::get_env("WINEPREFIX");
     const std::string text = path_text(folder);
-    if (!windows_build() || !prefix || text.rfind("Z:", 0) != 0) return;
-    std::string unix_path = text.substr(2);
-    for (char& c : unix_path)
-      if (c == '\\') c = '/';
-    for (char letter = 'Q'; letter > 'J' && link_.empty(); --letter) {
-      std::error_code ec;
-      if (fs::exists(std::string(1, letter) + ":\\", ec)) continue;
-      const std::string link = *prefix + "/dosdevices/" + static_cast<char>(letter + ('a' - 'A')) + ":";
-      if (run_ok(ORVANDEL_TEST_PYTHON, {"-c", "import os,sys; os.symlink(sys.argv[1], sys.argv[2])", unix_path, link})) {
-        link_ = link;
-        root_ = std::string(1, letter) + ":\\";
-      }
-    }
+    if (!windows_build() || text.size() < 3 || (text[0] != 'C' && text[0] != 'c') || text[1] != ':') return;
+    const std::optional<platform::EntryIdentity> c = platform::entry_identity("C:\\");
+    if (c && platform::entry_identity("M:\\") == c) path_ = u8path("M:" + text.substr(2));
   }
-  ~MappedDrive() {
-    if (!link_.empty()) run_ok(ORVANDEL_TEST_PYTHON, {"-c", "import os,sys; os.unlink(sys.argv[1])", link_});
-  }
-  explicit operator bool() const { return !link_.empty(); }
-  const fs::path& root() const { return root_; }
+  explicit operator bool() const { return !path_.empty(); }
+  // The folder under the mapped drive letter.
+  const fs::path& path() const { return path_; }
 
  private:
-  std::string link_;
-  fs::path root_;
+  fs::path path_;
 };
 
 class MoveWorld : public ::testing::Test {

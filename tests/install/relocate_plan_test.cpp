@@ -146,7 +146,7 @@ TEST_F(RelocatePlan, TargetChecksDecideOnWhereTheNamesLead) {
     cases.push_back({install / "SAVE~W3X" / "x", "The new folder can't be inside the install's save-backups folder."});
   }
   test::MappedDrive drive(install);
-  if (drive) cases.push_back({drive.root() / "mod" / "x", in_mod});
+  if (drive) cases.push_back({drive.path() / "mod" / "x", in_mod});
   for (const auto& [target, error] : cases)
     EXPECT_EQ(check_relocation_target(install, target, entries).value_or(""), error) << target;
 }

@@ -347,7 +347,7 @@ TEST_F(Relocate, ATargetInsideAnEntryIsRefusedHoweverItIsSpelled) {
     targets.push_back(install / "SAVE~W3X" / "x");
   }
   test::MappedDrive drive(install);
-  if (drive) targets.push_back(drive.root() / "natives" / "x");
+  if (drive) targets.push_back(drive.path() / "natives" / "x");
   for (const fs::path& target : targets) {
     for (bool copy : {true, false}) {
       auto r = move(target, false, copy);
