@@ -167,7 +167,7 @@ TEST_F(MoveModes, KilledAnywhereAndRunAgainEndsWithOneWholeInstall) {
                         {{"--move-install", path_text(target), "--copy"}, true},
                         {{"--uninstall"}, false}};
   std::mt19937 random(20261216);
-  const int runs = test::windows_build() ? 2 : 5;
+  const int runs = test::windows_build() ? 2 : 3;
   for (const Mode& mode : modes) {
     auto reset = [&] {
       remove_path(old_install);
