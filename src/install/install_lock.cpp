@@ -7,8 +7,6 @@
 
 namespace orv {
 
-Result<InstallLock> take_lock(const fs::path& file, bool remove_file);
-
 Result<InstallLock> take_lock(const fs::path& file, bool remove_file) {
   InstallLock lock;
   lock.remove_file_ = remove_file;

@@ -3,7 +3,10 @@
 // launcher's settings file. Three ways: one rename per top-level entry on the same
 // volume; a copy checked by SHA-256 through a staging folder otherwise (the old entries
 // go only after the settings file names the new place); or starting fresh, where nothing
-// moves and the next update check downloads the release into the new folder.
+// moves and the next update check downloads the release into the new folder. The settings
+// file is the commit point: a move stopped anywhere (the window closed, the process
+// killed) is finished by the next start when the settings already name the new folder,
+// and undone otherwise.
 #include <filesystem>
 #include <functional>
 #include <optional>
