@@ -1,6 +1,7 @@
 // Modes of installation and maintenance: --update, --install-me3, --check-drive,
 // --move-install and --uninstall.
 #include "app/modes.h"
+#include "app/startup.h"
 #include "base/utf8.h"
 #include "install/drive.h"
 #include "install/me3.h"
@@ -33,6 +34,13 @@ int run_move_install_mode(const Args& args, const LauncherConfig& config) {
   const InstallState state = load_install_state(config.install_dir);
   const fs::path chosen = u8path(flag_value(args, "--move-install").value_or(""));
   const fs::path target = relocation_target(chosen, config.launcher_dir);
+  // The same move again after it was stopped past its commit point: this start finished it.
+  if (const std::optional<SettledMove>& settled = move_settled_at_start()) {
+    if (const std::optional<RelocateOutcome> done = outcome_of_finished_move(*settled, target)) {
+      print_out(done->message);
+      return 0;
+    }
+  }
   const Result<RelocateOutcome> r = relocate_install(config, state, target, has_flag(args, "--fresh"),
                                                      has_flag(args, "--copy"), new_job_progress());
   print_out(r ? r->message : r.error());

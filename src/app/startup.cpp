@@ -1,6 +1,5 @@
 #include "app/startup.h"
 
-#include "install/relocate.h"
 #include "platform/self.h"
 
 namespace orv {
@@ -20,12 +19,18 @@ fs::path launcher_folder() {
   return exe->parent_path();
 }
 
+namespace {
+std::optional<SettledMove> settled_at_start;
+}  // namespace
+
 LauncherConfig launcher_config() {
   const fs::path dir = launcher_folder();
   // A move that was interrupted (the window closed, the process killed) is finished or
   // undone first, so the settings name the one folder that holds the install.
-  finish_interrupted_move(dir);
+  settled_at_start = finish_interrupted_move(dir);
   return resolve_config(dir, read_settings(dir));
 }
+
+const std::optional<SettledMove>& move_settled_at_start() { return settled_at_start; }
 
 }  // namespace orv

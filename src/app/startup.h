@@ -7,6 +7,7 @@
 
 #include "core/cli.h"
 #include "core/config.h"
+#include "install/relocate.h"
 
 namespace orv {
 
@@ -25,5 +26,7 @@ std::filesystem::path launcher_folder();
 // The settings file of the launcher folder, resolved into the run's configuration, once an
 // interrupted move of the install has been finished or undone.
 LauncherConfig launcher_config();
+// The interrupted move that launcher_config finished or undid, if any.
+const std::optional<SettledMove>& move_settled_at_start();
 
 }  // namespace orv

@@ -481,12 +481,21 @@ Result<std::optional<SettledMove>> settle_interrupted_move(const fs::path& launc
   return std::optional<SettledMove>(std::move(settled));
 }
 
-void finish_interrupted_move(const fs::path& launcher_dir) {
-  if (!platform::entry_exists(move_record_path(launcher_dir))) return;
+std::optional<SettledMove> finish_interrupted_move(const fs::path& launcher_dir) {
+  if (!platform::entry_exists(move_record_path(launcher_dir))) return std::nullopt;
   // While another launcher holds the folder, the move is its own, and still running.
   Result<InstallLock> lock = lock_launcher_folder(launcher_dir);
-  if (!lock) return;
-  (void)settle_interrupted_move(launcher_dir);
+  if (!lock) return std::nullopt;
+  Result<std::optional<SettledMove>> settled = settle_interrupted_move(launcher_dir);
+  return settled ? *settled : std::nullopt;
+}
+
+std::optional<RelocateOutcome> outcome_of_finished_move(const SettledMove& settled, const fs::path& new_dir) {
+  if (!settled.finished || !same_folder(settled.to, new_dir)) return std::nullopt;
+  RelocateOutcome out;
+  out.new_dir = settled.to;
+  out.message = moved_message(settled.to, settled.left, out.warn);
+  return out;
 }
 
 MaybeError check_install_location_unchanged(const LauncherConfig& config) {
@@ -521,13 +530,7 @@ Result<RelocateOutcome> relocate_install(const LauncherConfig& config, const Ins
   Result<std::optional<SettledMove>> settled = settle_interrupted_move(config.launcher_dir, hooks);
   if (!settled) return err(settled.error());
   if (settled->has_value()) {
-    const SettledMove& s = **settled;
-    if (s.finished && same_folder(s.to, new_dir)) {
-      RelocateOutcome out;
-      out.new_dir = s.to;
-      out.message = moved_message(s.to, s.left, out.warn);
-      return out;
-    }
+    if (std::optional<RelocateOutcome> done = outcome_of_finished_move(**settled, new_dir)) return *done;
     state = load_install_state(old_dir);
   }
   if (MaybeError moved = check_install_location_unchanged(config)) return err(*moved);

@@ -69,8 +69,10 @@ struct SettledMove {
 Result<std::optional<SettledMove>> settle_interrupted_move(const fs::path& launcher_dir,
                                                            const RelocateHooks& hooks = {});
 // The same at start-up: nothing happens while another launcher holds the folder (its move
-// is still running), and errors are left for the next start.
-void finish_interrupted_move(const fs::path& launcher_dir);
+// is still running), and errors are left for the next start. What was settled, if anything.
+std::optional<SettledMove> finish_interrupted_move(const fs::path& launcher_dir);
+// A settled move that was finished at `new_dir`: what the move there would have said.
+std::optional<RelocateOutcome> outcome_of_finished_move(const SettledMove& settled, const fs::path& new_dir);
 
 // None while the settings file still names the config's install folder; else the text
 // that stops a move or an uninstall working on a folder that is no longer the install.

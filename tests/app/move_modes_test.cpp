@@ -193,7 +193,7 @@ TEST_F(MoveModes, KilledAnywhereAndRunAgainEndsWithOneWholeInstall) {
       const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(full_run) * (random() % 1000) / 1000;
       std::this_thread::sleep_for(wait);
       child->kill();
-      child->wait();
+      const bool ended_by_itself = child->wait() == 0;
 
       std::tie(code, out) = run(mode.args);
       const std::string where = mode.args.back() + " run " + std::to_string(n) + ": " + out;
@@ -202,7 +202,12 @@ TEST_F(MoveModes, KilledAnywhereAndRunAgainEndsWithOneWholeInstall) {
       EXPECT_EQ(kept.crash_upload, true) << where;
       EXPECT_TRUE(kept.move_prompted) << where;
       if (mode.moves) {
-        EXPECT_TRUE(code == 0 || out == "That is already the install location.\n") << where;
+        // The same move again succeeds: it finishes what was stopped, or does it again.
+        if (ended_by_itself) {
+          EXPECT_EQ(out, "That is already the install location.\n") << where;
+        } else {
+          EXPECT_EQ(code, 0) << where;
+        }
         EXPECT_EQ(now, target) << where;
         EXPECT_EQ(entries_of(target), original) << where;
         EXPECT_TRUE(entries_of(old_install).empty()) << where;

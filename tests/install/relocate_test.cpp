@@ -545,12 +545,15 @@ TEST_F(Relocate, StoppedAtAnyStepTheSameMoveFinishes) {
         };
         EXPECT_THROW((void)relocate_install(config(), state, to, false, copy, progress, h), Stopped);
         // A new run: what was interrupted is settled first, then the settings are read.
-        finish_interrupted_move(launcher_dir);
+        const std::optional<SettledMove> settled = finish_interrupted_move(launcher_dir);
         LauncherConfig now = resolve_config(launcher_dir, read_settings(launcher_dir));
         if (rerun) {
-          auto r = relocate_install(now, load_install_state(now.install_dir), to, false, copy, progress, hooks());
-          if (!r) {
-            EXPECT_EQ(r.error(), "That is already the install location.") << stop;
+          // Finished by the start already, or moved by this run.
+          if (!settled || !outcome_of_finished_move(*settled, to)) {
+            auto r = relocate_install(now, load_install_state(now.install_dir), to, false, copy, progress, hooks());
+            EXPECT_TRUE(r) << stop << ": " << r.error();
+          } else {
+            EXPECT_EQ(outcome_of_finished_move(*settled, to)->message, "Moved Orvandel to " + path_text(to) + ".");
           }
           now = resolve_config(launcher_dir, read_settings(launcher_dir));
           EXPECT_EQ(now.install_dir, to) << "stop " << stop << " copy " << copy;

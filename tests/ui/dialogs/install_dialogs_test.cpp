@@ -30,6 +30,8 @@ class InstallFixture : public test::FrameDriver {
     s.components["core"].files["mod/orvandel.dll"] = "00";
     ASSERT_FALSE(save_install_state(s, install));
     write(install / "mod" / "orvandel.dll", "dll");
+    // The settings file beside the launcher names this install, as the window's start read it.
+    ASSERT_FALSE(save_install_location(install.parent_path(), install));
   }
   orv::test::GameEnv env;
   fs::path install = env.dir() / "games" / "install";
@@ -53,7 +55,9 @@ TEST_F(ChangeLocationDialog, StartFreshThenMoveReachTheRelocateJob) {
   EXPECT_TRUE(fs::exists(install / "mod" / "orvandel.dll"));
   ASSERT_TRUE(wait_idle());  // the check that follows a reload
 
-  // Back into the old folder's neighbour with the files this time.
+  // Back into the old folder's neighbour with the files this time, from a start that found
+  // the settings naming the old folder again.
+  ASSERT_FALSE(save_install_location(install.parent_path(), install));
   app->config.install_dir = install;
   app->state = load_install_state(install);
   const fs::path moved = env.dir() / "games" / "moved";
