@@ -40,8 +40,6 @@ std::error_code remove_empty_folder(const fs::path& path);
 // Renames a file, folder or link; fails (never replaces) when `to` already exists, and
 // fails rather than copies when the two lie on different volumes.
 std::error_code rename_no_replace(const fs::path& from, const fs::path& to);
-// Creates an empty file (or truncates one).
-std::error_code create_empty_file(const fs::path& path);
 
 // Copies the bytes of `from` to `to` (created or truncated) through `buffer`, handing
 // each chunk to `on_chunk` before it is written, then flushes the copy to the disk

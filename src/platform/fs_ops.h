@@ -38,11 +38,6 @@ std::error_code copy_permissions(const fs::path& from, const fs::path& to);
 // file (Windows), false where they are two files.
 bool file_names_ignore_case();
 
-// The full long-name form of an existing path that may go through short (8.3) names,
-// such as "ORVAND~1" for ".orvandel" on Windows; none when the path does not exist or the
-// system has no short names.
-std::optional<fs::path> long_path_of(const fs::path& path);
-
 // True for errors that mean another program holds the file: access denied, sharing and
 // lock violations on Windows; EACCES, EPERM, EBUSY and ETXTBSY elsewhere.
 bool is_in_use_error(const std::error_code& ec);

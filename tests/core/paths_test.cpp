@@ -51,8 +51,8 @@ TEST(JoinInside, TheStateFolderIsRefusedUnderItsShortNameToo) {
       EXPECT_FALSE(join_inside(dir.path(), first + "\\state.json")) << first;
     }
   }
-  if (!short_names && platform::long_path_of(dir.path())) GTEST_SKIP() << "this volume makes no short names";
-  EXPECT_EQ(short_names, platform::long_path_of(dir.path()).has_value());
+  if (!short_names && test::windows_build()) GTEST_SKIP() << "this volume makes no short names";
+  EXPECT_EQ(short_names, test::windows_build());
 }
 
 // Each part joined in the form the system reads it: on Windows without trailing dots and

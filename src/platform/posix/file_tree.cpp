@@ -133,13 +133,6 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
   return {};
 }
 
-std::error_code create_empty_file(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return last_error();
-  if (::close(fd.release()) != 0) return last_error();
-  return {};
-}
-
 std::optional<CopyFailure> copy_file_flushed(const fs::path& from, const fs::path& to, std::span<char> buffer,
                                              const std::function<void(const char*, std::size_t)>& on_chunk) {
   // O_NONBLOCK keeps a named pipe from hanging the copy; it changes nothing for files.

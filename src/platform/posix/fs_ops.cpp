@@ -89,8 +89,6 @@ std::error_code copy_permissions(const fs::path& from, const fs::path& to) {
   return {};
 }
 
-std::optional<fs::path> long_path_of(const fs::path&) { return std::nullopt; }
-
 bool file_names_ignore_case() { return false; }
 
 bool is_os_error(const std::error_code& ec) {

@@ -156,13 +156,6 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
   return {};
 }
 
-std::error_code create_empty_file(const fs::path& path) {
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return last_error();
-  ::CloseHandle(h);
-  return {};
-}
-
 std::optional<CopyFailure> copy_file_flushed(const fs::path& from, const fs::path& to, std::span<char> buffer,
                                              const std::function<void(const char*, std::size_t)>& on_chunk) {
   Handle in(::CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -67,20 +67,6 @@ std::error_code remove_file(const fs::path& file) {
 
 std::error_code copy_permissions(const fs::path&, const fs::path&) { return {}; }
 
-std::optional<fs::path> long_path_of(const fs::path& path) {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (int tries = 0; tries < 2; tries++) {
-    DWORD n = ::GetLongPathNameW(path.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
-    if (n == 0) return std::nullopt;
-    if (n < buf.size()) {
-      buf.resize(n);
-      return fs::path(buf);
-    }
-    buf.assign(n, L'\0');  // n is the size needed, with the terminating NUL
-  }
-  return std::nullopt;
-}
-
 bool file_names_ignore_case() { return true; }
 
 bool is_os_error(const std::error_code& ec) { return ec && ec.category() == std::system_category(); }
