@@ -100,5 +100,20 @@ TEST_F(UpdateCommandTest, RecordsOfUntouchedComponentsAreKeptWhenALaterOneFails)
   EXPECT_EQ(s.components["core"].files.count("a.bin"), 1u);
 }
 
+// A manifest that cannot be had changes nothing: no install folder, no .orvandel, no lock.
+TEST_F(UpdateCommandTest, AFailedManifestFetchCreatesNothing) {
+  const std::string unpublished = config.manifest_url;
+  const std::string unreachable = "http://127.0.0.1:1/manifest.json";  // nothing listens there
+  for (const std::string& url : {unpublished, unreachable}) {
+    config.manifest_url = url;
+    ASSERT_EQ(run(), 1) << url;
+    EXPECT_TRUE(out.starts_with("error: ")) << out;
+    EXPECT_FALSE(fs::exists(install)) << url;
+  }
+  fs::create_directories(install);
+  ASSERT_EQ(run(), 1);
+  EXPECT_TRUE(fs::is_empty(install));
+}
+
 }  // namespace
 }  // namespace orv
