@@ -159,18 +159,28 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   // 6. Installing. From the first replacement on, the install holds bytes its record
   // does not describe, so the record first stops vouching for the files about to
   // change: a run that ends half-way leaves them to be checked again, whatever release
-  // the server offers next. Configuration files keep their digests: they are judged by
-  // the record alone, and it is what tells the player's edits apart.
-  if (old && !needs.empty()) {
-    old_record = *old;
-    old = &*old_record;
-    std::set<std::string> changing;
-    for (const FileEntry* e : needs)
+  // the server offers next. Configuration files keep their digests in this component's
+  // record: they are judged by the record alone, and it is what tells the player's edits
+  // apart. Other components' records stop vouching for every path this one may write: a
+  // stale one (of a component the release no longer lists, say) would otherwise keep the
+  // new bytes from being deleted, or trust them, when the path changes hands again.
+  if (!needs.empty()) {
+    if (old) {
+      old_record = *old;
+      old = &*old_record;
+    }
+    std::set<std::string> changing, written;
+    for (const FileEntry* e : needs) {
+      written.insert(install_path_key(e->path));
       if (!e->config) changing.insert(install_path_key(e->path));
-    InstalledComponent& current = state.components[component.id];
-    const std::size_t before = current.files.size();
-    std::erase_if(current.files, [&](const auto& f) { return changing.count(install_path_key(f.first)) > 0; });
-    if (current.files.size() != before) {
+    }
+    bool dropped = false;
+    for (auto& [id, record] : state.components) {
+      const std::set<std::string>& gone = id == component.id ? changing : written;
+      auto is_gone = [&](const auto& f) { return gone.count(install_path_key(f.first)) > 0; };
+      if (std::erase_if(record.files, is_gone) > 0) dropped = true;
+    }
+    if (dropped) {
       if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
     }
   }
