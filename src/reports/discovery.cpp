@@ -180,6 +180,22 @@ std::optional<LogFile> keep_nonempty_file(const fs::path& path, const std::strin
   return LogFile{found->path, name, found->size};
 }
 
+bool is_regular_file_target(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::status(path, ec)) && !ec;
+}
+
+std::optional<std::string> read_crash_file(const fs::path& path, std::uint64_t limit) {
+  if (!is_regular_file_target(path)) return std::nullopt;
+  std::error_code ec;
+  if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > limit) return std::nullopt;
+  auto file = platform::SharedReadFile::open(path);
+  if (!file) return std::nullopt;
+  Result<std::string> bytes = read_up_to(*file, limit + 1);  // one byte more tells a file that grew past it
+  if (!bytes || bytes->size() > limit) return std::nullopt;
+  return std::move(bytes.value());
+}
+
 Result<Tail> read_tail(const fs::path& path, std::uint64_t limit) {
   auto file = platform::SharedReadFile::open(path);
   if (!file) return err(path_text(path) + ": " + file.error());
