@@ -190,21 +190,25 @@ ReportContents gather_report(const fs::path& install_dir, const InstallState& st
   return c;
 }
 
-std::string prepare_note(std::string_view note) {
-  std::u32string collapsed;
+std::string prepare_note(std::string_view note, const Scrubber& scrubber) {
+  std::string collapsed;
   bool gap = false;
   for_each_code_point(note, [&](char32_t cp) {
     if (is_white_space(cp)) {
       gap = !collapsed.empty();
       return;
     }
-    if (gap) collapsed += U' ';
+    if (gap) collapsed += ' ';
     gap = false;
-    collapsed += cp;
+    append_utf8(collapsed, cp);
   });
-  if (collapsed.size() > 500) collapsed.resize(500);
+  // Scrubbed whole, then cut: a name that crossed the cut would leave its first part behind.
+  const std::string scrubbed = scrub(scrubber, collapsed);
   std::string out;
-  for (char32_t cp : collapsed) append_utf8(out, cp);
+  std::size_t kept = 0;
+  for_each_code_point(scrubbed, [&](char32_t cp) {
+    if (kept++ < 500) append_utf8(out, cp);
+  });
   return out;
 }
 
@@ -301,7 +305,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
   info["kind"] = "bug_report";
   info["launcher"] = ORVANDEL_VERSION;
   info["left_out"] = left_out;
-  info["note"] = scrub(scrubber, prepare_note(o.note));
+  info["note"] = prepare_note(o.note, scrubber);
   info["orvandel"] = state.release ? json(valid_utf8(*state.release)) : json(nullptr);
   info["previous_session_start"] = file_time_json(c.previous_session_start, now);
   info["save_check"] = save_check;

@@ -71,11 +71,34 @@ TEST(SessionStarts, FromTheEventsLog) {
 }
 
 TEST(ReportNote, WhitespaceCollapsedAndCut) {
-  EXPECT_EQ(prepare_note("  boss\n\n\t died \u3000 "), "boss died");
-  EXPECT_EQ(prepare_note(""), "");
+  const Scrubber none;
+  EXPECT_EQ(prepare_note("  boss\n\n\t died \u3000 ", none), "boss died");
+  EXPECT_EQ(prepare_note("", none), "");
   std::string long_note;
   for (int i = 0; i < 600; ++i) long_note += "\u00e9";
-  EXPECT_EQ(prepare_note(long_note).size(), 1000u);  // 500 characters of two bytes
+  EXPECT_EQ(prepare_note(long_note, none).size(), 1000u);  // 500 characters of two bytes
+}
+
+// What crosses the 500th character is scrubbed whole before the cut: no piece of it stays.
+TEST(ReportNote, ANameAcrossTheCutLeavesNoPiece) {
+  ScrubSources sources;
+  sources.install_dir = "C:\\Games\\Orvandel";
+  sources.user_name = "Kestrel";
+  sources.computer_name = "KESTRELS-PC";
+  const Scrubber scrubber = make_scrubber(sources);
+  struct Case {
+    std::string name, placeholder;
+  };
+  const Case cases[] = {{"Kestrel", "<user>"},
+                        {"KESTRELS-PC", "<pc>"},
+                        {"C:\\Games\\Orvandel\\mod", "<install>\\mod"},
+                        {"76561198000000123", "<steamid>"}};
+  for (const Case& c : cases) {
+    const std::string pad(497, 'x');  // with the space after it, the name starts at character 498
+    const std::string note = prepare_note(pad + "\n" + c.name + " was here", scrubber);
+    EXPECT_EQ(note, (pad + " " + c.placeholder + " was here").substr(0, 500)) << c.name;
+    EXPECT_EQ(note.find(c.name.substr(0, 2)), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(BugReport, GatherFindsTheSessionCrashSnapshotDumpAndSave) {
