@@ -309,6 +309,23 @@ TEST_F(BugReport, SendAndTheSizeLimit) {
             "Desktop and send it to Brannoc another way.");
 }
 
+// The temporary archive goes to the system's temporary folder; when that folder is missing
+// the failure names the file it could not create there, and nothing is sent.
+TEST_F(BugReport, AMissingTemporaryFolderIsNamedWithTheArchive) {
+  put_file(mod_logs() / "orvandel-events.log", "hello\n");
+  const fs::path missing = dir / "no-temp";
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) env.set(name, path_text(missing));
+  auto sent = send_bug_report(install(), manifest_url(), gather_report(install(), InstallState{}), ReportOptions{},
+                              InstallState{}, quick());
+  ASSERT_FALSE(sent);
+  const std::string tmp =
+      path_text(missing / ("orvandel-bug-report-" + std::to_string(platform::current_pid()) + ".zip.tmp"));
+  EXPECT_TRUE(sent.error().starts_with(tmp + ": ")) << sent.error();
+  EXPECT_GT(sent.error().size(), tmp.size() + 2) << sent.error();
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_TRUE(server->uploads("/orvandel/report").empty());
+}
+
 TEST_F(BugReport, ThreadFillsTheSlotAndAsksForARepaint) {
   put_file(mod_logs() / "orvandel-events.log", "hello\n");
   BugReportSlot slot;
