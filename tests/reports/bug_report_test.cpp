@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "platform/fs_ops.h"
@@ -221,6 +222,31 @@ TEST_F(BugReport, ASaveBeingWrittenIsReadAgain) {
   ASSERT_EQ(save_report_zip(target, install(), c, o, InstallState{}, quick()), std::nullopt);
   entries = open_file(target);
   EXPECT_NE(entries[1].data.find("\"save_check\":\"damaged: "), std::string::npos) << entries[1].data;
+}
+
+// The crash's files are read only when they are regular files: an unhandled.txt that links
+// to a device is left out, and a memory snapshot that links to a FIFO is never opened.
+TEST_F(BugReport, CrashFilesThatAreNoRegularFilesAreNotRead) {
+  if (test::windows_build()) GTEST_SKIP() << "FIFOs and device files are Linux's";
+  const fs::path crash = install_crash_dir() / "c1";
+  put_file(crash / "report.json", "{\"kind\":\"hang\"}");
+  fs::create_symlink("/dev/null", crash / "unhandled.txt");
+  const fs::path fifo = dir / "fifo";
+  ASSERT_TRUE(test::make_fifo(fifo));
+  fs::create_symlink(fifo, crash / "minidump-full.dmp");
+  auto gathering = std::async(std::launch::async, [&] { return gather_report(install(), InstallState{}); });
+  if (gathering.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "gathering waits on the FIFO";
+    std::ofstream release(fifo);  // lets a reader stuck on it go on
+  }
+  ReportContents c = gathering.get();
+  ASSERT_TRUE(c.crash);
+  EXPECT_EQ(c.crash->kind, "hang");
+  EXPECT_FALSE(c.crash->minidump);
+  ReportOptions o;
+  o.include_crash = true;
+  ASSERT_EQ(save_report_zip(dir / "r.zip", install(), c, o, InstallState{}, quick()), std::nullopt);
+  EXPECT_EQ(test::zip_names(open_file(dir / "r.zip")), (std::vector<std::string>{"crash/report.json", "info.json"}));
 }
 
 TEST_F(BugReport, AFailedWriteLeavesNoFileAndKeepsTheOldArchive) {

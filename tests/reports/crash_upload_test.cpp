@@ -4,7 +4,6 @@
 
 #include <future>
 
-#include "platform/child_process.h"
 #include "reports/discovery.h"
 #include "reports/report_world.h"
 #include "support/zip_read.h"
@@ -97,8 +96,7 @@ TEST_F(CrashUpload, SentReportsAreMarkedAndArrivedWhole) {
 TEST_F(CrashUpload, OnlyRegularFilesWithinTheLimitAreRead) {
   if (test::windows_build()) GTEST_SKIP() << "FIFOs and device files are Linux's";
   const fs::path fifo = dir / "fifo";
-  auto made = platform::run_capture("mkfifo", {path_text(fifo)}, std::chrono::seconds(30));
-  ASSERT_TRUE(made && made->exit_code == 0);
+  ASSERT_TRUE(test::make_fifo(fifo));
   fs::create_directories(install_crash_dir() / "fifo");
   fs::create_symlink(fifo, install_crash_dir() / "fifo" / "report.json");
   fs::path a = report(install_crash_dir(), "a");

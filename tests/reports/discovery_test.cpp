@@ -180,7 +180,9 @@ TEST(Discovery, ReadTailOfAGrowingLogReadsNoMoreThanTheLimit) {
   for (int i = 0; i < 5; ++i) {
     auto tail = read_tail(log, limit);
     EXPECT_TRUE(tail && tail->cut);
-    if (tail) EXPECT_LE(tail->text.size(), limit);
+    if (tail) {
+      EXPECT_LE(tail->text.size(), limit);
+    }
   }
   stop = true;
   writer.join();
