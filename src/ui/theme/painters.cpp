@@ -13,7 +13,7 @@ constexpr float PI = 3.14159265358979323846f;
 
 void paint_mesh(ImDrawList* dl, const Mesh& mesh) {
   if (mesh.indices.empty() || mesh.vertices.empty()) return;
-  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  const ImVec2 uv = light_uv();
   // ImDrawList indices are 16-bit: big meshes go in chunks of whole triangles that share
   // vertices only within the chunk, so each chunk re-emits the vertices it uses.
   const std::size_t nv = mesh.vertices.size();
@@ -148,9 +148,10 @@ void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, Color32 c
 }
 
 void stroke_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, float width, Color32 colour) {
-  // ImGui strokes on the rectangle's edge; inset by half a pixel so a 1-px line is crisp.
-  dl->AddRect(ImVec2(min.x + 0.5f, min.y + 0.5f), ImVec2(max.x - 0.5f, max.y - 0.5f), colour.u32(),
-              rounding, 0, width);
+  // The toolkit strokes half a pixel inside the rectangle it is given: from a rectangle on
+  // whole pixels, a 1-px outline lies on the centres of its outermost pixels.
+  dl->AddRect(ImVec2(std::round(min.x), std::round(min.y)), ImVec2(std::round(max.x), std::round(max.y)),
+              colour.u32(), rounding, 0, width);
 }
 
 void line(ImDrawList* dl, ImVec2 a, ImVec2 b, float width, Color32 colour) {

@@ -135,6 +135,27 @@ void paint_drawn_glyphs(ImFontAtlas* atlas) {
 }
 std::vector<Baked> g_baked;
 
+// A small white square of the atlas of our own, apart from the toolkit's white texel: the
+// painters' meshes are drawn at its centre, so their deliberate alpha-0 light is told apart
+// from the toolkit's antialiasing fringe (see fade_fringes).
+constexpr int LIGHT_SIDE = 3;
+int g_light_rect = -1;
+ImVec2 g_light_uv{0.f, 0.f};
+
+void paint_light_texels(ImFontAtlas* atlas) {
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
+  const ImFontAtlasCustomRect* r = g_light_rect >= 0 ? atlas->GetCustomRectByIndex(g_light_rect) : nullptr;
+  if (!pixels || !r || !r->IsPacked()) {
+    g_light_uv = atlas->TexUvWhitePixel;
+    return;
+  }
+  for (int y = 0; y < r->Height; y++)
+    for (int x = 0; x < r->Width; x++) pixels[(r->Y + y) * width + (r->X + x)] = 0xFF;
+  g_light_uv = ImVec2((r->X + r->Width * 0.5f) * atlas->TexUvScale.x, (r->Y + r->Height * 0.5f) * atlas->TexUvScale.y);
+}
+
 // Font bytes live as long as the atlas (the atlas does not own them).
 std::list<std::string>& font_store() {
   static std::list<std::string> store;
@@ -225,6 +246,11 @@ ImFont* font(FontId id) {
 
 void push_font(FontId id) { ImGui::PushFont(font(id)); }
 
+ImVec2 light_uv() {
+  if (g_light_rect < 0 && ImGui::GetCurrentContext()) return ImGui::GetIO().Fonts->TexUvWhitePixel;
+  return g_light_uv;
+}
+
 void apply_theme() {
   ImGuiIO& io = ImGui::GetIO();
   ImFontAtlas* atlas = io.Fonts;
@@ -252,8 +278,10 @@ void apply_theme() {
   }
   for (float s : MONO_SIZES) g_baked.push_back({Family::Monospace, s, add_chain(atlas, {}, s)});
   io.FontDefault = g_baked.front().font;
+  g_light_rect = atlas->AddCustomRectRegular(LIGHT_SIDE, LIGHT_SIDE);
   atlas->Build();
   paint_drawn_glyphs(atlas);
+  paint_light_texels(atlas);
   if (Renderer* r = current_renderer()) r->upload_font_atlas();
 
   ImGuiStyle& style = ImGui::GetStyle();

@@ -90,6 +90,10 @@ ImFont* font(FontId id);
 // nearest baked size.
 void push_font(FontId id);
 
+// The white texel the painters' meshes are drawn at: their alpha-0 colours add light on
+// purpose, where the toolkit's own alpha-0 vertices (at its white texel) are faded out.
+ImVec2 light_uv();
+
 // Loads the fonts, builds the atlas, installs the style. Called once before the first frame,
 // with the renderer already created (the atlas texture is uploaded here).
 void apply_theme();
