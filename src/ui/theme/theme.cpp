@@ -313,7 +313,8 @@ void apply_theme() {
   c[ImGuiCol_ScrollbarGrabActive] = ROSE.vec4();
   c[ImGuiCol_Separator] = CONTROL_STROKE.vec4();
   c[ImGuiCol_NavHighlight] = WINE.vec4();
-  c[ImGuiCol_ModalWindowDimBg] = rgba_premul(0, 0, 0, 100).vec4();
+  // Each dialog lays its own veil (begin_dialog); the toolkit's dims only under the top one.
+  c[ImGuiCol_ModalWindowDimBg] = TRANSPARENT.vec4();
   // The toolkit fades disabled widgets by scaling alpha alone, which is not a fade for
   // premultiplied colours; disabled looks are drawn with their own colours instead.
   style.DisabledAlpha = 1.f;

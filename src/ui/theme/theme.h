@@ -62,6 +62,12 @@ inline constexpr Color32 CONTROL_FILL = rgba_premul(44, 22, 32, 160);
 inline constexpr Color32 CONTROL_HOVER_FILL = rgba_premul(78, 34, 48, 200);
 inline constexpr Color32 CONTROL_ACTIVE_FILL = rgba_premul(100, 40, 56, 220);
 inline constexpr Color32 TRANSPARENT = {0, 0, 0, 0};
+// The window look of every dialog: the stroke, and the shadow that falls from it.
+inline constexpr Color32 WINDOW_STROKE = rgb(60, 60, 60);
+inline constexpr Color32 WINDOW_SHADOW = rgba_premul(0, 0, 0, 96);
+inline constexpr float WINDOW_SHADOW_X = 10.f, WINDOW_SHADOW_Y = 20.f, WINDOW_SHADOW_BLUR = 15.f;
+// What a dialog lays over the rest of the window.
+inline constexpr Color32 DIALOG_VEIL = rgba_premul(0, 0, 0, 100);
 inline constexpr Color32 WHITE = rgb(255, 255, 255);
 inline constexpr Color32 BLACK = rgb(0, 0, 0);
 
