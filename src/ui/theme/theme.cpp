@@ -294,9 +294,11 @@ void apply_theme() {
   c[ImGuiCol_ChildBg] = TRANSPARENT.vec4();
   c[ImGuiCol_Border] = CONTROL_STROKE.vec4();
   c[ImGuiCol_BorderShadow] = TRANSPARENT.vec4();
-  c[ImGuiCol_FrameBg] = CONTROL_FILL.vec4();
-  c[ImGuiCol_FrameBgHovered] = CONTROL_HOVER_FILL.vec4();
-  c[ImGuiCol_FrameBgActive] = CONTROL_ACTIVE_FILL.vec4();
+  // The toolkit's frame fill lies only under text fields here (buttons and check boxes are the
+  // theme's own widgets): text fields get the deepest background.
+  c[ImGuiCol_FrameBg] = DEEP_FILL.vec4();
+  c[ImGuiCol_FrameBgHovered] = DEEP_FILL.vec4();
+  c[ImGuiCol_FrameBgActive] = DEEP_FILL.vec4();
   c[ImGuiCol_Button] = CONTROL_FILL.vec4();
   c[ImGuiCol_ButtonHovered] = CONTROL_HOVER_FILL.vec4();
   c[ImGuiCol_ButtonActive] = CONTROL_ACTIVE_FILL.vec4();
