@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "core/status_note.h"
+#include "platform/fonts.h"
 
 namespace orv::ui {
 
@@ -101,8 +102,12 @@ void push_font(FontId id);
 ImVec2 light_uv();
 
 // Loads the fonts, builds the atlas, installs the style. Called once before the first frame,
-// with the renderer already created (the atlas texture is uploaded here).
-void apply_theme();
+// with the renderer already created (the atlas texture is uploaded here). The system's font
+// files are those `source` names for each face; where none can be read, the window's own
+// fonts stand in: the proportional family always ends with its own sans, and headings use
+// its own serif when no serif file can be read.
+using FontSource = std::vector<std::filesystem::path> (*)(platform::FontRole);
+void apply_theme(FontSource source = platform::font_candidates);
 
 // Decodes a PNG to RGBA, premultiplies it and uploads it with linear filtering. The
 // handle is ImGui's texture id; size in pixels is written to `size` when given.
