@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/models/backdrop_scene.h"
+#include "ui/themed_frame.h"
 
 namespace orv::ui {
 namespace {
@@ -10,13 +11,7 @@ namespace {
 // The glows of alpha 0 that the toolkit's own image and circle calls would skip are drawn:
 // the hero art's breathing copy (the picture again, tinted with light) and the streak's head.
 TEST(Backdrop, TheBreathingCopyAndTheStreaksHeadAddTheirLight) {
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1040, 620);
-  io.DeltaTime = 1.f / 24.f;
-  apply_theme();
-  ImGui::NewFrame();
+  test::ThemedFrame frame;
   const double t = 11.45;  // the streak of the second cycle, at full brightness
   const Texture hero{reinterpret_cast<ImTextureID>(std::uintptr_t(7)), ImVec2(501, 901)};
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
@@ -38,7 +33,6 @@ TEST(Backdrop, TheBreathingCopyAndTheStreaksHeadAddTheirLight) {
   for (const ImDrawCmd& cmd : dl->CmdBuffer)
     if (cmd.TextureId == hero.id) hero_indices += cmd.ElemCount;
   EXPECT_EQ(hero_indices, 12u);  // the picture and its breathing copy, two triangles each
-  ImGui::DestroyContext();
 }
 
 }  // namespace

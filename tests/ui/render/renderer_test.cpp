@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "ui/theme/painters.h"
+#include "ui/themed_frame.h"
 
 namespace orv::ui {
 namespace {
@@ -15,13 +16,7 @@ bool adds_light(const ImDrawVert& v) { return (v.col & IM_COL32_A_MASK) == 0 && 
 // premultiplied blending; after fade_fringes they are transparent, while a glow drawn on
 // purpose with alpha 0 keeps its light.
 TEST(Fringe, ToolkitEdgesFadeToTransparentAndGlowsKeepTheirLight) {
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(400, 300);
-  io.DeltaTime = 1.f / 24.f;
-  apply_theme();
-  ImGui::NewFrame();
+  test::ThemedFrame frame;
   ImDrawList* dl = ImGui::GetForegroundDrawList();
   line(dl, ImVec2(10, 38), ImVec2(60, 38), 1.5f, ROSE);
   fill_rect(dl, ImVec2(10, 50), ImVec2(60, 80), 3.f, CONTROL_FILL);
@@ -31,7 +26,7 @@ TEST(Fringe, ToolkitEdgesFadeToTransparentAndGlowsKeepTheirLight) {
   const int glow_end = dl->VtxBuffer.Size;
   ImGui::Render();
 
-  const ImVec2 white = io.Fonts->TexUvWhitePixel;
+  const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
   int fringe = 0;
   for (int i = 0; i < glow_first; ++i) fringe += adds_light(dl->VtxBuffer[i]);
   ASSERT_GT(fringe, 0) << "the toolkit drew no fringe to fade";
@@ -49,7 +44,6 @@ TEST(Fringe, ToolkitEdgesFadeToTransparentAndGlowsKeepTheirLight) {
     light += adds_light(dl->VtxBuffer[i]);
   }
   EXPECT_GT(light, 0);
-  ImGui::DestroyContext();
 }
 
 }  // namespace
