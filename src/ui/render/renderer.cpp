@@ -37,12 +37,12 @@ void main() {
 }  // namespace
 
 Renderer* current_renderer() { return g_current; }
+void set_current_renderer(Renderer* r) { g_current = r; }
 
 void fade_fringes(ImDrawList& list, ImVec2 white_uv) {
   for (ImDrawVert& v : list.VtxBuffer)
     if ((v.col & IM_COL32_A_MASK) == 0 && v.uv.x == white_uv.x && v.uv.y == white_uv.y) v.col = 0;
 }
-void set_current_renderer(Renderer* r) { g_current = r; }
 
 Result<std::unique_ptr<Renderer>> Renderer::create(gl::ProcGetter get) {
   std::unique_ptr<Renderer> r(new Renderer());

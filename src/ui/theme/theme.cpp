@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,18 +61,11 @@ void paint_light_texels(ImFontAtlas* atlas) {
   g_light_uv = ImVec2((r->X + r->Width * 0.5f) * atlas->TexUvScale.x, (r->Y + r->Height * 0.5f) * atlas->TexUvScale.y);
 }
 
-// Font bytes read from files live as long as the atlas (the atlas does not own them).
-std::list<std::string>& font_store() {
-  static std::list<std::string> store;
-  return store;
-}
-
-std::optional<std::string_view> read_first(FontSource source, platform::FontRole role) {
+// The first of the role's files that can be read (the atlas copies what it is given).
+std::optional<std::string> read_first(FontSource source, platform::FontRole role) {
   for (const auto& p : source(role)) {
     Result<std::string> bytes = read_file(p);  // never throws, also for a folder in the font's place
-    if (!bytes || bytes->size() < 12) continue;
-    font_store().push_back(std::move(bytes.value()));
-    return font_store().back();
+    if (bytes && bytes->size() >= 12) return std::move(bytes.value());
   }
   return std::nullopt;
 }
@@ -166,14 +158,14 @@ void apply_theme(FontSource source) {
   ImGuiIO& io = ImGui::GetIO();
   ImFontAtlas* atlas = io.Fonts;
   atlas->Clear();
-  font_store().clear();
   g_baked.clear();
 
   // The system's faces where they can be read; the window's own sans closes the proportional
-  // family and stands in for a missing serif.
-  const std::optional<std::string_view> sans = read_first(source, platform::FontRole::Sans);
-  const std::optional<std::string_view> semibold = read_first(source, platform::FontRole::SemiboldSans);
-  const std::optional<std::string_view> serif = read_first(source, platform::FontRole::Serif);
+  // family (unless the system's is that very face, as on Linux) and stands in for a missing
+  // serif.
+  const std::optional<std::string> sans = read_first(source, platform::FontRole::Sans);
+  const std::optional<std::string> semibold = read_first(source, platform::FontRole::SemiboldSans);
+  const std::optional<std::string> serif = read_first(source, platform::FontRole::Serif);
 
   std::vector<std::string_view> prop, semi, ser;
   if (sans) prop.push_back(*sans);
