@@ -1,5 +1,6 @@
-// The Windows executable as Windows sees it: system programs planted beside it or in the
-// current folder never run in place of the system's own.
+// The Windows executable as Windows sees it: it imports only the DLLs Windows always takes
+// from its own folder, and DLLs and system programs planted beside it or in the current
+// folder never run.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -25,6 +26,7 @@
 #include "support/env_guard.h"
 #include "support/paths.h"
 #include "support/temp_dir.h"
+#include "support/test_server.h"
 
 namespace orv {
 namespace {
@@ -34,6 +36,58 @@ namespace fs = std::filesystem;
 std::string bytes_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The parts of a PE file these tests read, from the file's bytes.
+class PeFile {
+ public:
+  explicit PeFile(const fs::path& file) : b_(bytes_of(file)) {}
+  bool valid() const { return b_.size() > 0x40 && b_.compare(0, 2, "MZ") == 0 && b_.compare(pe(), 4, std::string("PE\0\0", 4)) == 0; }
+  // The names of the DLLs in the import directory, lower-cased.
+  std::vector<std::string> imported_dlls() const {
+    std::vector<std::string> out;
+    // PE32+: the data directories start 112 bytes into the optional header; the imports are the second.
+    std::size_t at = offset_of(u32(optional_header() + 112 + 8));
+    for (; at + 20 <= b_.size() && u32(at + 12) != 0; at += 20) out.push_back(ascii_lower(text_at(offset_of(u32(at + 12)))));
+    return out;
+  }
+
+ private:
+  std::uint16_t u16(std::size_t at) const {
+    return at + 2 <= b_.size() ? std::uint16_t(std::uint8_t(b_[at]) | std::uint8_t(b_[at + 1]) << 8) : 0;
+  }
+  std::uint32_t u32(std::size_t at) const { return u16(at) | std::uint32_t(u16(at + 2)) << 16; }
+  std::size_t pe() const { return u32(0x3c); }
+  std::size_t optional_header() const { return pe() + 24; }
+  std::string text_at(std::size_t at) const { return at < b_.size() ? std::string(b_.c_str() + at) : std::string(); }
+  // The file offset of a virtual address, through the section table.
+  std::size_t offset_of(std::uint32_t rva) const {
+    const std::size_t sections = optional_header() + u16(pe() + 20);
+    for (std::size_t i = 0; i < u16(pe() + 6); ++i) {
+      const std::size_t s = sections + i * 40;
+      const std::uint32_t va = u32(s + 12), size = std::max(u32(s + 8), u32(s + 16));
+      if (rva >= va && rva < va + size) return rva - va + u32(s + 20);
+    }
+    return b_.size();
+  }
+  std::string b_;
+};
+
+// A DLL the program imports is loaded before main, searched for in the program's folder
+// first, unless Windows keeps it among its KnownDLLs (the KnownDLLs key under
+// HKLM\SYSTEM\CurrentControlSet\Control\Session Manager), which always come from the
+// system folder. ntdll is mapped into every process by the system itself.
+TEST(WindowsExe, ImportsOnlyDllsWindowsTakesFromItsOwnFolder) {
+  const std::set<std::string> known = {
+      "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll",    "difxapi.dll",  "gdi32.dll",
+      "gdiplus.dll",  "imagehlp.dll", "imm32.dll",  "kernel32.dll", "msctf.dll",    "msvcrt.dll",   "normaliz.dll",
+      "nsi.dll",      "ole32.dll",   "oleaut32.dll", "psapi.dll",   "rpcrt4.dll",   "sechost.dll",  "setupapi.dll",
+      "shcore.dll",   "shell32.dll", "shlwapi.dll", "user32.dll",   "wldap32.dll",  "ws2_32.dll",   "ntdll.dll"};
+  PeFile exe(test::launcher_exe());
+  ASSERT_TRUE(exe.valid());
+  const std::vector<std::string> dlls = exe.imported_dlls();
+  EXPECT_FALSE(dlls.empty());
+  for (const std::string& dll : dlls) EXPECT_TRUE(known.count(dll)) << dll << " would be taken from the launcher's folder";
 }
 
 // A copy of the launcher in a folder of its own (a Downloads folder, say), whose settings
@@ -90,6 +144,14 @@ class LauncherCopy {
   test::EnvGuard env_;
 };
 
+// The marks that planted DLLs left in `folder` ("name.loaded").
+std::vector<std::string> loaded_dlls_in(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".loaded") out.push_back(path_text(e.path().filename()));
+  return out;
+}
+
 // Whether a detached planted program leaves its mark within `wait`.
 bool ran_within(const fs::path& program, std::chrono::milliseconds wait) {
   fs::path mark = program;
@@ -98,6 +160,34 @@ bool ran_within(const fs::path& program, std::chrono::milliseconds wait) {
   while (!fs::exists(mark) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   return fs::exists(mark);
+}
+
+// Every system DLL that is not a KnownDLL, planted beside the launcher: the modes that use
+// them (the drive check, the Restart Manager's files-in-use scan, a download and its
+// SHA-256) run with the system's own, and none of the planted ones is ever loaded.
+TEST(WindowsExe, SystemDllsPlantedBesideItAreNeverLoaded) {
+  LauncherCopy copy;
+  const fs::path dll = u8path(ORVANDEL_TEST_BIN_DIR) / "planted_dll.dll";
+  for (const char* name : {"dwmapi.dll", "RstrtMgr.dll", "winhttp.dll", "opengl32.dll", "bcrypt.dll", "xinput1_4.dll",
+                           "version.dll", "uxtheme.dll"})
+    copy.plant(dll, copy.folder(), name);
+  LauncherCopy::write_text(copy.install() / "mod" / "helper.dll", "not a program");
+  test::TempDir served;
+  LauncherCopy::write_text(served.path() / "me3.zip", "not the release");
+  test::TestServer server(served.path());
+
+  const auto drive = copy.run({"--check-drive"});
+  EXPECT_EQ(drive.exit_code, 0) << drive.err;
+  EXPECT_EQ(drive.out, path_text(copy.install()) + ": no drive warning\n");
+  // Loaded at the start, a planted DLL would already be in; the runs below would call into it.
+  ASSERT_EQ(loaded_dlls_in(copy.folder()), std::vector<std::string>{});
+  const auto locks = copy.run({"--check-locks"});
+  EXPECT_EQ(locks.exit_code, 0) << locks.err;
+  EXPECT_EQ(locks.out, "install: " + path_text(copy.install()) + "\nnothing has Orvandel files open\n");
+  const auto me3 = copy.run({"--install-me3", server.url("/me3.zip")});
+  EXPECT_EQ(me3.exit_code, 1) << me3.err;
+  EXPECT_NE(me3.out.find("checksum"), std::string::npos) << me3.out;
+  EXPECT_EQ(loaded_dlls_in(copy.folder()), std::vector<std::string>{});
 }
 
 // tasklist (is the game running?), reg (the Steam account logged in) and Notepad are the

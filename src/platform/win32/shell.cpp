@@ -35,6 +35,8 @@ MaybeError start_text_editor(const std::filesystem::path& file) {
   return start_detached(win::system_program(L"notepad.exe"), file);
 }
 
+// The main thread is in a single-threaded COM apartment from the start of the process
+// (prepare_process), as the shell's handlers of an address may need.
 void open_address(std::string_view address) {
   std::wstring w = win::widen(address);
   ShellExecuteW(nullptr, L"open", w.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
