@@ -1,6 +1,7 @@
-// The Windows executable as Windows sees it: it imports only the DLLs Windows always takes
-// from its own folder, and DLLs and system programs planted beside it or in the current
-// folder never run.
+// The Windows executable as Windows sees it: a windowed program that imports only the DLLs
+// Windows always takes from its own folder, DLLs and system programs planted beside it or
+// in the current folder never run, and its modes print on the console they were started
+// from.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -43,6 +44,7 @@ class PeFile {
  public:
   explicit PeFile(const fs::path& file) : b_(bytes_of(file)) {}
   bool valid() const { return b_.size() > 0x40 && b_.compare(0, 2, "MZ") == 0 && b_.compare(pe(), 4, std::string("PE\0\0", 4)) == 0; }
+  std::uint16_t subsystem() const { return u16(optional_header() + 68); }
   // The names of the DLLs in the import directory, lower-cased.
   std::vector<std::string> imported_dlls() const {
     std::vector<std::string> out;
@@ -72,6 +74,12 @@ class PeFile {
   }
   std::string b_;
 };
+
+TEST(WindowsExe, IsAWindowedProgram) {
+  PeFile exe(test::launcher_exe());
+  ASSERT_TRUE(exe.valid());
+  EXPECT_EQ(exe.subsystem(), 2) << "IMAGE_SUBSYSTEM_WINDOWS_GUI: no console opens with the launcher";
+}
 
 // A DLL the program imports is loaded before main, searched for in the program's folder
 // first, unless Windows keeps it among its KnownDLLs (the KnownDLLs key under
@@ -236,6 +244,22 @@ TEST(WindowsExe, ExplorerInTheCurrentFolderNeverRuns) {
   // The system's Explorer, which this test started, goes again.
   for (std::uint32_t pid : explorer_pids())
     if (!running.count(pid)) (void)platform::close_process(pid, "explorer.exe", std::chrono::seconds(5));
+}
+
+// Started from a command prompt, a mode prints on the prompt's console (it is handed no
+// standard handles of its own), non-ASCII paths as they are.
+TEST(WindowsExe, ModesPrintOnTheConsoleTheyWereStartedFrom) {
+  test::TempDir dir;
+  const fs::path folder = dir.path() / u8path("Spi\u00eble \u00df \u4e16\u754c");
+  fs::create_directories(folder);
+  const fs::path shown = dir / "console.txt";
+  auto r = platform::run_capture(test::fixture_program("console_run"),
+                                 {path_text(shown), path_text(test::launcher_exe()), "--check-drive", path_text(folder)},
+                                 std::chrono::seconds(60));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->exit_code, 0);
+  const std::string screen = bytes_of(shown);
+  EXPECT_NE(screen.find(path_text(folder) + ": no drive warning"), std::string::npos) << screen;
 }
 
 }  // namespace

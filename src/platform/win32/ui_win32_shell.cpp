@@ -136,11 +136,6 @@ class Win32Shell final : public WindowShell {
     return [h] { PostMessageW(h, WM_ORV_REPAINT, 0, 0); };
   }
 
-  void detach_lonely_console() override {
-    DWORD pids[2];
-    if (GetConsoleWindow() && GetConsoleProcessList(pids, 2) == 1) FreeConsole();
-  }
-
  private:
   void follow_drag() {
     if (!dragging_) return;
