@@ -1,7 +1,7 @@
-// The Windows executable as Windows sees it: a windowed program that imports only the DLLs
-// Windows always takes from its own folder, DLLs and system programs planted beside it or
-// in the current folder never run, and its modes print on the console they were started
-// from.
+// The Windows executable as Windows sees it: how it is built (a windowed program that
+// imports only the DLLs Windows always takes from its own folder, with an icon and a
+// version record), that DLLs and system programs planted beside it or in the current
+// folder never run, and how its modes print on the console they were started from.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -19,6 +19,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "core/embedded.h"
 #include "platform/child_process.h"
 #include "platform/file_holders.h"
 #include "platform/processes.h"
@@ -96,6 +97,51 @@ TEST(WindowsExe, ImportsOnlyDllsWindowsTakesFromItsOwnFolder) {
   const std::vector<std::string> dlls = exe.imported_dlls();
   EXPECT_FALSE(dlls.empty());
   for (const std::string& dll : dlls) EXPECT_TRUE(known.count(dll)) << dll << " would be taken from the launcher's folder";
+}
+
+std::wstring version_string(const std::vector<char>& info, const wchar_t* name) {
+  wchar_t* value = nullptr;
+  UINT len = 0;
+  const std::wstring key = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
+  if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &len) || !value) return L"";
+  return std::wstring(value, len && value[len - 1] == L'\0' ? len - 1 : len);
+}
+
+// What Explorer, the taskbar and the Start menu show for the program.
+TEST(WindowsExe, CarriesTheLauncherIconAndAVersionRecord) {
+  const std::wstring exe = test::launcher_exe().wstring();
+  HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_TRUE(image) << GetLastError();
+  EXPECT_TRUE(FindResourceW(image, MAKEINTRESOURCEW(1), RT_GROUP_ICON));
+  HRSRC icon = FindResourceW(image, MAKEINTRESOURCEW(1), RT_ICON);
+  ASSERT_TRUE(icon);
+  const auto png = embedded::asset("icon-256");
+  const auto* data = static_cast<const unsigned char*>(LockResource(LoadResource(image, icon)));
+  ASSERT_TRUE(data);
+  EXPECT_EQ(std::vector<unsigned char>(data, data + SizeofResource(image, icon)),
+            std::vector<unsigned char>(png.begin(), png.end()))
+      << "the icon is the picture --write-icon writes";
+  HANDLE loaded = LoadImageW(image, MAKEINTRESOURCEW(1), IMAGE_ICON, 256, 256, 0);
+  EXPECT_TRUE(loaded) << "the system can show it: " << GetLastError();
+  if (loaded) DestroyIcon(static_cast<HICON>(loaded));
+  FreeLibrary(image);
+
+  DWORD unused = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &unused);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &len));
+  EXPECT_EQ(fixed->dwFileVersionMS, (0u << 16) | 5u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 10u << 16);
+  EXPECT_EQ(fixed->dwFileType, DWORD(VFT_APP));
+  EXPECT_EQ(version_string(info, L"ProductName"), L"Orvandel launcher");
+  EXPECT_EQ(version_string(info, L"FileDescription"), L"Orvandel launcher");
+  EXPECT_EQ(version_string(info, L"FileVersion"), L"0.5.10");
+  EXPECT_EQ(version_string(info, L"ProductVersion"), L"0.5.10");
+  EXPECT_EQ(version_string(info, L"OriginalFilename"), L"orvandel.exe");
 }
 
 // A copy of the launcher in a folder of its own (a Downloads folder, say), whose settings
