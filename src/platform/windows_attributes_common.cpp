@@ -1,0 +1,21 @@
+// Decisions on Windows file attributes, kept apart from the system calls so that both
+// builds test them. The values are those of the Windows headers.
+#include "platform/fs_ops.h"
+
+namespace orv::platform {
+
+namespace {
+
+constexpr std::uint32_t ATTRIBUTE_READONLY = 0x1;
+constexpr std::uint32_t ATTRIBUTE_DIRECTORY = 0x10;
+constexpr std::uint32_t ATTRIBUTE_NORMAL = 0x80;  // no attribute at all, said alone
+
+}  // namespace
+
+std::optional<std::uint32_t> windows_attributes_for_replacing(std::uint32_t attributes) {
+  if (!(attributes & ATTRIBUTE_READONLY) || (attributes & ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  const std::uint32_t rest = attributes & ~ATTRIBUTE_READONLY;
+  return rest ? rest : ATTRIBUTE_NORMAL;
+}
+
+}  // namespace orv::platform
