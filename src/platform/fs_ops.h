@@ -72,8 +72,8 @@ std::uint64_t system_time_precise();
 std::error_code set_file_write_time(const fs::path& file, std::uint64_t time);
 
 // One name in a folder and what it is, as the listing itself tells (readdir's d_type,
-// FindFirstFile's attributes), so a walk needs no call per entry. A symbolic link, a
-// junction or another reparse point is a Link, never followed (EntryKind: file_tree.h).
+// FindFirstFile's attributes and reparse tag), so a walk needs no call per entry. A
+// symbolic link or a junction is a Link, never followed (windows_entry_kind: file_tree.h).
 struct FolderEntry {
   fs::path name;
   EntryKind kind = EntryKind::Other;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/reparse.h"
+
 namespace orv::platform {
 
 namespace {
@@ -74,14 +76,15 @@ void remove_tree_into(const fs::path& path, std::error_code& first) {
     if (!is_not_found(::GetLastError()) && !first) first = last_error();
     return;
   }
-  if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+  const EntryKind kind = win::entry_kind(path, a);
+  if (kind == EntryKind::Link) {
     // A junction or a link to a folder goes with RemoveDirectoryW, which removes the
     // reparse point itself; a file link with DeleteFileW. Neither looks behind it.
     const BOOL ok = (a & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(path.c_str()) : delete_file(path, a);
     if (!ok && !is_not_found(::GetLastError()) && !first) first = last_error();
     return;
   }
-  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (kind != EntryKind::Folder) {
     if (!delete_file(path, a) && !is_not_found(::GetLastError()) && !first) first = last_error();
     return;
   }
@@ -119,12 +122,8 @@ std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec) {
   }
   ec.clear();
   EntryInfo info;
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    info.kind = EntryKind::Link;
-  } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    info.kind = EntryKind::Folder;
-    return info;
-  }
+  info.kind = win::entry_kind(path, data.dwFileAttributes);
+  if (info.kind == EntryKind::Folder) return info;
   info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return info;
 }
@@ -144,8 +143,7 @@ std::error_code remove_tree(const fs::path& path) {
 std::error_code remove_empty_folder(const fs::path& path) {
   const DWORD a = ::GetFileAttributesW(path.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return last_error();
-  if (!(a & FILE_ATTRIBUTE_DIRECTORY) || (a & FILE_ATTRIBUTE_REPARSE_POINT))
-    return std::error_code(ERROR_DIRECTORY, std::system_category());
+  if (win::entry_kind(path, a) != EntryKind::Folder) return std::error_code(ERROR_DIRECTORY, std::system_category());
   if (!::RemoveDirectoryW(path.c_str())) return last_error();
   return {};
 }

@@ -175,11 +175,8 @@ std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
   do {
     std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    const DWORD a = data.dwFileAttributes;
-    EntryKind kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
-                     : (a & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Folder
-                     : (a & FILE_ATTRIBUTE_DEVICE)      ? EntryKind::Other
-                                                        : EntryKind::File;
+    // The listing holds a reparse point's tag itself (dwReserved0).
+    const EntryKind kind = windows_entry_kind(data.dwFileAttributes, data.dwReserved0);
     out.push_back({fs::path(std::wstring(name)), kind});
   } while (::FindNextFileW(h, &data));
   ::FindClose(h);
