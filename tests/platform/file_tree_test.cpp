@@ -5,6 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "install/install_helpers.h"
 #include "platform/delayed_delete.h"
 #include "platform/folder_picker.h"
@@ -191,6 +195,27 @@ TEST(FileTree, OnlyNameSurrogateReparsePointsAreLinksOnWindows) {
   };
   for (const Case& c : cases) EXPECT_EQ(platform::windows_entry_kind(c.attributes, c.tag), c.kind) << c.what;
 }
+
+#ifdef _WIN32
+// An Explorer window on a folder holds it open; removing the folder only marks it, and
+// its parent cannot go until Explorer, seeing it go, lets go of it.
+TEST(FileTree, AFolderHeldForAMomentDoesNotKeepItsParent) {
+  test::TempDir tmp;
+  write_bytes(tmp / "tree" / "shown" / "file.txt", "x");
+  HANDLE held = CreateFileW((tmp / "tree" / "shown").c_str(), FILE_LIST_DIRECTORY,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread explorer([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseHandle(held);
+  });
+  const std::error_code ec = platform::remove_tree(tmp / "tree");
+  explorer.join();
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_FALSE(platform::entry_exists(tmp / "tree"));
+}
+#endif
 
 }  // namespace
 }  // namespace orv

@@ -8,6 +8,9 @@
 
 #include "platform/win32/reparse.h"
 
+// ntdll's: the status code behind the thread's last error (winternl.h lacks it).
+extern "C" LONG NTAPI RtlGetLastNtStatus(void);
+
 namespace orv::platform {
 
 namespace {
@@ -57,6 +60,24 @@ std::vector<std::wstring> names_in(const fs::path& folder, std::error_code& ec) 
   return out;
 }
 
+// True when the call that just failed met an entry marked for deletion, which goes once
+// the last program holding it (an Explorer window on a folder) lets go; Windows words it
+// as access denied.
+bool failed_on_delete_pending() {
+  constexpr LONG STATUS_DELETE_PENDING_CODE = static_cast<LONG>(0xC0000056);
+  return ::RtlGetLastNtStatus() == STATUS_DELETE_PENDING_CODE;
+}
+
+// RemoveDirectoryW only marks a folder that another program holds; it stays in its
+// parent, which cannot go before it does. An Explorer window on it lets go as soon as it
+// sees it go: a little wait lets the parent go as well.
+void wait_until_gone(const fs::path& folder) {
+  for (int i = 0; i < 50; ++i) {
+    if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !failed_on_delete_pending()) return;
+    ::Sleep(20);
+  }
+}
+
 // Deletes a file; a read-only mark is taken off first, as the player expects of an
 // uninstall or a move.
 bool delete_file(const fs::path& file, DWORD attributes) {
@@ -91,7 +112,10 @@ void remove_tree_into(const fs::path& path, std::error_code& first) {
   std::error_code ec;
   for (const std::wstring& name : names_in(path, ec)) remove_tree_into(path / name, first);
   if (ec && !first) first = ec;
-  if (!::RemoveDirectoryW(path.c_str()) && !is_not_found(::GetLastError()) && !first) first = last_error();
+  if (::RemoveDirectoryW(path.c_str()))
+    wait_until_gone(path);
+  else if (!is_not_found(::GetLastError()) && !first)
+    first = last_error();
 }
 
 std::optional<std::string> reparse_data(const fs::path& link, std::error_code& ec) {
@@ -131,6 +155,8 @@ std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec) {
 bool entry_exists(const fs::path& path) {
   if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD code = ::GetLastError();
+  // Marked for deletion, it is as good as gone (it goes as soon as it is let go).
+  if (code == ERROR_ACCESS_DENIED && failed_on_delete_pending()) return false;
   return !is_not_found(code) && code != ERROR_INVALID_NAME;
 }
 
