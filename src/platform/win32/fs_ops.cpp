@@ -179,7 +179,10 @@ std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
     const EntryKind kind = windows_entry_kind(data.dwFileAttributes, data.dwReserved0);
     out.push_back({fs::path(std::wstring(name)), kind});
   } while (::FindNextFileW(h, &data));
+  // Anything but the end of the listing means it is incomplete: it cannot be listed.
+  const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
   ::FindClose(h);
+  if (!complete) return std::nullopt;
   return out;
 }
 
