@@ -45,6 +45,9 @@ struct HttpSettings {
   std::optional<std::string> user_agent;
   std::optional<HttpProxy> proxy;  // none: direct connections
   int max_redirects = 10;
+  // Root certificates (PEM) that libcurl trusts in place of its own list: the tests' own
+  // authority. WinHTTP always takes the system's store, where such a test puts its own.
+  std::optional<std::string> ca_pem;
 };
 
 // "the response body is larger than request limit: {}"

@@ -325,6 +325,10 @@ struct HttpClient::Impl {
     api->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
     api->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     api->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (settings.ca_pem) {
+      curl_blob roots{settings.ca_pem->data(), settings.ca_pem->size(), CURL_BLOB_COPY};
+      api->easy_setopt(e, CURLOPT_CAINFO_BLOB, &roots);
+    }
     api->easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     api->easy_setopt(e, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER);
     // Empty texts switch off curl's own reading of the proxy variables: the caller decides.
