@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <fstream>
 
 #include "base/files.h"
@@ -261,6 +262,40 @@ TEST_F(HttpTest, ProxyReceivesTheRequestUnlessTheHostIsExcluded) {
   HttpSettings dead = quick();
   dead.proxy = HttpProxy{"http://127.0.0.1:1", "example.org"};
   EXPECT_EQ(fetch(dead, server_->url("/hello.txt")).text, "connection failed");
+}
+
+// A gzip body whose packed length is announced and whose first pieces unpack to far more
+// than any receive buffer: each reader takes it in pieces of its own size.
+TEST_F(HttpTest, AGzipBodyThatUnpacksAThousandfoldStreams) {
+  const std::uint64_t size = 100ull << 20;
+  const std::string url = server_->url("/_/zeros?size=" + std::to_string(size));
+  HttpClient client(quick());
+  auto response = client.get(url);
+  ASSERT_TRUE(response) << response.error();
+  std::uint64_t total = 0;
+  bool zeros = true;
+  static const std::vector<char> nothing(1 << 20);
+  auto failed = response->read_each([&](std::span<const char> piece) {
+    total += piece.size();
+    for (std::size_t at = 0; at < piece.size(); at += nothing.size())
+      zeros = zeros && std::memcmp(piece.data() + at, nothing.data(), std::min(nothing.size(), piece.size() - at)) == 0;
+    return true;
+  });
+  ASSERT_FALSE(failed) << *failed;
+  EXPECT_EQ(total, size);
+  EXPECT_TRUE(zeros);
+
+  auto again = client.get(url);
+  ASSERT_TRUE(again) << again.error();
+  std::vector<char> buffer(1 << 20);
+  total = 0;
+  for (;;) {
+    auto got = again->read(buffer);
+    ASSERT_TRUE(got) << got.error();
+    if (*got == 0) break;
+    total += *got;
+  }
+  EXPECT_EQ(total, size);
 }
 
 TEST_F(HttpTest, ServerFolderIsServed) {

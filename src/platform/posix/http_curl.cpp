@@ -3,6 +3,9 @@
 // transfer when the reader falls behind, which keeps memory bounded for large downloads.
 // read_each() hands curl's own pieces straight to the caller instead.
 //
+// curl does not unpack gzip here: a paused transfer keeps the rest of the block it was
+// unpacking, and one block of packed zeros fills curl's 64 MiB pause buffer.
+//
 // libcurl is loaded when the first request is sent, not linked: its chain of libraries
 // (TLS, HTTP/2, SSH, LDAP, Kerberos, IDN and more) would otherwise be mapped and
 // relocated at the start of every run, the one-shot modes that never go online included.
@@ -21,6 +24,8 @@ namespace orv::platform {
 namespace {
 
 constexpr std::size_t PAUSE_AT = 1 << 20;
+// The pieces an unpacked body goes to read_each() in.
+constexpr std::size_t UNPACKED_PIECE = 256 * 1024;
 // curl's receive buffer: larger pieces mean fewer calls per byte on a fast link.
 constexpr long RECEIVE_BUFFER = 256 * 1024;
 
@@ -105,7 +110,9 @@ struct HttpResponse::Impl {
   char errbuf[CURL_ERROR_SIZE] = {};
   std::chrono::steady_clock::time_point started;
 
-  std::string buffer;
+  std::string failure;  // our own reason for ending the transfer
+
+  std::string buffer;  // the body as received (packed, when it is)
   std::size_t buffer_pos = 0;
   bool paused = false;
   bool done = false;
@@ -114,6 +121,8 @@ struct HttpResponse::Impl {
   const std::function<bool(std::span<const char>)>* sink = nullptr;
   bool stopped = false;
   bool reading = false;  // the caller has begun to read the body
+  std::unique_ptr<GzipStream> gzip;  // a packed body's unpacking
+  std::vector<char> unpacked;
 
   // Headers of the answer being received, and of the final one once it is known.
   int status = 0;
@@ -140,11 +149,14 @@ struct HttpResponse::Impl {
       auto sp = line.find(' ');
       self->status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
     } else if (line == "\r\n" || line == "\n") {
+      // Informational answers come before the real one; a chunked body's trailers after it.
+      if (self->headers_done) return size * n;
       bool informational = self->status >= 100 && self->status < 200;
       bool redirect = self->saw_location && self->settings.max_redirects > 0 && is_redirect_status(self->status);
       if (!informational && !redirect) {
         self->final_headers = self->current;
         self->headers_done = true;
+        if (is_gzip(self->final_headers)) self->gzip = std::make_unique<GzipStream>();
       }
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
       HttpHeader h{trim_header(line.substr(0, colon)), trim_header(line.substr(colon + 1))};
@@ -154,27 +166,52 @@ struct HttpResponse::Impl {
     return size * n;
   }
 
+  // Hands body bytes as received to the sink, unpacked when the body is packed; false ends
+  // the transfer (stopped, or failure says why).
+  bool deliver(std::span<const char> raw) {
+    if (!gzip) {
+      if ((*sink)(raw)) return true;
+      stopped = true;
+      return false;
+    }
+    if (unpacked.empty()) unpacked.resize(UNPACKED_PIECE);
+    while (!raw.empty() && !gzip->ended()) {
+      auto n = gzip->unpack(raw, unpacked);
+      if (!n) {
+        failure = n.error();
+        return false;
+      }
+      if (*n > 0 && !(*sink)(std::span<const char>(unpacked.data(), *n))) {
+        stopped = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
   static std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     auto* self = static_cast<Impl*>(user);
-    if (self->sink) {
-      self->headers_done = true;
-      if ((*self->sink)(std::span<const char>(data, size * n))) return size * n;
-      self->stopped = true;
-      return 0;  // ends the transfer
-    }
+    self->headers_done = true;
+    if (self->sink) return self->deliver(std::span<const char>(data, size * n)) ? size * n : 0;
     // Until the body is asked for, curl keeps it: the first piece is held, not copied.
     if (!self->reading || self->buffer.size() - self->buffer_pos >= PAUSE_AT) {
-      self->headers_done = true;
       self->paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
-    self->headers_done = true;
     if (self->buffer_pos == self->buffer.size()) {
       self->buffer.clear();
       self->buffer_pos = 0;
     }
     self->buffer.append(data, size * n);
     return size * n;
+  }
+
+  // How the body ended: cleanly, or the reason it did not.
+  MaybeError finish() const {
+    if (!failure.empty()) return failure;
+    if (result != CURLE_OK) return error_text();
+    if (gzip && !gzip->ended()) return GzipStream::ended_early_text();
+    return std::nullopt;
   }
 
   // One step of the transfer: lets curl work, then waits briefly for the network.
@@ -198,6 +235,7 @@ struct HttpResponse::Impl {
   }
 
   std::string error_text() const {
+    if (!failure.empty()) return failure;
     std::string detail = errbuf[0] ? std::string(errbuf) : std::string(api->easy_strerror(result));
     switch (result) {
       case CURLE_COULDNT_RESOLVE_HOST:
@@ -248,7 +286,27 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 Result<std::size_t> HttpResponse::read(std::span<char> out) {
   Impl& s = *impl_;
   s.reading = true;
-  while (s.buffer_pos == s.buffer.size() && !s.done) {
+  if (out.empty()) return std::size_t{0};
+  for (;;) {
+    if (s.buffer_pos < s.buffer.size()) {
+      std::span<const char> held(s.buffer.data() + s.buffer_pos, s.buffer.size() - s.buffer_pos);
+      if (!s.gzip) {
+        std::size_t n = std::min(out.size(), held.size());
+        std::memcpy(out.data(), held.data(), n);
+        s.buffer_pos += n;
+        return n;
+      }
+      auto n = s.gzip->unpack(held, out);
+      s.buffer_pos = s.buffer.size() - held.size();
+      if (!n || *n > 0) return n;
+      if (s.gzip->ended()) return std::size_t{0};
+      continue;
+    }
+    if (s.gzip && s.gzip->ended()) return std::size_t{0};
+    if (s.done) {
+      if (auto e = s.finish()) return err(*e);
+      return std::size_t{0};
+    }
     if (s.paused) {
       s.paused = false;
       s.api->easy_pause(s.easy, CURLPAUSE_CONT);  // may deliver the held piece right away
@@ -256,35 +314,26 @@ Result<std::size_t> HttpResponse::read(std::span<char> out) {
     }
     s.step();
   }
-  if (s.buffer_pos < s.buffer.size()) {
-    std::size_t n = std::min(out.size(), s.buffer.size() - s.buffer_pos);
-    std::memcpy(out.data(), s.buffer.data() + s.buffer_pos, n);
-    s.buffer_pos += n;
-    return n;
-  }
-  if (s.result != CURLE_OK) return err(s.error_text());
-  return std::size_t{0};
 }
 
 MaybeError HttpResponse::read_each(const std::function<bool(std::span<const char>)>& piece) {
   Impl& s = *impl_;
   s.reading = true;
+  s.sink = &piece;
   // What arrived before this call first, then curl's own pieces as they come.
   if (s.buffer_pos < s.buffer.size()) {
     std::span<const char> held(s.buffer.data() + s.buffer_pos, s.buffer.size() - s.buffer_pos);
     s.buffer_pos = s.buffer.size();
-    if (!piece(held)) return std::nullopt;
+    if (!s.deliver(held)) s.done = true;
   }
-  s.sink = &piece;
-  if (s.paused) {
+  if (s.paused && !s.done) {
     s.paused = false;
     s.api->easy_pause(s.easy, CURLPAUSE_CONT);
   }
   while (!s.done && !s.stopped) s.step();
   s.sink = nullptr;
   if (s.stopped) return std::nullopt;
-  if (s.result != CURLE_OK) return s.error_text();
-  return std::nullopt;
+  return s.finish();
 }
 
 struct HttpClient::Impl {
@@ -322,7 +371,7 @@ struct HttpClient::Impl {
     api->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings.max_redirects > 0 ? 1L : 0L);
     api->easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(settings.max_redirects));
-    api->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+    api->easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     api->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     api->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (settings.ca_pem) {
@@ -344,6 +393,7 @@ struct HttpClient::Impl {
     }
     if (settings.user_agent) api->easy_setopt(e, CURLOPT_USERAGENT, settings.user_agent->c_str());
 
+    r->header_list = api->slist_append(r->header_list, "Accept-Encoding: gzip");
     for (const auto& h : headers)
       r->header_list = api->slist_append(r->header_list, (h.name + ": " + h.value).c_str());
     if (post) {
@@ -354,7 +404,7 @@ struct HttpClient::Impl {
       api->easy_setopt(e, CURLOPT_POSTFIELDS, r->post_body.data());
       api->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->post_body.size()));
     }
-    if (r->header_list) api->easy_setopt(e, CURLOPT_HTTPHEADER, r->header_list);
+    api->easy_setopt(e, CURLOPT_HTTPHEADER, r->header_list);
 
     api->easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpResponse::Impl::on_header);
     api->easy_setopt(e, CURLOPT_HEADERDATA, r.get());
@@ -365,7 +415,7 @@ struct HttpClient::Impl {
     api->multi_add_handle(r->multi, e);
     while (!r->headers_done && !r->done) r->step();
     // A failure after the headers surfaces from read(), once the bytes before it are taken.
-    if (!r->headers_done && r->result != CURLE_OK) return err(r->error_text());
+    if (!r->headers_done && (r->result != CURLE_OK || !r->failure.empty())) return err(r->error_text());
     if (settings.status_errors && r->status >= 400) return err(status_error_text(r->status));
     return HttpResponse(std::move(r));
   }

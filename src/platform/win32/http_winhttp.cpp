@@ -1,11 +1,10 @@
 // The HTTP client over WinHTTP (synchronous mode).
 //
-// gzip answers are unpacked here with zlib rather than by WinHTTP's own decompression:
+// gzip answers are unpacked here (GzipStream) rather than by WinHTTP's own decompression:
 // that needs Windows 8.1 and hides the length on the wire, which is what tells a body
 // that was cut short from a whole one.
 #include <windows.h>
 #include <winhttp.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -99,14 +98,9 @@ struct HttpResponse::Impl {
   std::uint64_t raw_read = 0;
   bool raw_done = false;
 
-  bool gzip = false;
-  bool gzip_end = false;
-  z_stream z{};
-  std::array<unsigned char, 65536> raw{};
-
-  ~Impl() {
-    if (gzip) inflateEnd(&z);
-  }
+  std::unique_ptr<GzipStream> gzip;
+  std::array<char, 65536> raw{};
+  std::span<const char> pending;  // packed bytes read but not yet unpacked
 
   // Each wait for data is bounded by what is left of the whole call and by the stall limit.
   std::optional<std::string> check_deadline() {
@@ -194,21 +188,15 @@ Result<std::size_t> HttpResponse::read(std::span<char> out) {
   if (out.empty()) return std::size_t{0};
   if (!s.gzip) return s.read_raw(out.data(), out.size());
   for (;;) {
-    if (s.gzip_end) return std::size_t{0};
-    if (s.z.avail_in == 0) {
+    if (s.gzip->ended()) return std::size_t{0};
+    if (s.pending.empty()) {
       auto got = s.read_raw(s.raw.data(), s.raw.size());
       if (!got) return err(got.error());
-      if (*got == 0) return err(std::string("io: the compressed body ended early"));
-      s.z.next_in = s.raw.data();
-      s.z.avail_in = static_cast<uInt>(*got);
+      if (*got == 0) return err(GzipStream::ended_early_text());
+      s.pending = std::span<const char>(s.raw.data(), *got);
     }
-    s.z.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size(), 1u << 30));
-    int rc = inflate(&s.z, Z_NO_FLUSH);
-    std::size_t produced = std::min<std::size_t>(out.size(), 1u << 30) - s.z.avail_out;
-    if (rc == Z_STREAM_END) s.gzip_end = true;
-    else if (rc != Z_OK && rc != Z_BUF_ERROR) return err(std::string("io: the compressed body is damaged"));
-    if (produced > 0) return produced;
+    auto produced = s.gzip->unpack(s.pending, out);
+    if (!produced || *produced > 0) return produced;
   }
 }
 
@@ -354,10 +342,7 @@ struct HttpClient::Impl {
       } catch (...) {
       }
     }
-    if (auto enc = find("content-encoding"); enc && ascii_iequals(*enc, "gzip")) {
-      if (inflateInit2(&r->z, 16 + MAX_WBITS) != Z_OK) return err(std::string("io: could not unpack the body"));
-      r->gzip = true;
-    }
+    if (is_gzip(r->headers)) r->gzip = std::make_unique<GzipStream>();
     return HttpResponse(std::move(r));
   }
 };
