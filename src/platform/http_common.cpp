@@ -28,6 +28,30 @@ bool is_redirect_status(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+namespace {
+
+// The scheme of an absolute address, in lower case ("" for a relative one).
+std::string scheme_of(std::string_view url) {
+  auto colon = url.find(':');
+  if (colon == std::string_view::npos || url.substr(0, colon).find_first_of("/?#") != std::string_view::npos)
+    return {};
+  return ascii_lower(url.substr(0, colon));
+}
+
+}  // namespace
+
+RedirectStep redirect_step(bool post, int status, std::string_view from, std::string_view to) {
+  // The usual following of these repeats a POST as a GET without its body: an upload
+  // would never arrive, while its final answer looked like success.
+  if (post && (status == 301 || status == 302 || status == 303)) return RedirectStep::answer;
+  // The manifest's digests guard the files, but nothing guards the manifest itself once
+  // it travels in the clear.
+  if (scheme_of(from) == "https" && scheme_of(to) == "http") return RedirectStep::refuse;
+  return RedirectStep::follow;
+}
+
+std::string insecure_redirect_text() { return "redirect from https to http refused"; }
+
 bool is_gzip(const std::vector<HttpHeader>& headers) {
   auto encoding = find_header(headers, "content-encoding");
   return encoding && ascii_iequals(*encoding, "gzip");

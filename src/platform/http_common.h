@@ -1,6 +1,6 @@
 #pragma once
-// What the curl and WinHTTP clients share: header parsing and lookup, the redirect
-// statuses, the unpacking of gzip bodies and the texts of their failures.
+// What the curl and WinHTTP clients share: header parsing and lookup, the rule for
+// redirects, the unpacking of gzip bodies and the texts of their failures.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -18,6 +18,16 @@ std::string trim_header(std::string_view text);
 // The last header of that name (compared ignoring ASCII case), as servers mean repeats.
 std::optional<std::string> find_header(const std::vector<HttpHeader>& headers, std::string_view name);
 bool is_redirect_status(int status);
+
+// What a client does with an answer of a redirect status that names a Location.
+enum class RedirectStep {
+  follow,  // ask the new address (the same method, and a POST's body again)
+  answer,  // not followed: the redirect is the answer
+  refuse,  // not followed: the request fails with insecure_redirect_text()
+};
+// `post`: the request carries a body; `from`: the address that answered; `to`: the
+// Location resolved against it. Neither counts the redirects.
+RedirectStep redirect_step(bool post, int status, std::string_view from, std::string_view to);
 
 // Whether an answer's Content-Encoding is gzip (the one packing both clients ask for).
 bool is_gzip(const std::vector<HttpHeader>& headers);

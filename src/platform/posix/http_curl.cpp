@@ -3,8 +3,9 @@
 // transfer when the reader falls behind, which keeps memory bounded for large downloads.
 // read_each() hands curl's own pieces straight to the caller instead.
 //
-// curl does not unpack gzip here: a paused transfer keeps the rest of the block it was
-// unpacking, and one block of packed zeros fills curl's 64 MiB pause buffer.
+// curl neither unpacks gzip nor follows redirects here: a paused transfer keeps the rest of
+// the block it was unpacking, and one block of packed zeros fills curl's 64 MiB pause
+// buffer; and the rule for redirects is the one both clients share (http_common.h).
 //
 // libcurl is loaded when the first request is sent, not linked: its chain of libraries
 // (TLS, HTTP/2, SSH, LDAP, Kerberos, IDN and more) would otherwise be mapped and
@@ -107,10 +108,14 @@ struct HttpResponse::Impl {
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   std::string post_body;
+  bool post = false;
   char errbuf[CURL_ERROR_SIZE] = {};
   std::chrono::steady_clock::time_point started;
 
-  std::string failure;  // our own reason for ending the transfer
+  std::string url;       // the address asked now (a redirect's target after the first)
+  std::string next_url;  // a redirect's target to ask next
+  bool unfollowed = false;  // the answer is a POST's redirect that was not followed
+  std::string failure;      // our own reason for ending the transfer
 
   std::string buffer;  // the body as received (packed, when it is)
   std::size_t buffer_pos = 0;
@@ -126,7 +131,7 @@ struct HttpResponse::Impl {
 
   // Headers of the answer being received, and of the final one once it is known.
   int status = 0;
-  bool saw_location = false;
+  std::optional<std::string> location;
   std::vector<HttpHeader> current;
   std::vector<HttpHeader> final_headers;
   bool headers_done = false;
@@ -140,27 +145,79 @@ struct HttpResponse::Impl {
     if (header_list) api->slist_free_all(header_list);
   }
 
+  // Asks `target` with the transfer's settings, after the answer before it (if any) is dropped.
+  void begin(std::string target) {
+    api->multi_remove_handle(multi, easy);
+    url = std::move(target);
+    next_url.clear();
+    api->easy_setopt(easy, CURLOPT_URL, url.c_str());
+    if (settings.global_timeout) {
+      // The bound is of the whole call, redirects included.
+      auto left = *settings.global_timeout - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - started);
+      api->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, left.count())));
+    }
+    status = 0;
+    location.reset();
+    current.clear();
+    headers_done = done = false;
+    result = CURLE_OK;
+    errbuf[0] = '\0';
+    api->multi_add_handle(multi, easy);
+  }
+
+  // At the end of a redirect's headers: whether the transfer ends here because the
+  // redirect is followed or refused (next_url or failure says which).
+  bool leaves_redirect() {
+    if (settings.max_redirects <= 0 || !is_redirect_status(status) || !location) return false;
+    // The Location resolved against the address asked, as curl itself would.
+    std::string to;
+    if (CURLU* u = api->url()) {
+      char* text = nullptr;
+      const unsigned int flags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE;
+      if (api->url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+          api->url_set(u, CURLUPART_URL, location->c_str(), flags) == CURLUE_OK &&
+          api->url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
+        to = text;
+      api->free(text);
+      api->url_cleanup(u);
+    }
+    if (to.empty()) {
+      failure = "invalid address: the redirect's target " + *location;
+      return true;
+    }
+    switch (redirect_step(post, status, url, to)) {
+      case RedirectStep::follow:
+        next_url = std::move(to);
+        return true;
+      case RedirectStep::refuse:
+        failure = insecure_redirect_text();
+        return true;
+      case RedirectStep::answer:
+        unfollowed = true;
+        return false;
+    }
+    return false;
+  }
+
   static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
     auto* self = static_cast<Impl*>(user);
     std::string_view line(data, size * n);
     if (line.starts_with("HTTP/")) {
       self->current.clear();
-      self->saw_location = false;
+      self->location.reset();
       auto sp = line.find(' ');
       self->status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
     } else if (line == "\r\n" || line == "\n") {
       // Informational answers come before the real one; a chunked body's trailers after it.
-      if (self->headers_done) return size * n;
-      bool informational = self->status >= 100 && self->status < 200;
-      bool redirect = self->saw_location && self->settings.max_redirects > 0 && is_redirect_status(self->status);
-      if (!informational && !redirect) {
-        self->final_headers = self->current;
-        self->headers_done = true;
-        if (is_gzip(self->final_headers)) self->gzip = std::make_unique<GzipStream>();
-      }
+      if ((self->status >= 100 && self->status < 200) || self->headers_done) return size * n;
+      if (self->leaves_redirect()) return 0;  // ends this transfer; send() goes on or fails
+      self->final_headers = self->current;
+      self->headers_done = true;
+      if (is_gzip(self->final_headers)) self->gzip = std::make_unique<GzipStream>();
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
       HttpHeader h{trim_header(line.substr(0, colon)), trim_header(line.substr(colon + 1))};
-      if (ascii_iequals(h.name, "location")) self->saw_location = true;
+      if (ascii_iequals(h.name, "location") && !h.value.empty()) self->location = h.value;
       self->current.push_back(std::move(h));
     }
     return size * n;
@@ -339,23 +396,28 @@ MaybeError HttpResponse::read_each(const std::function<bool(std::span<const char
 struct HttpClient::Impl {
   HttpSettings settings;
 
+  // Only absolute http(s) addresses: left alone, curl would guess a scheme for
+  // "host/path" and go looking for a host of that name.
+  static MaybeError address_error(const CurlApi* api, const std::string& url) {
+    CURLU* u = api->url();
+    if (!u) return std::nullopt;
+    CURLUcode rc = api->url_set(u, CURLUPART_URL, url.c_str(), 0);
+    char* scheme = nullptr;
+    if (rc == CURLUE_OK) rc = api->url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    std::string s = scheme ? scheme : "";
+    api->free(scheme);
+    api->url_cleanup(u);
+    if (rc != CURLUE_OK) return "invalid address: " + std::string(api->url_strerror(rc));
+    if (s != "http" && s != "https") return std::string("invalid address: only http and https addresses are supported");
+    return std::nullopt;
+  }
+
   Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
                             const std::vector<HttpHeader>& headers) {
     std::string unavailable;
     const CurlApi* api = curl_api(unavailable);
     if (!api) return err(unavailable);
-    // Only absolute http(s) addresses: left alone, curl would guess a scheme for
-    // "host/path" and go looking for a host of that name.
-    if (CURLU* u = api->url()) {
-      CURLUcode rc = api->url_set(u, CURLUPART_URL, url.c_str(), 0);
-      char* scheme = nullptr;
-      if (rc == CURLUE_OK) rc = api->url_get(u, CURLUPART_SCHEME, &scheme, 0);
-      std::string s = scheme ? scheme : "";
-      api->free(scheme);
-      api->url_cleanup(u);
-      if (rc != CURLUE_OK) return err("invalid address: " + std::string(api->url_strerror(rc)));
-      if (s != "http" && s != "https") return err("invalid address: only http and https addresses are supported");
-    }
+    if (auto bad = address_error(api, url)) return err(*bad);
     auto r = std::make_unique<HttpResponse::Impl>();
     r->api = api;
     r->settings = settings;
@@ -363,14 +425,11 @@ struct HttpClient::Impl {
     r->multi = api->multi_init();
     if (!r->easy || !r->multi) return err(std::string("io: could not start an HTTP transfer"));
     CURL* e = r->easy;
-    api->easy_setopt(e, CURLOPT_URL, url.c_str());
     api->easy_setopt(e, CURLOPT_ERRORBUFFER, r->errbuf);
     api->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Only web addresses: a manifest entry must not turn a download into a local file read.
     api->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    api->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings.max_redirects > 0 ? 1L : 0L);
-    api->easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(settings.max_redirects));
+    api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     api->easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     api->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     api->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -385,8 +444,6 @@ struct HttpClient::Impl {
     api->easy_setopt(e, CURLOPT_NOPROXY, settings.proxy ? settings.proxy->no_proxy.c_str() : "");
     if (settings.connect_timeout)
       api->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
-    if (settings.global_timeout)
-      api->easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.global_timeout->count()));
     if (settings.stall_timeout) {
       api->easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
       api->easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds(*settings.stall_timeout));
@@ -399,6 +456,7 @@ struct HttpClient::Impl {
     if (post) {
       // The server answers at once; waiting for "100 Continue" only adds a second.
       r->header_list = api->slist_append(r->header_list, "Expect:");
+      r->post = true;
       r->post_body = std::move(*post);
       api->easy_setopt(e, CURLOPT_POST, 1L);
       api->easy_setopt(e, CURLOPT_POSTFIELDS, r->post_body.data());
@@ -412,11 +470,18 @@ struct HttpClient::Impl {
     api->easy_setopt(e, CURLOPT_WRITEDATA, r.get());
 
     r->started = std::chrono::steady_clock::now();
-    api->multi_add_handle(r->multi, e);
-    while (!r->headers_done && !r->done) r->step();
+    std::string target = url;
+    for (int redirects = 0;; ++redirects) {
+      r->begin(std::move(target));
+      while (!r->headers_done && !r->done) r->step();
+      if (r->next_url.empty()) break;
+      if (redirects >= settings.max_redirects) return err(std::string("too many redirects"));
+      target = std::move(r->next_url);
+      if (auto bad = address_error(api, target)) return err(*bad);
+    }
     // A failure after the headers surfaces from read(), once the bytes before it are taken.
     if (!r->headers_done && (r->result != CURLE_OK || !r->failure.empty())) return err(r->error_text());
-    if (settings.status_errors && r->status >= 400) return err(status_error_text(r->status));
+    if (settings.status_errors && (r->status >= 400 || r->unfollowed)) return err(status_error_text(r->status));
     return HttpResponse(std::move(r));
   }
 };
