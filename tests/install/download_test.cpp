@@ -200,6 +200,22 @@ TEST_F(Download, ABodyPastItsDeclaredSizeEndsThereAndLeavesNoFile) {
   EXPECT_EQ(read(dest), content);
 }
 
+// A CDN's answer: a file of zeros gzip-encoded with its packed length. One receive buffer
+// of it unpacks to more than any client would hold at once.
+TEST_F(Download, AGzipEncodedFileFarLargerThanItsPackedBodyDownloads) {
+  const std::uint64_t size = 100ull << 20;
+  platform::Sha256 sha;
+  const std::string block(1 << 20, '\0');
+  for (std::uint64_t done = 0; done < size; done += block.size()) sha.update(block.data(), block.size());
+  const std::string url = server_->url("/_/zeros?size=" + std::to_string(size));
+  fs::path dest = dir_.path() / "zeros.bin";
+  auto progress = labelled(size);
+  auto e = download_file(url, dest, to_hex(sha.finish()), size, progress);
+  ASSERT_FALSE(e) << *e;
+  EXPECT_EQ(fs::file_size(dest), size);
+  EXPECT_EQ(progress->snapshot().done, size);
+}
+
 TEST_F(Download, AStalledServerEndsTheDownloadAndLeavesNoFile) {
   platform::HttpSettings settings = client_settings(RequestKind::Download);
   settings.stall_timeout = std::chrono::seconds(2);
