@@ -89,7 +89,9 @@ MaybeError ZipReader::extract_current(const fs::path& target, ZipPieces* pieces)
   }
   constexpr std::size_t OWN_BUFFER = 256 * 1024;
   if (!pieces && !buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(OWN_BUFFER);
-  for (;;) {
+  // Up to the entry's size and no further: a last read only to learn that nothing is
+  // left would take a buffer of `pieces` for nothing.
+  while (unzeof(h) == 0) {
     std::span<char> buf = pieces ? pieces->buffer() : std::span<char>(buffer_.get(), OWN_BUFFER);
     int n = unzReadCurrentFile(h, buf.data(), static_cast<unsigned>(std::min<std::size_t>(buf.size(), 1u << 30)));
     if (n < 0) {
