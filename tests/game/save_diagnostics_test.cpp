@@ -54,9 +54,9 @@ TEST_F(CheckSavesMode, AnUnreadableSaveIsBadWithTheSystemsText) {
   const fs::path p = a / "NR0000.unreadable";
   platform::FileLock lock;
   std::error_code ec;
-  if (fs::exists("/proc/self/mem")) {
-    fs::create_symlink("/proc/self/mem", p, ec);  // every read of its start fails
-  } else {
+  fs::create_symlink("/proc/self/mem", p, ec);  // on Linux, every read of its start fails
+  if (ec || !fs::is_regular_file(p, ec)) {
+    fs::remove(p, ec);
     test::write_bytes(p, save(7));
     lock.try_lock(p, ec);  // reads through other handles fail while it is held
   }
