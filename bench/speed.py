@@ -374,10 +374,12 @@ def figure_install(setup):
     install = os.path.join(setup.work, "zip-install")
     exe = setup.launcher("launcher-zip-install", install, "zip-install.json")
     plain = os.path.join(setup.work, "zip-plain")
-    # The peer downloads, unpacks and then hashes the archive and every file it unpacked.
-    peer = ("cd '%s' && curl -s -o a.zip '%s' && bsdtar -xf a.zip -C out && "
-            "find a.zip out -type f -print0 | xargs -0 openssl dgst -sha256 > /dev/null"
-            % (plain, setup.url("archives/core-0.zip")))
+    # The peer downloads and unpacks, then hashes the archive alone (as the launcher checks
+    # it before unpacking) or the archive and every file it unpacked (as the launcher
+    # checks each entry too). The goal is held against the cheaper of the two.
+    fetch = "cd '%s' && curl -s -o a.zip '%s' && bsdtar -xf a.zip -C out && " % (plain, setup.url("archives/core-0.zip"))
+    peer = fetch + "openssl dgst -sha256 a.zip > /dev/null"
+    peer_all = fetch + "find a.zip out -type f -print0 | xargs -0 openssl dgst -sha256 > /dev/null"
 
     def fresh(folder, sub=None):
         def clear():
@@ -386,13 +388,17 @@ def figure_install(setup):
         return clear
 
     med = interleaved([("ours", [exe, "--update"], setup.env(), fresh(install)),
-                       ("peer", ["bash", "-c", peer], None, fresh(plain, "out"))])
+                       ("peer", ["bash", "-c", peer], None, fresh(plain, "out")),
+                       ("peer-all", ["bash", "-c", peer_all], None, fresh(plain, "out"))])
     load = load_span()
     placed = sum(len(fs) for _, _, fs in os.walk(install))
-    note("  --update %.2f s, curl && bsdtar && openssl dgst %.2f s, ratio %.2f (goal <= 1.1); %d files placed; %s"
-         % (med["ours"], med["peer"], med["ours"] / med["peer"], placed, load))
+    note("  --update %.2f s (%d files placed); curl && bsdtar && openssl dgst of the archive %.2f s, ratio %.2f "
+         "(goal <= 1.1); of the archive and the files %.2f s, ratio %.2f; %s"
+         % (med["ours"], placed, med["peer"], med["ours"] / med["peer"], med["peer-all"],
+            med["ours"] / med["peer-all"], load))
     record("fresh install, one ZIP, %d entries %d MB" % (entries, total // 1000000), med["ours"], med["peer"],
-           "curl && bsdtar && openssl dgst", "<= 1.1x", load)
+           "curl && bsdtar && openssl dgst a.zip; with the files %.2f s (ratio %.2f)"
+           % (med["peer-all"], med["ours"] / med["peer-all"]), "<= 1.1x", load)
     shutil.rmtree(install, ignore_errors=True)
     shutil.rmtree(plain, ignore_errors=True)
     os.remove(archive)
@@ -466,18 +472,22 @@ def figure_download(setup):
             os.makedirs(dest, exist_ok=True)
             out = {name: os.path.join(dest, name + ".bin") for name in ("ours", "curl", "curl-dgst")}
 
-            def gone(path):
-                return lambda: os.path.exists(path) and os.remove(path)
+            def clean():
+                """Every run starts with none of the files and nothing left to write back
+                on the volume, so that no run pays for another's writes."""
+                for path in out.values():
+                    if os.path.exists(path):
+                        os.remove(path)
+                os.sync()
 
             med = interleaved([
-                ("ours", [tool, "download", url, out["ours"], digest], None, gone(out["ours"])),
-                ("curl", ["curl", "-s", "-o", out["curl"], url], None, gone(out["curl"])),
+                ("ours", [tool, "download", url, out["ours"], digest], None, clean),
+                ("curl", ["curl", "-s", "-o", out["curl"], url], None, clean),
                 ("curl-dgst", ["bash", "-c", "curl -s -o '%s' '%s' && openssl dgst -sha256 '%s' > /dev/null"
-                               % (out["curl-dgst"], url, out["curl-dgst"])], None, gone(out["curl-dgst"])),
+                               % (out["curl-dgst"], url, out["curl-dgst"])], None, clean),
             ])
             load = load_span()
-            for path in out.values():
-                gone(path)()
+            clean()
             ours, curl, both = med["ours"], med["curl"], med["curl-dgst"]
             note("  on %s: download_file %.2f s (%.0f MiB/s), curl -o %.2f s, curl -o && openssl dgst %.2f s; "
                  "ratio %.2f to curl -o (goal <= 1.1), %.2f to curl -o && openssl dgst; %s"
