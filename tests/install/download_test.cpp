@@ -94,6 +94,29 @@ TEST_F(Download, AcceptsTheFileWhoseDigestMatches) {
   }
 }
 
+// A body is hashed and written in blocks of 1 MiB, a few of them in flight at once: sizes
+// around a block's and longer than all the blocks in flight arrive whole, and a wrong
+// digest of a long one still leaves no file.
+TEST_F(Download, BodiesOfEverySizeArriveWholeAndAreHashedWhole) {
+  const std::size_t block = 1024 * 1024;
+  for (std::size_t size : {std::size_t(1), block - 1, block, block + 1, 8 * block, 12 * block + 3}) {
+    SCOPED_TRACE(size);
+    const std::string content = pattern(size);
+    const std::string name = "sized-" + std::to_string(size) + ".bin";
+    write(site_->path() / name, content);
+    fs::path dest = dir_.path() / name;
+    auto e = download_file(server_->url("/" + name), dest, digest_of(content), size, labelled(size));
+    ASSERT_FALSE(e) << *e;
+    EXPECT_EQ(read(dest), content);
+    if (size > 8 * block) {
+      e = download_file(server_->url("/" + name), dest, digest_of(content + "x"), size, nullptr);
+      ASSERT_TRUE(e);
+      EXPECT_EQ(*e, server_->url("/" + name) + ": checksum mismatch, download corrupted");
+      EXPECT_FALSE(fs::exists(dest));
+    }
+  }
+}
+
 TEST_F(Download, ReplacesAnOlderFileOfTheSameName) {
   fs::path dest = dir_.path() / "mod.bin";
   write(dest, std::string(10 * 1024 * 1024, 'x'));
