@@ -25,6 +25,7 @@ ROSE = (0xE8, 0x70, 0x7A)
 BAD_RED = (0xE8, 0x54, 0x54)
 GOOD_GREEN = (0x78, 0xCD, 0x8C)
 WINDOW_FILL = (0x0F, 0x08, 0x0F)
+DEEP_FILL = (0x0A, 0x07, 0x0D)
 DIALOG_STROKE = (60, 60, 60)
 DISABLED_FILL = (0x14, 0x10, 0x16)
 # The veil darkens everything under a dialog: rgba(0,0,0,100) over it keeps 155/255.
@@ -97,17 +98,26 @@ def scaled(c, s):
 TAB_STARTS = {"home": 644, "news": 700, "tools": 765, "settings": 835}
 
 
-def tab_underline(tab="home", veiled=False):
-    """The selected tab's rose underline at y = 38, darkened when a dialog is open."""
-    want = scaled(ROSE, VEIL) if veiled else ROSE
+def tab_underline(tab="home", veils=0):
+    """The selected tab's ROSE underline at y = 38, darkened by each open dialog's veil: one
+    row in its colour and nothing around it brighter (the edges fade, they add no light)."""
+    want = scaled(ROSE, VEIL ** veils)
 
     def check(px):
-        x0 = TAB_STARTS[tab]
-        for x in range(x0, x0 + 40):
-            for y in (37, 38, 39):
-                if close(px(x, y), want, 30 if veiled else 70):
-                    return None
-        return f"{tab} underline near ({x0}, 38) is {px(x0 + 6, 38)}, not {want}"
+        # Where the tab starts depends on the widths of the labels before it.
+        near = TAB_STARTS[tab]
+        x0 = next((x for x in range(near - 40, near + 40) if close(px(x, 38), want, 4)), None)
+        if x0 is None:
+            return f"no {tab} underline in {want} near ({near}, 38): {px(near + 6, 38)}"
+        row = [px(x, 38) for x in range(x0, x0 + 28)]
+        if not all(close(c, want, 4) for c in row):
+            return f"{tab} underline at ({x0}..{x0 + 28}, 38) is {row[0]}..{row[-1]}, not {want}"
+        for y in range(35, 42):
+            for x in range(x0 - 2, x0 + 32):
+                c = px(x, y)
+                if any(v > w + 2 for v, w in zip(c, want)):
+                    return f"{tab} underline at ({x}, {y}) is {c}, brighter than {want}"
+        return None
     return check
 
 
@@ -117,10 +127,9 @@ def dialog(content_width):
     x0 = 520 - (content_width + 16) // 2
 
     def check(px):
-        edge = [x for x in range(x0 - 3, x0 + 4) if close(px(x, 310), DIALOG_STROKE, 14)]
-        if not edge:
+        left = dialog_left(content_width, px)
+        if left is None:
             return f"no dialog edge near x = {x0} (row 310: {[px(x, 310) for x in range(x0 - 3, x0 + 4)]})"
-        left = edge[0]
         inside = px(left + 4, 310)
         if not close(inside, WINDOW_FILL, 4):
             return f"dialog fill at ({left + 4}, 310) is {inside}"
@@ -130,6 +139,65 @@ def dialog(content_width):
             best = max(best, run)
         if best < 12:
             return f"no button fill {DIALOG_BUTTON} down x = {left + 10} (longest run {best})"
+        return None
+    return check
+
+
+def dialog_left(content_width, px):
+    """The x of a centred dialog's left stroke on row 310, or None."""
+    x0 = 520 - (content_width + 16) // 2
+    edge = [x for x in range(x0 - 3, x0 + 4) if close(px(x, 310), DIALOG_STROKE, 14)]
+    return edge[0] if edge else None
+
+
+def luminance(c):
+    return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]
+
+
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2]
+
+
+def shadow_below(content_width):
+    """The dialog's shadow: just below its bottom edge the veiled backdrop is darker than a
+    little further down, where the shadow has faded out. Measured between the hero art and the
+    page column (x 540..640), where the backdrop is smooth."""
+    def check(px):
+        left = dialog_left(content_width, px)
+        if left is None:
+            return "no dialog edge on row 310"
+        # The left stroke ends where the bottom corner rounds off; the bottom stroke is just below.
+        corner = next((y for y in range(311, 600) if not close(px(left, y), DIALOG_STROKE, 14)), 600)
+        bottom = next((y for y in range(corner - 2, corner + 12) if close(px(left + 40, y), DIALOG_STROKE, 14)), None)
+        if bottom is None:
+            return f"no bottom edge of the dialog down x = {left + 40}"
+        if bottom + 36 >= 528:
+            return f"the dialog reaches y = {bottom}: no room below it to see its shadow"
+        near = median(luminance(px(x, y)) for x in range(540, 640) for y in range(bottom + 4, bottom + 9))
+        far = median(luminance(px(x, y)) for x in range(540, 640) for y in range(bottom + 32, bottom + 37))
+        if not near < 0.8 * far:
+            return f"below the dialog's bottom edge (y = {bottom}) the backdrop reads {near:.1f}, " \
+                   f"further down {far:.1f}: no shadow"
+        return None
+    return check
+
+
+def deep_field(content_width):
+    """A text field filled with DEEP_FILL (not the dialog's WINDOW_FILL nor a control's fill)
+    inside the dialog, right of where its text ends."""
+    def check(px):
+        left = dialog_left(content_width, px)
+        if left is None:
+            return "no dialog edge on row 310"
+        x = left + 400
+        run, best = 0, 0
+        for y in range(40, 600):
+            c = px(x, y)
+            run = run + 1 if close(c, DEEP_FILL, 2) and not close(c, WINDOW_FILL, 2) else 0
+            best = max(best, run)
+        if best < 30:
+            return f"no DEEP_FILL {DEEP_FILL} field down x = {x} (longest run {best})"
         return None
     return check
 
@@ -197,12 +265,13 @@ def bright(x0, y0, x1, y1, floor=190):
 
 
 def card_outline(y):
-    """A page card's left edge: its CONTROL_STROKE outline sits on x = 644."""
+    """A page card's left edge: its 1-px CONTROL_STROKE outline on the one column x = 644."""
     def check(px):
-        c = px(644, y)
-        inner = px(650, y)
+        c, beside, inner = px(644, y), px(645, y), px(650, y)
         if c == inner:
             return f"no card edge at (644, {y}): {c}"
+        if not close(beside, inner, 3):
+            return f"the card's outline spreads over x = 644 and 645 at y = {y}: {c}, {beside} (inside {inner})"
         return None
     return check
 
@@ -213,13 +282,13 @@ DEMO_STATES = ["install", "checking", "checked", "ready", "locked", "downloading
 
 
 def demo_checks(state):
-    checks = [tab_underline("home", veiled=state == "locked")]
+    checks = [tab_underline("home", veils=1 if state == "locked" else 0)]
     if state == "downloading":
         checks.append(primary_button(False))
     elif state in ("ready", "checked", "install"):
         checks.append(primary_button(True))
     if state == "locked":
-        checks.append(dialog(480))
+        checks += [dialog(480), shadow_below(480)]
     return checks
 
 
@@ -227,37 +296,46 @@ def screens():
     out = []
     for state in DEMO_STATES:
         out.append((state, ["--demo", state], None, demo_checks(state)))
-    veiled = tab_underline("home", veiled=True)
+    veiled = tab_underline("home", veils=1)
+
+    def framed(width):
+        return [veiled, dialog(width), shadow_below(width)]
     for word in ("missing", "update", "failed", "old"):
-        out.append((f"me3-{word}", ["--demo", "ready", "--show-me3-prompt", word], None, [veiled, dialog(480)]))
+        out.append((f"me3-{word}", ["--demo", "ready", "--show-me3-prompt", word], None, framed(480)))
     for word in ("open", "busy", "folder", "held"):
         out.append((f"launcher-{word}", ["--demo", "ready", "--show-launcher-prompt", word], None,
-                    [veiled, dialog(480)]))
+                    framed(480)))
     for word in ("off", "starting", "login", "started", "refused"):
-        out.append((f"steam-{word}", ["--demo", "ready", "--show-steam-prompt", word], None, [veiled, dialog(480)]))
-    out.append(("crash-consent", [], "first-start", [veiled, dialog(420)]))
-    out.append(("logs-consent", ["--demo", "ready", "--show-logs-consent"], None, [veiled, dialog(440)]))
+        out.append((f"steam-{word}", ["--demo", "ready", "--show-steam-prompt", word], None, framed(480)))
+    out.append(("crash-consent", [], "first-start", framed(420)))
+    out.append(("logs-consent", ["--demo", "ready", "--show-logs-consent"], None, framed(440)))
     # The change-location dialog's verdict: green on the same drive; for a folder on another
     # volume green when it fits, red when it does not.
     out.append(("offer-move", ["--offer-move", "{fixture}/Games"], "install",
-                [veiled, dialog(480), coloured_text(280, 300, 760, 420, [GOOD_GREEN], "GOOD_GREEN")]))
+                [*framed(480), coloured_text(280, 300, 760, 420, [GOOD_GREEN], "GOOD_GREEN")]))
     out.append(("offer-move-elsewhere", ["--offer-move", "{elsewhere}"], "install",
-                [veiled, dialog(480), coloured_text(280, 300, 760, 420, [GOOD_GREEN, BAD_RED], "verdict")]))
-    out.append(("move-prompt", ["--show-move-prompt"], "shared", [veiled, dialog(480)]))
-    out.append(("offer-uninstall", ["--offer-uninstall"], "install", [veiled, dialog(480)]))
+                [*framed(480), coloured_text(280, 300, 760, 420, [GOOD_GREEN, BAD_RED], "verdict")]))
+    out.append(("move-prompt", ["--show-move-prompt"], "shared", framed(480)))
+    out.append(("offer-uninstall", ["--offer-uninstall"], "install", framed(480)))
     for word in ("", "ticked", "sent", "refused"):
         out.append(("send-logs" + (f"-{word}" if word else ""), ["--show-send-logs", word or "open"], "reports",
-                    [veiled, dialog(500)]))
-    out.append(("send-logs-demo", ["--demo", "ready", "--show-send-logs", "open"], None, [veiled, dialog(500)]))
-    out.append(("save-picker", ["--demo", "ready", "--offer-save-picker"], "saves", [veiled, dialog(480)]))
-    out.append(("save-problem", ["--demo", "ready", "--show-save-problem"], "saves", [veiled, dialog(480)]))
-    out.append(("start-over", ["--demo", "ready", "--show-start-over"], "saves", [veiled, dialog(480)]))
-    out.append(("start-over-accounts", ["--demo", "ready", "--show-start-over"], "accounts", [veiled, dialog(480)]))
+                    framed(500) + ([deep_field(500)] if word != "sent" else [])))
+    out.append(("send-logs-demo", ["--demo", "ready", "--show-send-logs", "open"], None,
+                [*framed(500), deep_field(500)]))
+    # Two dialogs at once: each lays its own veil, so the page under both is darkened twice.
+    out.append(("two-dialogs", ["--demo", "ready", "--show-me3-prompt", "missing", "--show-launcher-prompt", "open"],
+                None, [tab_underline("home", veils=2), dialog(480), shadow_below(480)]))
+    out.append(("save-picker", ["--demo", "ready", "--offer-save-picker"], "saves", framed(480)))
+    out.append(("save-problem", ["--demo", "ready", "--show-save-problem"], "saves", framed(480)))
+    out.append(("start-over", ["--demo", "ready", "--show-start-over"], "saves", framed(480)))
+    out.append(("start-over-accounts", ["--demo", "ready", "--show-start-over"], "accounts", framed(480)))
     # SETTINGS: the close-on-launch box is ticked (the default), "Uninstall…" is red only when it works.
     out.append(("settings-demo", ["--demo", "ready", "--tab", "settings"], None,
-                [tab_underline("settings"), bright(660, 89, 681, 110), no_red_text(930, 468, 1012, 496)]))
+                [tab_underline("settings"), bright(660, 89, 681, 110), no_red_text(930, 468, 1012, 496),
+                 card_outline(150)]))
     out.append(("settings-real", ["--tab", "settings"], "install",
-                [tab_underline("settings"), bright(660, 89, 681, 110), red_text(930, 468, 1012, 496)]))
+                [tab_underline("settings"), bright(660, 89, 681, 110), red_text(930, 468, 1012, 496),
+                 card_outline(150)]))
     out.append(("settings-reports", ["--tab", "settings"], "reports", [tab_underline("settings")]))
     out.append(("tools-demo", ["--demo", "ready", "--tab", "tools"], None,
                 [tab_underline("tools"), tools_row(0, True), tools_row(1, False), tools_row(7, True)]))

@@ -14,7 +14,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev libtomlplusplus-dev
   libfmt-dev libstb-dev libglfw3-dev libgl-dev libgl1-mesa-dri xvfb xauth
   fonts-dejavu-core fonts-liberation2 fonts-ebgaramond
-  googletest libgtest-dev libbenchmark-dev openssl curl unzip zip
+  googletest libgtest-dev libbenchmark-dev openssl curl unzip zip libarchive-tools
   python3-pil python3-numpy fonts-ebgaramond zenity
 )
 

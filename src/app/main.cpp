@@ -4,12 +4,14 @@
 #include "app/window.h"
 #include "base/utf8.h"
 #include "core/icon.h"
+#include "platform/process_setup.h"
 #include "platform/self.h"
 
 namespace orv {
 namespace {
 
 int launcher_main(int argc, char** argv) {
+  platform::prepare_process();
   const Args args = platform::command_line_args(argc, argv);
 
   // Start options, read before anything else; `--write-icon` ends the run at once.

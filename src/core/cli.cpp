@@ -1,7 +1,8 @@
 #include "core/cli.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "platform/std_streams.h"
 
 namespace orv {
 
@@ -32,8 +33,7 @@ bool args_have_verify(const Args& args) { return has_flag(args, "--verify"); }
 void print_out(std::string_view text, bool line_end) {
   std::string out(text);
   if (line_end) out += '\n';
-  (void)std::fwrite(out.data(), 1, out.size(), stdout);
-  (void)std::fflush(stdout);
+  platform::write_std(platform::StdStream::Out, out);
 }
 
 }  // namespace orv

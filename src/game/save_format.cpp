@@ -12,6 +12,7 @@
 #include "platform/crypto.h"
 #include "platform/fs_ops.h"
 #include "platform/shared_file.h"
+#include "platform/work_lane.h"
 
 namespace orv {
 
@@ -56,29 +57,30 @@ class MemorySource : public SaveSource {
   std::span<const std::uint8_t> b_;
 };
 
+// A failure to read the file is `unreadable` and the system's text.
 class FileSource : public SaveSource {
  public:
-  static Result<std::unique_ptr<FileSource>> open(const fs::path& path) {
+  static Result<std::unique_ptr<FileSource>> open(const fs::path& path, std::string_view unreadable) {
     auto file = platform::SharedReadFile::open(path);
-    if (!file) return err("it can't be read: " + file.error());
+    if (!file) return err(std::string(unreadable) + file.error());
     auto size = file->size();
-    if (!size) return err("it can't be read: " + size.error());
+    if (!size) return err(std::string(unreadable) + size.error());
     // A folder opens on POSIX; its first read is what fails.
     char probe[1];
     auto got = file->read(probe);
-    if (!got) return err("it can't be read: " + got.error());
-    auto src = std::unique_ptr<FileSource>(new FileSource(std::move(*file), *size));
+    if (!got) return err(std::string(unreadable) + got.error());
+    auto src = std::unique_ptr<FileSource>(new FileSource(std::move(*file), *size, unreadable));
     src->pos_ = *got;
     return src;
   }
   MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) override {
     if (at != pos_) {
-      if (MaybeError e = file_.seek(at)) return "it can't be read: " + *e;
+      if (MaybeError e = file_.seek(at)) return unreadable_ + *e;
       pos_ = at;
     }
     for (std::size_t got = 0; got < out.size();) {
       auto n = file_.read(std::span<char>(reinterpret_cast<char*>(out.data()) + got, out.size() - got));
-      if (!n) return "it can't be read: " + n.error();
+      if (!n) return unreadable_ + n.error();
       if (*n == 0) return CUT_SHORT;  // it shrank while it was read
       got += *n;
       pos_ += *n;
@@ -87,8 +89,12 @@ class FileSource : public SaveSource {
   }
 
  private:
-  FileSource(platform::SharedReadFile file, std::uint64_t size) : file_(std::move(file)) { size_ = size; }
+  FileSource(platform::SharedReadFile file, std::uint64_t size, std::string_view unreadable)
+      : file_(std::move(file)), unreadable_(unreadable) {
+    size_ = size;
+  }
   platform::SharedReadFile file_;
+  std::string unreadable_;
   std::uint64_t pos_ = 0;
 };
 
@@ -117,41 +123,67 @@ struct EntryCheck {
   std::uint8_t head[12] = {};  // the body's first bytes, as many as it has up to 12
 };
 
+// What the walk reuses from entry to entry. An entry of more than one piece is hashed
+// on a lane of its own while the next piece is read and decrypted: MD5 is most of a
+// check's time, and the rest then runs beside it.
+struct EntryBuffers {
+  std::vector<std::uint8_t> cipher = std::vector<std::uint8_t>(PIECE);
+  platform::BufferRing plain{4, PIECE};
+  platform::WorkLane md5_lane;
+};
+
 // Decrypts the entry's `size` bytes at `offset` (16 bytes of IV, then whole blocks) a
 // piece at a time and hashes its body on the way. The plain text is a length (4 bytes,
 // counting the body and the 16 bytes of MD5 that follow it), the body, the MD5 of the
 // body, then padding that nothing reads.
-Result<EntryCheck> check_entry(SaveSource& src, std::uint64_t offset, std::uint32_t size, std::vector<std::uint8_t>& cipher,
-                               std::vector<std::uint8_t>& plain) {
+Result<EntryCheck> check_entry(SaveSource& src, std::uint64_t offset, std::uint32_t size, EntryBuffers& buffers) {
   EntryCheck out;
   std::uint8_t iv[16];
   if (MaybeError e = src.read(offset, iv)) return err(std::move(*e));
   const std::uint64_t total = (size / 16) * 16 - 16;  // at least one block: size >= 32
   platform::Aes128CbcDecryption aes(SAVE_AES_KEY, iv);
   platform::Md5 md5;
+  const bool beside = total > PIECE;
+  // However the entry ends, the lane is done with `md5` before it goes.
+  struct Settle {
+    platform::WorkLane& lane;
+    ~Settle() { lane.wait_all(); }
+  } settle{buffers.md5_lane};
   std::uint8_t stored[16];
   std::uint64_t len = 0, wanted = total;
   for (std::uint64_t at = 0; at < wanted;) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, wanted - at));
-    if (MaybeError e = src.read(offset + 16 + at, std::span(cipher.data(), n))) return err(std::move(*e));
-    if (!aes.update(std::span<const std::uint8_t>(cipher.data(), n), plain.data())) return out;
+    std::uint8_t* cipher = buffers.cipher.data();
+    std::uint8_t* plain = reinterpret_cast<std::uint8_t*>(buffers.plain.next().data());
+    if (MaybeError e = src.read(offset + 16 + at, std::span(cipher, n))) return err(std::move(*e));
+    if (!aes.update(std::span<const std::uint8_t>(cipher, n), plain)) return out;
     if (at == 0) {
-      len = u32_at(plain, 0);
+      len = u32_at(std::span(plain, n), 0);
       if (len < 16 || len + 4 > total) return out;
       // Only the length, the body and its MD5 are read; whole blocks up to their end.
       wanted = (len + 4 + 15) / 16 * 16;
       out.body_size = len - 16;
-      std::memcpy(out.head, plain.data() + 4, static_cast<std::size_t>(std::min<std::uint64_t>(12, len - 16)));
+      std::memcpy(out.head, plain + 4, static_cast<std::size_t>(std::min<std::uint64_t>(12, len - 16)));
     }
     // This piece's share of the body [4, len - 12) and of the stored MD5 [len - 12, len + 4).
     const std::uint64_t end = at + n;
     const std::uint64_t body_from = std::max<std::uint64_t>(at, 4), body_to = std::min<std::uint64_t>(end, len - 12);
-    if (body_from < body_to) md5.update(plain.data() + (body_from - at), static_cast<std::size_t>(body_to - body_from));
+    if (body_from < body_to) {
+      const std::uint8_t* body = plain + (body_from - at);
+      const std::size_t body_bytes = static_cast<std::size_t>(body_to - body_from);
+      if (beside) {
+        buffers.plain.read_by(buffers.md5_lane,
+                              buffers.md5_lane.post([&md5, body, body_bytes] { md5.update(body, body_bytes); }));
+      } else {
+        md5.update(body, body_bytes);
+      }
+    }
     const std::uint64_t sum_from = std::max<std::uint64_t>(at, len - 12), sum_to = std::min<std::uint64_t>(end, len + 4);
     if (sum_from < sum_to)
-      std::memcpy(stored + (sum_from - (len - 12)), plain.data() + (sum_from - at), static_cast<std::size_t>(sum_to - sum_from));
+      std::memcpy(stored + (sum_from - (len - 12)), plain + (sum_from - at), static_cast<std::size_t>(sum_to - sum_from));
     at = end;
   }
+  buffers.md5_lane.wait_all();
   const auto digest = md5.finish();
   out.sound = std::memcmp(digest.data(), stored, 16) == 0;
   return out;
@@ -167,7 +199,7 @@ Result<SaveInfo> parse_source(SaveSource& src) {
   const std::uint32_t count = u32_at(head, 12);
   if (count == 0 || count > 64) return err("bad entry count");
 
-  std::vector<std::uint8_t> cipher(PIECE), plain(PIECE);
+  EntryBuffers buffers;
   SaveInfo info;
   info.entry_count = count;
   bool found_user = false;
@@ -187,7 +219,7 @@ Result<SaveInfo> parse_source(SaveSource& src) {
       info.damaged.push_back(std::move(*name));
       continue;
     }
-    Result<EntryCheck> entry = check_entry(src, data_offset, size, cipher, plain);
+    Result<EntryCheck> entry = check_entry(src, data_offset, size, buffers);
     if (!entry) return err(entry.error());
     if (!entry->sound) {
       info.damaged.push_back(std::move(*name));
@@ -226,10 +258,18 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path) {
   return data;
 }
 
-Result<SaveInfo> check_save_file(const fs::path& path) {
-  auto src = FileSource::open(path);
+namespace {
+Result<SaveInfo> parse_file(const fs::path& path, std::string_view unreadable) {
+  auto src = FileSource::open(path, unreadable);
   if (!src) return err(src.error());
-  auto info = parse_source(**src);
+  return parse_source(**src);
+}
+}  // namespace
+
+Result<SaveInfo> parse_save_file(const fs::path& path) { return parse_file(path, ""); }
+
+Result<SaveInfo> check_save_file(const fs::path& path) {
+  auto info = parse_file(path, "it can't be read: ");
   if (!info) return info;
   if (auto problem = save_problem_text(*info, steam_id_from_folder(path))) return err(*problem);
   return info;

@@ -35,7 +35,12 @@ struct SaveInfo {
 // Walks the container; the error texts are lower-case fragments for the callers' sentences.
 Result<SaveInfo> parse_save(std::span<const std::uint8_t> bytes);
 
-// Reads the whole file and checks it, including the owner against the folder's account.
+// parse_save over the file at `path`, read a piece at a time (a save is never held whole
+// in memory); a file that cannot be read gives the system's text alone.
+Result<SaveInfo> parse_save_file(const fs::path& path);
+
+// Checks the file as parse_save_file reads it, including the owner against the folder's
+// account; a file that cannot be read gives "it can't be read: " and the system's text.
 Result<SaveInfo> check_save_file(const fs::path& path);
 
 // The damage text, or the other-account text when the folder's account is known and differs.

@@ -84,10 +84,7 @@ std::string saves_report() {
       std::string risky;
       if (auto w = path_length_warning(path)) risky = "RISKY: " + *w + "; ";
       std::string check;
-      auto bytes = read_file_bytes(path);
-      if (!bytes) {
-        check = "BAD: " + bytes.error();
-      } else if (auto info = parse_save(*bytes); !info) {
+      if (auto info = parse_save_file(path); !info) {
         check = "BAD: " + info.error();
       } else {
         auto problem = save_problem_text(*info, account);

@@ -1,12 +1,10 @@
 #include "install/download.h"
 
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
+#include <cstring>
 #include <fstream>
-#include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/files.h"
@@ -14,6 +12,7 @@
 #include "core/text.h"
 #include "base/utf8.h"
 #include "platform/crypto.h"
+#include "platform/work_lane.h"
 
 namespace orv {
 
@@ -27,11 +26,11 @@ std::string errno_text(int saved) {
   return error_text(std::error_code(saved, std::generic_category()));
 }
 
-// Hashes and writes a download on a thread of its own, behind the network: the receiving
-// thread only copies each piece into one of a few large blocks, so receiving, hashing and
-// writing run side by side instead of one after another. A body that fits in one block
-// (most files of a release) is hashed and written on the receiving thread at the end, and
-// so is everything when no thread can be started.
+// Hashes and writes a download beside the network: the receiving thread only copies each
+// piece into one of a few large blocks, and one lane hashes the blocks while another
+// writes them, so receiving, hashing and writing all run at once instead of one after
+// another. A body that fits in one block (most files of a release) is hashed and written
+// on the receiving thread at the end, with no thread started.
 class HashingWriter {
  public:
   explicit HashingWriter(std::ofstream& out) : out_(out) {}
@@ -40,29 +39,30 @@ class HashingWriter {
   // False once a write failed; finish() then tells why.
   bool add(std::span<const char> piece) {
     while (!piece.empty()) {
-      if (current_.capacity() == 0 && !take_block()) return false;
-      const std::size_t n = std::min(piece.size(), BLOCK - current_.size());
-      current_.insert(current_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+      if (failed_) return false;
+      if (current_.empty()) current_ = blocks_.next();
+      const std::size_t n = std::min(piece.size(), current_.size() - filled_);
+      std::memcpy(current_.data() + filled_, piece.data(), n);
+      filled_ += n;
       piece = piece.subspan(n);
-      if (current_.size() == BLOCK && !hand_over(true)) return false;
+      if (filled_ == current_.size()) hand_over();
     }
-    return true;
+    return !failed_;
   }
 
   // Hashes and writes what is left and waits for it; the reason when a write failed.
   std::optional<std::string> finish() {
     if (finished_) return failure_;
     finished_ = true;
-    if (!current_.empty()) hand_over(false);
-    if (worker_.joinable()) {
-      {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-      }
-      ready_.notify_all();
-      worker_.join();
+    if (!handed_over_) {
+      // Nothing has gone to the lanes: the one block is done here.
+      std::span<const char> rest(current_.data(), filled_);
+      sha_.update(rest.data(), rest.size());
+      write(rest);
     } else {
-      write_waiting();
+      if (filled_ > 0) hand_over();
+      hash_lane_.wait_all();
+      write_lane_.wait_all();
     }
     return failure_;
   }
@@ -72,86 +72,38 @@ class HashingWriter {
 
  private:
   static constexpr std::size_t BLOCK = std::size_t(1) << 20;
-  static constexpr int MAX_BLOCKS = 8;
+  static constexpr std::size_t BLOCKS = 8;
 
-  bool take_block() {
-    std::unique_lock lock(mutex_);
-    if (free_.empty() && blocks_ < MAX_BLOCKS) {
-      ++blocks_;
-      current_.reserve(BLOCK);
-      return !failure_;
-    }
-    if (free_.empty() && !worker_.joinable()) {
-      lock.unlock();
-      write_waiting();
-      lock.lock();
-    }
-    returned_.wait(lock, [this] { return !free_.empty() || failure_; });
-    if (failure_) return false;
-    current_ = std::move(free_.back());
-    free_.pop_back();
-    return true;
-  }
-
-  bool hand_over(bool more_to_come) {
-    {
-      std::lock_guard lock(mutex_);
-      if (failure_) return false;
-      full_.push_back(std::move(current_));
-    }
+  void hand_over() {
+    std::span<const char> block(current_.data(), filled_);
+    blocks_.read_by(hash_lane_, hash_lane_.post([this, block] { sha_.update(block.data(), block.size()); }));
+    blocks_.read_by(write_lane_, write_lane_.post([this, block] { write(block); }));
+    handed_over_ = true;
     current_ = {};
-    if (more_to_come && !worker_.joinable() && !no_thread_) {
-      try {
-        worker_ = std::thread([this] { work(); });
-      } catch (const std::system_error&) {
-        no_thread_ = true;
-      }
-    }
-    ready_.notify_one();
-    return true;
+    filled_ = 0;
   }
 
-  // Hashes and writes one block; the reason when the write failed.
-  std::optional<std::string> write_block(const std::vector<char>& block) {
-    sha_.update(block.data(), block.size());
+  // Runs on the writing lane (or at the end on the receiving thread); after a failed
+  // write the rest is let go.
+  void write(std::span<const char> block) {
+    if (failed_ || block.empty()) return;
     errno = 0;
     out_.write(block.data(), static_cast<std::streamsize>(block.size()));
-    if (out_) return std::nullopt;
-    return errno_text(errno);
+    if (out_) return;
+    failure_ = errno_text(errno);
+    failed_ = true;
   }
-
-  // Takes the blocks waiting in turn; the worker waits for more until it is told to close.
-  void write_waiting(bool wait_for_more = false) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      if (wait_for_more) ready_.wait(lock, [this] { return !full_.empty() || closing_; });
-      if (full_.empty()) return;
-      std::vector<char> block = std::move(full_.front());
-      full_.pop_front();
-      const bool skip = failure_.has_value();  // after a failed write the rest is only returned
-      lock.unlock();
-      std::optional<std::string> failed = skip ? std::nullopt : write_block(block);
-      block.clear();
-      lock.lock();
-      if (failed) failure_ = std::move(failed);
-      free_.push_back(std::move(block));
-      returned_.notify_one();
-    }
-  }
-
-  void work() { write_waiting(true); }
 
   std::ofstream& out_;
   platform::Sha256 sha_;
-  std::mutex mutex_;
-  std::condition_variable ready_, returned_;
-  std::deque<std::vector<char>> full_;
-  std::vector<std::vector<char>> free_;
-  std::vector<char> current_;
-  int blocks_ = 0;
-  bool closing_ = false, finished_ = false, no_thread_ = false;
-  std::optional<std::string> failure_;  // the first write that failed
-  std::thread worker_;
+  std::optional<std::string> failure_;  // the first write that failed, set by the writing lane
+  std::atomic<bool> failed_ = false;
+  platform::BufferRing blocks_{BLOCKS, BLOCK};
+  std::span<char> current_;
+  std::size_t filled_ = 0;
+  bool handed_over_ = false, finished_ = false;
+  // Last, so they finish their tasks before the blocks and the digest go.
+  platform::WorkLane hash_lane_, write_lane_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "install/zip_reader.h"
 #include "platform/crypto.h"
 #include "platform/fs_ops.h"
+#include "platform/work_lane.h"
 
 namespace orv {
 
@@ -37,13 +38,37 @@ std::string shown_name(std::string path) {
   return path;
 }
 
+// The SHA-256 of each unpacked entry, computed on a lane beside the inflate of the
+// entries that follow it. A digest that differs is kept as the first mismatch; settle()
+// waits for the lane and gives it, so that it wins over anything a later entry did.
+class EntryDigests : public ZipPieces {
+ public:
+  std::span<char> buffer() override { return pieces_.next(); }
+  void written(std::span<const char> piece) override {
+    pieces_.read_by(lane_, lane_.post([this, piece] { sha_.update(piece.data(), piece.size()); }));
+  }
+  // Compares the digest of the pieces written since the last call with `expected`.
+  void expect(std::string name, std::string expected) {
+    lane_.post([this, name = std::move(name), expected = std::move(expected)] {
+      const std::string digest = to_hex(sha_.finish());
+      if (!mismatch_ && !ascii_iequals(digest, expected)) mismatch_ = name + ": checksum mismatch in archive";
+    });
+  }
+  MaybeError settle() {
+    lane_.wait_all();
+    return mismatch_;
+  }
+
+ private:
+  platform::Sha256 sha_;
+  MaybeError mismatch_;  // set on the lane
+  platform::BufferRing pieces_{4, 256 * 1024};
+  platform::WorkLane lane_;  // last: it is done with the buffers and the digest before they go
+};
+
 // Unpacks the needed entries of one downloaded archive into the staging folder.
-MaybeError unpack_archive(const fs::path& archive, const fs::path& staging,
-                          const std::map<std::string, std::string>& needed, const JobProgressRef& progress) {
-  Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(archive);
-  if (!opened) return opened.error();
-  ZipReader& zip = *opened.value();
-  relabel_progress(progress, "Unpacking");
+MaybeError unpack_entries(ZipReader& zip, const fs::path& staging, const std::map<std::string, std::string>& needed,
+                          EntryDigests& digests, const JobProgressRef& progress) {
   Result<bool> more = zip.first();
   while (true) {
     if (!more) return more.error();
@@ -66,15 +91,25 @@ MaybeError unpack_archive(const fs::path& archive, const fs::path& staging,
         fs::create_directories(target->parent_path(), ec);
         if (ec) return platform::os_error_text(ec);
         set_progress_detail(progress, name);
-        platform::Sha256 hasher;
-        if (MaybeError e = zip.extract_current(*target, &hasher)) return path_text(*target) + ": " + *e;
-        auto digest = hasher.finish();
-        if (!ascii_iequals(to_hex(digest), want->second)) return name + ": checksum mismatch in archive";
+        if (MaybeError e = zip.extract_current(*target, &digests)) return path_text(*target) + ": " + *e;
+        digests.expect(name, want->second);
       }
     }
     more = zip.next();
   }
   return std::nullopt;
+}
+
+MaybeError unpack_archive(const fs::path& archive, const fs::path& staging,
+                          const std::map<std::string, std::string>& needed, const JobProgressRef& progress) {
+  Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(archive);
+  if (!opened) return opened.error();
+  relabel_progress(progress, "Unpacking");
+  EntryDigests digests;
+  MaybeError failed = unpack_entries(*opened.value(), staging, needed, digests, progress);
+  // An earlier entry's mismatch is what a walk one entry at a time would have stopped at.
+  if (MaybeError mismatch = digests.settle()) return mismatch;
+  return failed;
 }
 
 }  // namespace
@@ -159,18 +194,28 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   // 6. Installing. From the first replacement on, the install holds bytes its record
   // does not describe, so the record first stops vouching for the files about to
   // change: a run that ends half-way leaves them to be checked again, whatever release
-  // the server offers next. Configuration files keep their digests: they are judged by
-  // the record alone, and it is what tells the player's edits apart.
-  if (old && !needs.empty()) {
-    old_record = *old;
-    old = &*old_record;
-    std::set<std::string> changing;
-    for (const FileEntry* e : needs)
+  // the server offers next. Configuration files keep their digests in this component's
+  // record: they are judged by the record alone, and it is what tells the player's edits
+  // apart. Other components' records stop vouching for every path this one may write: a
+  // stale one (of a component the release no longer lists, say) would otherwise keep the
+  // new bytes from being deleted, or trust them, when the path changes hands again.
+  if (!needs.empty()) {
+    if (old) {
+      old_record = *old;
+      old = &*old_record;
+    }
+    std::set<std::string> changing, written;
+    for (const FileEntry* e : needs) {
+      written.insert(install_path_key(e->path));
       if (!e->config) changing.insert(install_path_key(e->path));
-    InstalledComponent& current = state.components[component.id];
-    const std::size_t before = current.files.size();
-    std::erase_if(current.files, [&](const auto& f) { return changing.count(install_path_key(f.first)) > 0; });
-    if (current.files.size() != before) {
+    }
+    bool dropped = false;
+    for (auto& [id, record] : state.components) {
+      const std::set<std::string>& gone = id == component.id ? changing : written;
+      auto is_gone = [&](const auto& f) { return gone.count(install_path_key(f.first)) > 0; };
+      if (std::erase_if(record.files, is_gone) > 0) dropped = true;
+    }
+    if (dropped) {
       if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
     }
   }

@@ -43,6 +43,13 @@ JobResult update(JobInputs& in, bool verify) {
     r.status = red(lock.error());
     return r;
   }
+  // What is installed is read again under the lock: another launcher may have changed the
+  // install since the window read it, and a record it no longer holds must not vouch for
+  // files. The player's choices stay the window's copy (the window keeps them in any case).
+  InstallState on_disk = load_install_state(in.config.install_dir);
+  in.state.release = std::move(on_disk.release);
+  in.state.profile = std::move(on_disk.profile);
+  in.state.components = std::move(on_disk.components);
   std::vector<std::string> kept;
   bool any_done = false;
   for (const Component& c : sort_components_core_first(m.components)) {

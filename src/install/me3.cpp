@@ -173,7 +173,8 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
   if (MaybeError e = unpack_me3(download, staging)) return fail(*e);
   if (!me3_files_present(staging)) return fail("the zip is missing me3's files");
   fs::remove_all(target, ec);
-  ec = platform::rename_replace(staging, target);
+  // A folder is renamed into a free name: Windows does not replace folders.
+  ec = platform::rename_no_replace(staging, target);
   if (ec) return fail(path_text(target) + ": " + platform::os_error_text(ec));
   std::error_code rm;
   fs::remove(download, rm);

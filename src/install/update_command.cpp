@@ -47,25 +47,13 @@ int run_update_command(const LauncherConfig& config, bool verify,
   };
 
   // The manifest comes (libcurl loaded, the answer read and parsed) while this thread
-  // takes the install's lock, looks for programs holding install files and reads the
-  // install's state; the answers are then taken in turn.
+  // looks for programs holding install files, which only reads.
   std::future<Result<Manifest>> fetching =
       std::async(std::launch::async, [&config] { return fetch_manifest(config.manifest_url); });
-  // One writer per install: another launcher's run is never mixed with this one.
-  Result<InstallLock> lock = lock_install(config.install_dir);
-  FilesInUse holders;
-  InstallState state;
-  if (lock) {
-    holders = holder_queries().who_has_files_open(config.install_dir);
-    state = load_install_state(config.install_dir);
-  }
+  FilesInUse holders = holder_queries().who_has_files_open(config.install_dir);
   Result<Manifest> fetched = fetching.get();
   if (!fetched) {
     print("error: " + fetched.error());
-    return 1;
-  }
-  if (!lock) {
-    print("error: " + lock.error());
     return 1;
   }
   const Manifest& m = fetched.value();
@@ -74,6 +62,16 @@ int run_update_command(const LauncherConfig& config, bool verify,
     print("error: close these first, they have Orvandel files open: " + holder_queries().lockers_text(holders));
     return 1;
   }
+
+  // Only now is there work to guard: a run that stops before this has created nothing.
+  // One writer per install: another launcher's run is never mixed with this one, and the
+  // state is read under the lock.
+  Result<InstallLock> lock = lock_install(config.install_dir);
+  if (!lock) {
+    print("error: " + lock.error());
+    return 1;
+  }
+  InstallState state = load_install_state(config.install_dir);
 
   JobProgressRef progress = new_job_progress();
 

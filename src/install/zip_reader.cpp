@@ -1,12 +1,12 @@
 #include "install/zip_reader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
 #include "base/files.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "platform/crypto.h"
 #include "platform/zip_io.h"
 
 namespace orv {
@@ -78,7 +78,7 @@ Result<ZipEntryInfo> ZipReader::current() {
   return out;
 }
 
-MaybeError ZipReader::extract_current(const fs::path& target, platform::Sha256* hasher) {
+MaybeError ZipReader::extract_current(const fs::path& target, ZipPieces* pieces) {
   unzFile h = static_cast<unzFile>(handle_);
   int rc = unzOpenCurrentFile(h);
   if (rc != UNZ_OK) return zip_error_text(rc);
@@ -87,20 +87,24 @@ MaybeError ZipReader::extract_current(const fs::path& target, platform::Sha256* 
     unzCloseCurrentFile(h);
     return "cannot be created for writing";
   }
-  std::vector<char> buf(1 << 20);
-  for (;;) {
-    int n = unzReadCurrentFile(h, buf.data(), static_cast<unsigned>(buf.size()));
+  constexpr std::size_t OWN_BUFFER = 256 * 1024;
+  if (!pieces && !buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(OWN_BUFFER);
+  // Up to the entry's size and no further: a last read only to learn that nothing is
+  // left would take a buffer of `pieces` for nothing.
+  while (unzeof(h) == 0) {
+    std::span<char> buf = pieces ? pieces->buffer() : std::span<char>(buffer_.get(), OWN_BUFFER);
+    int n = unzReadCurrentFile(h, buf.data(), static_cast<unsigned>(std::min<std::size_t>(buf.size(), 1u << 30)));
     if (n < 0) {
       unzCloseCurrentFile(h);
       return zip_error_text(n);
     }
     if (n == 0) break;
-    if (hasher) hasher->update(buf.data(), static_cast<size_t>(n));
     out.write(buf.data(), n);
     if (!out) {
       unzCloseCurrentFile(h);
       return "write failed";
     }
+    if (pieces) pieces->written(buf.first(static_cast<std::size_t>(n)));
   }
   out.close();
   if (!out) {

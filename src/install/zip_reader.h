@@ -8,9 +8,7 @@
 
 #include "base/result.h"
 
-namespace orv::platform {
-class Sha256;
-}
+#include <span>
 
 namespace orv {
 
@@ -20,6 +18,18 @@ struct ZipEntryInfo {
   std::string raw_name;      // the stored name's bytes, up to the first NUL
   bool name_has_nul = false;  // the stored name held a NUL before its end
   std::uint64_t size = 0;     // uncompressed size
+};
+
+// Where extract_current puts each piece of an entry's data, and what it hands the piece
+// to once it is written: a digest computed beside the inflate gives out buffers that
+// come round again only once it has read them.
+class ZipPieces {
+ public:
+  virtual ~ZipPieces() = default;
+  // The buffer the next piece is inflated into (never empty).
+  virtual std::span<char> buffer() = 0;
+  // The piece just written, in a buffer that buffer() gave out.
+  virtual void written(std::span<const char> piece) = 0;
 };
 
 class ZipReader {
@@ -34,13 +44,15 @@ class ZipReader {
   Result<bool> first();
   Result<bool> next();
   Result<ZipEntryInfo> current();
-  // Writes the current entry's data into `target` (created or truncated), feeding it to
-  // `hasher` when given. A CRC-32 mismatch or damaged data is an error.
-  MaybeError extract_current(const fs::path& target, platform::Sha256* hasher = nullptr);
+  // Writes the current entry's data into `target` (created or truncated), a piece at a
+  // time through `pieces` when given, else through a buffer of the reader's own that
+  // serves every entry. A CRC-32 mismatch or damaged data is an error.
+  MaybeError extract_current(const fs::path& target, ZipPieces* pieces = nullptr);
 
  private:
   explicit ZipReader(void* handle) : handle_(handle) {}
   void* handle_;
+  std::unique_ptr<char[]> buffer_;
 };
 
 // The reader's text for one of minizip's result codes.

@@ -19,7 +19,8 @@ struct FileHolder {
 // program; empty on any failure.
 std::vector<FileHolder> programs_holding(const std::vector<std::filesystem::path>& files);
 
-// True for a symbolic link, a junction or another reparse point.
+// True for a symbolic link or a junction (on Windows a name-surrogate reparse point; a
+// cloud file's placeholder is no link).
 bool is_link(const std::filesystem::path& path);
 
 enum class CloseStatus {

@@ -1,7 +1,7 @@
 #pragma once
 // Looking at, copying and removing folder trees without ever following a link: a symbolic
-// link, a junction or any other reparse point is an entry of its own, never the thing it
-// points to. Every error is the operating system's own code.
+// link or a junction is an entry of its own, never the thing it points to. Every error is
+// the operating system's own code.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -23,12 +23,18 @@ struct EntryInfo {
   std::uint64_t size = 0;  // a link's own size, never its target's
 };
 
-// The entry itself (lstat; GetFileAttributesExW, where a reparse point counts as a link).
-// None when it cannot be read; `ec` then says why.
+// The entry itself (lstat; GetFileAttributesExW, with windows_entry_kind below). None when
+// it cannot be read; `ec` then says why.
 std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec);
 // True unless the system says nothing is there (an entry it cannot read still counts; a
 // name it cannot take, or one too long for it, does not).
 bool entry_exists(const fs::path& path);
+// What a Windows entry is, from its attributes and its reparse tag (read only when the
+// attributes hold FILE_ATTRIBUTE_REPARSE_POINT). Only a name surrogate is a link (a
+// symbolic link, a junction: IsReparseTagNameSurrogate); any other reparse point, such as
+// a cloud file's placeholder, is the ordinary file or folder it stands for. A pure
+// decision, so both builds test it.
+EntryKind windows_entry_kind(std::uint32_t attributes, std::uint32_t reparse_tag);
 
 // Removes a file, a link (the link itself) or a folder with everything in it. A link met
 // anywhere in the tree is removed as a link; what it points to is never entered. Goes on

@@ -18,10 +18,20 @@ namespace orv::platform {
 
 namespace fs = std::filesystem;
 
+// Replacing a file. On Windows a read-only mark on `to` stops neither of the two (it is
+// taken off first, as a replacing rename on POSIX ignores permissions), and a copy does
+// not take the mark of `from` along.
+//
 // Renames `from` onto `to`, replacing a file already there.
 std::error_code rename_replace(const fs::path& from, const fs::path& to);
 // Copies the bytes of `from` over `to` (created or truncated) and flushes them to disk.
 std::error_code copy_file_over(const fs::path& from, const fs::path& to);
+// The attributes a Windows file is given before it is replaced (renamed or copied over),
+// which the system refuses while it carries the read-only mark: the same without that
+// mark. None when nothing stands in the way, and for a folder, whose read-only mark
+// means something else (a customised folder) and stops no replacement.
+std::optional<std::uint32_t> windows_attributes_for_replacing(std::uint32_t attributes);
+
 // Reads a whole file in pieces, handing each to `piece` as it arrives. The error is the
 // system's own code (a sharing or lock violation on Windows, a folder in the file's
 // place, a disk error part-way); the pieces before it have been handed over.
@@ -57,8 +67,8 @@ std::uint64_t system_time_precise();
 std::error_code set_file_write_time(const fs::path& file, std::uint64_t time);
 
 // One name in a folder and what it is, as the listing itself tells (readdir's d_type,
-// FindFirstFile's attributes), so a walk needs no call per entry. A symbolic link, a
-// junction or another reparse point is a Link, never followed (EntryKind: file_tree.h).
+// FindFirstFile's attributes and reparse tag), so a walk needs no call per entry. A
+// symbolic link or a junction is a Link, never followed (windows_entry_kind: file_tree.h).
 struct FolderEntry {
   fs::path name;
   EntryKind kind = EntryKind::Other;

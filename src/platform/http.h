@@ -4,7 +4,13 @@
 // Failures are finished texts; the ones a player can meet are fixed here for both
 // back ends: "http status: {}", "timeout: connect", "timeout: global", stall_text(),
 // "host not found", "connection failed", "io: {}", "too many redirects", "tls: {}",
-// "invalid address: {}".
+// "invalid address: {}", insecure_redirect_text().
+//
+// Redirects (301, 302, 303, 307 and 308) are followed by the clients themselves, by one
+// rule: at most max_redirects of them; never from https to plain http (the request fails
+// with insecure_redirect_text()); a POST keeps its method and body (307, 308), and a POST
+// answered with 301, 302 or 303, which would go on as a GET without its body, is not
+// followed: that redirect is the answer.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,18 +45,24 @@ struct HttpSettings {
   // long (whole seconds; libcurl's low-speed limit, WinHTTP's receive time-out).
   std::optional<std::chrono::milliseconds> stall_timeout;
   // Answers of status 400 and above end the request with "http status: {}"; their body
-  // is not read. When false they are returned like any other answer.
+  // is not read. So does a POST's redirect that is not followed (its body was not
+  // delivered). When false they are returned like any other answer.
   bool status_errors = true;
   // None: the client library's own default.
   std::optional<std::string> user_agent;
   std::optional<HttpProxy> proxy;  // none: direct connections
   int max_redirects = 10;
+  // Root certificates (PEM) that libcurl trusts in place of its own list: the tests' own
+  // authority. WinHTTP always takes the system's store, where such a test puts its own.
+  std::optional<std::string> ca_pem;
 };
 
 // "the response body is larger than request limit: {}"
 std::string body_limit_text(std::uint64_t limit);
 // "timeout: stalled (less than 1 byte per second for {} s)"
 std::string stall_text(std::chrono::milliseconds limit);
+// "redirect from https to http refused"
+std::string insecure_redirect_text();
 
 // An answer whose status and headers have arrived; the body streams through read().
 class HttpResponse {

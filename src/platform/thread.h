@@ -31,8 +31,9 @@ class Thread {
   std::unique_ptr<Native> native_;
 };
 
-// Runs `body` on a new thread. When no thread can be started at all, `body` runs on the
-// calling thread before this returns, so the work is never lost.
+// Runs `body` on a new thread. When no thread can be started at all, the program ends
+// with a line on standard error: run on the caller instead, a background loop such as
+// the server-status poll would never hand the window back.
 Thread start_thread(std::function<void()> body, std::size_t stack_bytes = BACKGROUND_STACK_BYTES);
 
 // The calling thread's stack size as the system reports it; 0 when it cannot tell.

@@ -53,8 +53,6 @@ class WindowShell {
   // Whether the window has the keyboard focus; none when the system does not say.
   virtual std::optional<bool> focused() const = 0;
   virtual RepaintHandle repaint_handle() = 0;
-  // Hides a console window that only this process uses (started from a double-click).
-  virtual void detach_lonely_console() {}
 };
 
 // Creates the window with its context current on the calling thread.

@@ -50,6 +50,7 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 
 // The first four bytes of a memory snapshot.
 bool starts_with_mdmp(const fs::path& path) {
+  if (!is_regular_file_target(path)) return false;  // a FIFO or a device is never opened
   auto file = platform::SharedReadFile::open(path);
   if (!file) return false;
   std::array<char, 4> head{};
@@ -62,17 +63,11 @@ bool starts_with_mdmp(const fs::path& path) {
   return std::string_view(head.data(), 4) == "MDMP";
 }
 
-std::optional<std::string> read_whole_text(const fs::path& path) {
-  auto file = platform::SharedReadFile::open(path);
-  if (!file) return std::nullopt;
-  std::string out;
-  std::array<char, 65536> buffer;
-  for (;;) {
-    auto n = file->read(buffer);
-    if (!n) return std::nullopt;
-    if (*n == 0) return valid_utf8(out);
-    out.append(buffer.data(), *n);
-  }
+// A crash report's text file, as text; none when read_crash_file leaves it out.
+std::optional<std::string> read_crash_text(const fs::path& path) {
+  auto bytes = read_crash_file(path);
+  if (!bytes) return std::nullopt;
+  return valid_utf8(*bytes);
 }
 
 std::optional<CrashInfo> gather_crash(const fs::path& install_dir, std::optional<FileTime> session_start,
@@ -82,7 +77,7 @@ std::optional<CrashInfo> gather_crash(const fs::path& install_dir, std::optional
   CrashInfo crash;
   crash.folder = *folder;
   crash.time = file_modified_time(*folder / "report.json");
-  if (auto text = read_whole_text(*folder / "report.json")) {
+  if (auto text = read_crash_text(*folder / "report.json")) {
     json doc = json::parse(*text, nullptr, false);
     if (!doc.is_discarded() && doc.is_object()) {
       auto it = doc.find("kind");
@@ -195,21 +190,25 @@ ReportContents gather_report(const fs::path& install_dir, const InstallState& st
   return c;
 }
 
-std::string prepare_note(std::string_view note) {
-  std::u32string collapsed;
+std::string prepare_note(std::string_view note, const Scrubber& scrubber) {
+  std::string collapsed;
   bool gap = false;
   for_each_code_point(note, [&](char32_t cp) {
     if (is_white_space(cp)) {
       gap = !collapsed.empty();
       return;
     }
-    if (gap) collapsed += U' ';
+    if (gap) collapsed += ' ';
     gap = false;
-    collapsed += cp;
+    append_utf8(collapsed, cp);
   });
-  if (collapsed.size() > 500) collapsed.resize(500);
+  // Scrubbed whole, then cut: a name that crossed the cut would leave its first part behind.
+  const std::string scrubbed = scrub(scrubber, collapsed);
   std::string out;
-  for (char32_t cp : collapsed) append_utf8(out, cp);
+  std::size_t kept = 0;
+  for_each_code_point(scrubbed, [&](char32_t cp) {
+    if (kept++ < 500) append_utf8(out, cp);
+  });
   return out;
 }
 
@@ -235,7 +234,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
   // 3: the crash's own texts, scrubbed; an unreadable one is simply missing.
   if (c.crash && o.include_crash) {
     for (const char* name : {"report.json", "unhandled.txt"}) {
-      auto text = read_whole_text(c.crash->folder / name);
+      auto text = read_crash_text(c.crash->folder / name);
       if (!text) continue;
       if (auto e = zip_add_scrubbed_text(zip, scrubber, std::string("crash/") + name, *text)) return e;
     }
@@ -306,7 +305,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
   info["kind"] = "bug_report";
   info["launcher"] = ORVANDEL_VERSION;
   info["left_out"] = left_out;
-  info["note"] = scrub(scrubber, prepare_note(o.note));
+  info["note"] = prepare_note(o.note, scrubber);
   info["orvandel"] = state.release ? json(valid_utf8(*state.release)) : json(nullptr);
   info["previous_session_start"] = file_time_json(c.previous_session_start, now);
   info["save_check"] = save_check;

@@ -65,7 +65,8 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& contents, 
 MaybeError zip_add_scrubbed_text(ZipWriter& zip, const Scrubber& scrubber, const std::string& name,
                                  std::string_view text);
 
-// The note as info.json keeps it: whitespace runs made one space, trimmed, 500 characters.
-std::string prepare_note(std::string_view note);
+// The note as info.json keeps it: whitespace runs made one space, trimmed, scrubbed, and
+// then cut to 500 characters.
+std::string prepare_note(std::string_view note, const Scrubber& scrubber);
 
 }  // namespace orv

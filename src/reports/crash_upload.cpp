@@ -1,19 +1,17 @@
 #include "reports/crash_upload.h"
 
 #include <algorithm>
-#include <array>
 #include <fstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "base/files.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/http_client.h"
-#include "platform/shared_file.h"
 #include "platform/thread.h"
+#include "reports/discovery.h"
 #include "reports/zip_writer.h"
 
 namespace orv {
@@ -24,7 +22,7 @@ namespace {
 
 // A marker is pending when it cannot be read or reads exactly "rejected".
 bool marker_pending(const fs::path& report_dir) {
-  auto marker = read_file(report_dir / ".sent");
+  auto marker = read_crash_file(report_dir / ".sent");
   return !marker || *marker == "rejected";
 }
 
@@ -32,19 +30,6 @@ bool marker_pending(const fs::path& report_dir) {
 void write_marker(const fs::path& report_dir, std::string_view content) {
   std::ofstream out(report_dir / ".sent", std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
-std::optional<std::string> read_whole(const fs::path& path) {
-  auto file = platform::SharedReadFile::open(path);
-  if (!file) return std::nullopt;
-  std::string out;
-  std::array<char, 65536> buffer;
-  for (;;) {
-    auto n = file->read(buffer);
-    if (!n) return std::nullopt;
-    if (*n == 0) return out;
-    out.append(buffer.data(), *n);
-  }
 }
 
 }  // namespace
@@ -71,8 +56,8 @@ std::vector<fs::path> list_crash_reports(const fs::path& install_dir) {
     std::error_code ec;
     fs::directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-      std::error_code e2;
-      if (!fs::exists(it->path() / "report.json", e2) || e2) continue;
+      // A report.json that is (or links to) a FIFO, a device or a folder is no report.
+      if (!is_regular_file_target(it->path() / "report.json")) continue;
       if (marker_pending(it->path())) found.push_back(it->path());
     }
   }
@@ -90,12 +75,12 @@ std::vector<fs::path> list_crash_reports(const fs::path& install_dir) {
 Result<std::string> crash_report_zip(const fs::path& report_dir, bool include_snapshot) {
   ZipWriter zip = ZipWriter::in_memory();
   for (const char* name : {"report.json", "unhandled.txt"}) {
-    if (auto bytes = read_whole(report_dir / name)) {
+    if (auto bytes = read_crash_file(report_dir / name)) {
       if (auto e = zip.add(name, *bytes)) return err(*e);
     }
   }
   if (include_snapshot) {
-    auto bytes = read_whole(report_dir / "minidump.dmp");
+    auto bytes = read_crash_file(report_dir / "minidump.dmp");
     if (bytes && bytes->starts_with("MDMP")) {
       if (auto e = zip.add("minidump.dmp", *bytes)) return err(*e);
     }

@@ -1,5 +1,6 @@
 #include "reports/discovery.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/unicode.h"
@@ -36,6 +37,20 @@ constexpr std::array<LogRow, 11> kModLogs = {{
 }};
 
 constexpr std::size_t kCopyBuffer = 8192;
+
+// At most `most` bytes from where the file stands; fewer when it ends first.
+Result<std::string> read_up_to(platform::SharedReadFile& file, std::uint64_t most) {
+  std::string bytes;
+  std::array<char, 65536> buffer;
+  while (bytes.size() < most) {
+    const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), most - bytes.size()));
+    auto n = file.read(std::span<char>(buffer.data(), ask));
+    if (!n) return err(n.error());
+    if (*n == 0) break;
+    bytes.append(buffer.data(), *n);
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -165,6 +180,22 @@ std::optional<LogFile> keep_nonempty_file(const fs::path& path, const std::strin
   return LogFile{found->path, name, found->size};
 }
 
+bool is_regular_file_target(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::status(path, ec)) && !ec;
+}
+
+std::optional<std::string> read_crash_file(const fs::path& path, std::uint64_t limit) {
+  if (!is_regular_file_target(path)) return std::nullopt;
+  std::error_code ec;
+  if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > limit) return std::nullopt;
+  auto file = platform::SharedReadFile::open(path);
+  if (!file) return std::nullopt;
+  Result<std::string> bytes = read_up_to(*file, limit + 1);  // one byte more tells a file that grew past it
+  if (!bytes || bytes->size() > limit) return std::nullopt;
+  return std::move(bytes.value());
+}
+
 Result<Tail> read_tail(const fs::path& path, std::uint64_t limit) {
   auto file = platform::SharedReadFile::open(path);
   if (!file) return err(path_text(path) + ": " + file.error());
@@ -174,16 +205,11 @@ Result<Tail> read_tail(const fs::path& path, std::uint64_t limit) {
   if (cut) {
     if (auto e = file->seek(*length - limit)) return err(*e);
   }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(cut ? limit : *length));
-  std::array<char, 65536> buffer;
-  for (;;) {
-    auto n = file->read(buffer);
-    if (!n) return err(n.error());
-    if (*n == 0) break;
-    bytes.append(buffer.data(), *n);
-  }
-  std::string text = valid_utf8(bytes);
+  // A log still being written grows while it is read: only the bytes it held when its
+  // length was taken are read, never more than the limit.
+  Result<std::string> bytes = read_up_to(*file, cut ? limit : *length);
+  if (!bytes) return err(bytes.error());
+  std::string text = valid_utf8(*bytes);
   if (cut) {
     if (auto lf = text.find('\n'); lf != std::string::npos) text.erase(0, lf + 1);
   }

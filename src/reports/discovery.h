@@ -65,6 +65,17 @@ nlohmann::json log_file_info(std::optional<FileTime> time, FileTime now);
 std::optional<LogFile> keep_nonempty_file(const fs::path& path, const std::string& name);
 std::optional<FoundFile> keep_nonempty_file_path(const fs::path& path);
 
+// The most of one crash-report file that is read (its report.json, unhandled.txt or memory
+// snapshot); a larger one is left out as one that cannot be read.
+inline constexpr std::uint64_t CRASH_FILE_LIMIT = 64ull << 20;
+// True when the path is a regular file, itself or through links: a link to a FIFO, a
+// device or a folder is not (reading one could wait for ever).
+bool is_regular_file_target(const fs::path& path);
+// A crash-report file whole, when it is a regular file (is_regular_file_target) of at most
+// `limit` bytes that can be read; else none. Reading stops after the limit, even on a
+// file that grows meanwhile.
+std::optional<std::string> read_crash_file(const fs::path& path, std::uint64_t limit = CRASH_FILE_LIMIT);
+
 struct Tail {
   std::string text;  // valid UTF-8; starts with a whole line when cut
   bool cut = false;  // the file was longer than the limit

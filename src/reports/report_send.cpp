@@ -72,10 +72,10 @@ MaybeError save_report_zip(const fs::path& path, const fs::path& install_dir, co
 Result<ReportSent> send_bug_report(const fs::path& install_dir, const std::string& manifest_url,
                                    const ReportContents& contents, const ReportOptions& options,
                                    const InstallState& state, const ReportTimings& timings) {
-  std::error_code tmp_ec;
-  const fs::path tmp_dir = fs::temp_directory_path(tmp_ec);
-  if (tmp_ec) return err(platform::os_error_text(tmp_ec));
-  const fs::path tmp = tmp_dir / fmt::format("orvandel-bug-report-{}.zip", platform::current_pid());
+  // A temporary folder that is missing is told by the write below, with the file's name.
+  Result<fs::path> tmp_dir = platform::temp_folder();
+  if (!tmp_dir) return err(tmp_dir.error());
+  const fs::path tmp = *tmp_dir / fmt::format("orvandel-bug-report-{}.zip", platform::current_pid());
   RemoveAtEnd cleanup{tmp};
   if (auto e = write_report_zip_file(tmp, contents, options, build_scrubber(install_dir), state, timings)) return err(*e);
   std::error_code ec;

@@ -1,5 +1,7 @@
 #include "ui/backdrop.h"
 
+#include <cmath>
+
 #include "ui/models/backdrop_scene.h"
 #include "ui/theme/painters.h"
 #include "ui/theme/text_layout.h"
@@ -29,9 +31,25 @@ void paint_hexagons(ImDrawList* dl, const std::vector<Hexagon>& hexes, Mesh& scr
   paint_mesh(dl, scratch);
 }
 
+// The picture as one textured rectangle. Written here rather than with the toolkit's image
+// call, which skips a tint of alpha 0: the breathing copy's tint is one, and adds its light.
 void paint_art(ImDrawList* dl, const Texture& tex, const ArtRect& r) {
   if (!tex.id) return;
-  dl->AddImage(tex.id, v(r.min), v(r.max), ImVec2(0, 0), ImVec2(1, 1), c(r.tint).u32());
+  dl->PushTextureID(tex.id);
+  dl->PrimReserve(6, 4);
+  dl->PrimRectUV(v(r.min), v(r.max), ImVec2(0, 0), ImVec2(1, 1), c(r.tint).u32());
+  dl->PopTextureID();
+}
+
+// A filled circle as a mesh: the toolkit's circles skip colours of alpha 0, which add light.
+void append_disc(Mesh& m, ImVec2 centre, float radius, Color32 colour) {
+  constexpr int SEGMENTS = 12;
+  const std::uint32_t mid = m.add(centre, colour);
+  for (int k = 0; k < SEGMENTS; ++k) {
+    const float a = float(k) / float(SEGMENTS) * 6.28318530718f;
+    m.add(ImVec2(centre.x + std::cos(a) * radius, centre.y + std::sin(a) * radius), colour);
+  }
+  for (std::uint32_t k = 0; k < SEGMENTS; ++k) m.triangle(mid, mid + 1 + k, mid + 1 + (k + 1) % SEGMENTS);
 }
 
 SceneRect scene_rect(const WindowRect& w) { return SceneRect{w.x0, w.y0, w.x1, w.y1}; }
@@ -57,8 +75,8 @@ void paint_backdrop(ImDrawList* dl, const WindowRect& w, double t, const Texture
     const std::uint32_t tail = scratch.add(v(s.kite[3]), TRANSPARENT);
     scratch.triangle(side1, head, tail);
     scratch.triangle(head, side2, tail);
+    append_disc(scratch, v(s.head), s.head_radius, c(s.head_colour));
     paint_mesh(dl, scratch);
-    dl->AddCircleFilled(v(s.head), s.head_radius, c(s.head_colour).u32());
   }
   paint_hexagons(dl, scene.embers, scratch);
   paint_art(dl, hero_art, scene.hero);

@@ -47,6 +47,28 @@ TEST(Entry, WriteIconOption) {
   EXPECT_EQ(bad.err, "");
 }
 
+// The executable is built to load wherever the system places it (address space layout
+// randomisation): an ELF file of type "shared object" (a PIE), or a PE image marked
+// DYNAMIC_BASE.
+TEST(Entry, TheExecutableLoadsAtAnAddressTheSystemChooses) {
+  auto bytes = read_file(test::launcher_exe());
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  const std::string& b = *bytes;
+  auto u16 = [&b](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(b.at(at))) |
+           static_cast<unsigned>(static_cast<unsigned char>(b.at(at + 1))) << 8;
+  };
+  if (b.starts_with("\x7f" "ELF")) {
+    EXPECT_EQ(u16(16), 3u) << "e_type: 2 is an executable fixed at its link address";
+  } else {
+    ASSERT_TRUE(b.starts_with("MZ"));
+    const std::size_t pe = u16(0x3c) | static_cast<std::size_t>(u16(0x3e)) << 16;
+    ASSERT_EQ(b.substr(pe, 4), std::string("PE\0\0", 4));
+    const std::size_t optional = pe + 24;
+    EXPECT_NE(u16(optional + 70) & 0x40u, 0u) << "DllCharacteristics lacks DYNAMIC_BASE";
+  }
+}
+
 TEST(Entry, FoldersWhereItsFilesShouldBeDoNotStopTheStart) {
   test::TempDir dir;
   const fs::path folder = dir.path() / "launcher";

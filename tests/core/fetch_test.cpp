@@ -100,6 +100,9 @@ TEST_F(FetchManifest, EveryFailureHasItsText) {
       {"too many redirects", server_->url("/_/redirect/11"), reach + "too many redirects"},
       {"over 10 MiB", server_->url("/_/pad/orvandel/manifest.json?to=10485761"),
        invalid + "the response body is larger than request limit: 10485760"},
+      // 100 MiB of zeros packed into 100 KiB, with that length announced.
+      {"gzip bomb", server_->url("/_/zeros?size=104857600"),
+       invalid + "the response body is larger than request limit: 10485760"},
       {"empty", server_->url("/empty.json"), invalid + "json: …"},
       {"wrong type", server_->url("/broken.json"), invalid + "json: …"},
       {"format 2", server_->url("/format2.json"), "this release needs a newer launcher (manifest format 2)"},

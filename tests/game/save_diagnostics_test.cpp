@@ -8,6 +8,7 @@
 #include "core/debug_form.h"
 #include "core/locks.h"
 #include "game/mode_fixture.h"
+#include "platform/file_lock.h"
 
 namespace orv {
 namespace {
@@ -44,6 +45,31 @@ TEST_F(CheckSavesMode, PrepareSavesAddsTheMigration) {
   EXPECT_EQ(out, "notes: []\nproblem: Some(SaveProblem { path: " + debug(a / "NR0000.orv") +
                      ", why: \"it is damaged: the checksum of USER_DATA011 doesn't match\", bak_ok: false })\n\n" +
                      report());
+}
+
+// A save that cannot be read is named with the system's text alone, where the launch
+// check puts "it can't be read: " before it.
+TEST_F(CheckSavesMode, AnUnreadableSaveIsBadWithTheSystemsText) {
+  fixtures();
+  const fs::path p = a / "NR0000.unreadable";
+  platform::FileLock lock;
+  std::error_code ec;
+  fs::create_symlink("/proc/self/mem", p, ec);  // on Linux, every read of its start fails
+  if (ec || !fs::is_regular_file(p, ec)) {
+    fs::remove(p, ec);
+    test::write_bytes(p, save(7));
+    lock.try_lock(p, ec);  // reads through other handles fail while it is held
+  }
+  auto direct = check_save_file(p);
+  const std::string prefix = "it can't be read: ";
+  if (direct || !direct.error().starts_with(prefix)) GTEST_SKIP() << "no unreadable file can be made here";
+  const std::optional<std::string> risky = path_length_warning(p);
+  auto [code, out] = run({"--check-saves"});
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.find(line("NR0000.unreadable", (risky ? "RISKY: " + *risky + "; " : std::string()) + "BAD: " +
+                                                   direct.error().substr(prefix.size()))),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(CheckSavesMode, CheckSavesWithNothingThere) {

@@ -9,6 +9,7 @@
 #include "game/save_ops.h"
 #include "game/game_env.h"
 #include "game/migration.h"
+#include "support/paths.h"
 
 namespace orv {
 namespace {
@@ -188,6 +189,27 @@ TEST(BackupCopy, NameCarriesTagAndStamp) {
   EXPECT_EQ(name[31], '-');
   EXPECT_EQ(slurp(*b), "save");
   EXPECT_EQ(now_time_stamp().size(), 15u);
+}
+
+// A vanilla save the player marked read-only: the mod save made from it is an ordinary
+// file the game can write, and a read-only mod save is still replaced.
+TEST(CopyVerified, TheCopyDoesNotTakeTheReadOnlyMarkAlong) {
+  if (!test::windows_build()) GTEST_SKIP() << "the read-only mark of Windows";
+  test::TempDir dir;
+  const auto read_only = [](const fs::path& p) {
+    return (fs::status(p).permissions() & fs::perms::owner_write) == fs::perms::none;
+  };
+  touch(dir / "NR0000.sl2", "vanilla");
+  fs::permissions(dir / "NR0000.sl2", fs::perms::owner_write, fs::perm_options::remove);
+  ASSERT_EQ(copy_verified(dir / "NR0000.sl2", dir / "NR0000.orv"), std::nullopt);
+  EXPECT_EQ(slurp(dir / "NR0000.orv"), "vanilla");
+  EXPECT_FALSE(read_only(dir / "NR0000.orv"));
+
+  touch(dir / "new", "new");
+  fs::permissions(dir / "NR0000.orv", fs::perms::owner_write, fs::perm_options::remove);
+  ASSERT_EQ(copy_verified(dir / "new", dir / "NR0000.orv"), std::nullopt);
+  EXPECT_EQ(slurp(dir / "NR0000.orv"), "new");
+  EXPECT_FALSE(fs::exists(dir / "NR0000.orv.tmp"));
 }
 
 }  // namespace

@@ -261,6 +261,32 @@ TEST(CheckSaveFile, TheFileGivesWhatItsBytesGive) {
   }
 }
 
+// An entry of many pieces is hashed beside its decryption: all of its body counts, and a
+// byte damaged far into it is found, from bytes and from the file alike.
+TEST(CheckSaveFile, AnEntryOfManyPiecesIsHashedWhole) {
+  test::TempDir dir;
+  const std::size_t piece = 128 * 1024;
+  std::vector<std::uint8_t> body(9 * piece + 5);
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7 + (i >> 12));
+  const auto sound = build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body}});
+  auto damaged = sound;
+  std::uint32_t data_offset = 0;
+  for (int i = 0; i < 4; ++i) data_offset |= static_cast<std::uint32_t>(damaged[64 + 32 + 16 + i]) << (8 * i);
+  damaged[data_offset + 16 + 7 * piece + 100] ^= 0x01;
+  const fs::path file = dir / "NR0000.sl2";
+  for (const auto& [bytes, hurt] : {std::pair{sound, false}, std::pair{damaged, true}}) {
+    SCOPED_TRACE(hurt);
+    test::write_bytes(file, bytes);
+    auto from_bytes = parse_save(bytes);
+    auto from_file = parse_save_file(file);
+    ASSERT_TRUE(from_bytes) << from_bytes.error();
+    ASSERT_TRUE(from_file) << from_file.error();
+    EXPECT_EQ(from_bytes->damaged, hurt ? std::vector<std::string>{"BIG"} : std::vector<std::string>{});
+    EXPECT_EQ(*from_file, *from_bytes);
+    EXPECT_EQ(from_file->owner, 9u);
+  }
+}
+
 // A path made of `folder_len` characters of folder, a separator and the file name.
 fs::path path_of(std::size_t total, const std::string& name) {
   return u8path(std::string(total - name.size() - 1, 'a') + "/" + name);

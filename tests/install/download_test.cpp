@@ -94,6 +94,29 @@ TEST_F(Download, AcceptsTheFileWhoseDigestMatches) {
   }
 }
 
+// A body is hashed and written in blocks of 1 MiB, a few of them in flight at once: sizes
+// around a block's and longer than all the blocks in flight arrive whole, and a wrong
+// digest of a long one still leaves no file.
+TEST_F(Download, BodiesOfEverySizeArriveWholeAndAreHashedWhole) {
+  const std::size_t block = 1024 * 1024;
+  for (std::size_t size : {std::size_t(1), block - 1, block, block + 1, 8 * block, 12 * block + 3}) {
+    SCOPED_TRACE(size);
+    const std::string content = pattern(size);
+    const std::string name = "sized-" + std::to_string(size) + ".bin";
+    write(site_->path() / name, content);
+    fs::path dest = dir_.path() / name;
+    auto e = download_file(server_->url("/" + name), dest, digest_of(content), size, labelled(size));
+    ASSERT_FALSE(e) << *e;
+    EXPECT_EQ(read(dest), content);
+    if (size > 8 * block) {
+      e = download_file(server_->url("/" + name), dest, digest_of(content + "x"), size, nullptr);
+      ASSERT_TRUE(e);
+      EXPECT_EQ(*e, server_->url("/" + name) + ": checksum mismatch, download corrupted");
+      EXPECT_FALSE(fs::exists(dest));
+    }
+  }
+}
+
 TEST_F(Download, ReplacesAnOlderFileOfTheSameName) {
   fs::path dest = dir_.path() / "mod.bin";
   write(dest, std::string(10 * 1024 * 1024, 'x'));
@@ -198,6 +221,22 @@ TEST_F(Download, ABodyPastItsDeclaredSizeEndsThereAndLeavesNoFile) {
   fs::path dest = dir_.path() / "exact.bin";
   ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dest, digest_of(content), content.size(), nullptr));
   EXPECT_EQ(read(dest), content);
+}
+
+// A CDN's answer: a file of zeros gzip-encoded with its packed length. One receive buffer
+// of it unpacks to more than any client would hold at once.
+TEST_F(Download, AGzipEncodedFileFarLargerThanItsPackedBodyDownloads) {
+  const std::uint64_t size = 100ull << 20;
+  platform::Sha256 sha;
+  const std::string block(1 << 20, '\0');
+  for (std::uint64_t done = 0; done < size; done += block.size()) sha.update(block.data(), block.size());
+  const std::string url = server_->url("/_/zeros?size=" + std::to_string(size));
+  fs::path dest = dir_.path() / "zeros.bin";
+  auto progress = labelled(size);
+  auto e = download_file(url, dest, to_hex(sha.finish()), size, progress);
+  ASSERT_FALSE(e) << *e;
+  EXPECT_EQ(fs::file_size(dest), size);
+  EXPECT_EQ(progress->snapshot().done, size);
 }
 
 TEST_F(Download, AStalledServerEndsTheDownloadAndLeavesNoFile) {

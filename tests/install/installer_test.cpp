@@ -130,6 +130,53 @@ TEST_F(InstallerTest, ADamagedEntryOrAWrongDigestStopsBeforeAnythingIsPlaced) {
   EXPECT_EQ(read_bytes(install / "a.bin"), "older");
 }
 
+// Entries are hashed while later ones unpack; what an entry-by-entry walk would stop at
+// first is still what ends the install, and entries of many pieces are hashed whole.
+TEST_F(InstallerTest, ArchiveEntriesAreJudgedInTheirStoredOrder) {
+  std::string big(3 * 1024 * 1024 + 5, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 11);
+  struct Case {
+    const char* what;
+    std::vector<ZipItem> entries;
+    std::vector<std::pair<std::string, std::string>> listed;  // path, the bytes whose digest is listed
+    std::string error;  // empty: the install succeeds
+  };
+  const Case cases[] = {
+      {"entries larger than the pieces in flight",
+       {{"big.bin", big}, {"small.bin", "S"}, {"big2.bin", big + "2"}},
+       {{"big.bin", big}, {"small.bin", "S"}, {"big2.bin", big + "2"}},
+       ""},
+      {"a wrong digest, then an entry that climbs out",
+       {{"a.bin", "right"}, {"../evil.bin", "EVIL"}},
+       {{"a.bin", "wrong"}},
+       "a.bin: checksum mismatch in archive"},
+      {"two wrong digests", {{"a.bin", big}, {"b.bin", "B"}}, {{"a.bin", big + "x"}, {"b.bin", "x"}},
+       "a.bin: checksum mismatch in archive"},
+      {"a sound entry, then a wrong one of many pieces",
+       {{"a.bin", "A"}, {"b.bin", big}},
+       {{"a.bin", "A"}, {"b.bin", big.substr(1) + "x"}},
+       "b.bin: checksum mismatch in archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(site);
+    fs::remove_all(install);
+    release = Release(site);
+    release.add_archive("core", c.entries);
+    for (const auto& [path, bytes] : c.listed) release.list_file("core", path, bytes);
+    state = InstallState{};
+    auto r = install_one("core");
+    if (c.error.empty()) {
+      ASSERT_TRUE(r) << r.error();
+      for (const auto& [path, bytes] : c.listed) EXPECT_EQ(read_bytes(install / path), bytes) << path;
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), c.error);
+      for (const auto& [path, bytes] : c.listed) EXPECT_FALSE(fs::exists(install / path)) << path;
+    }
+  }
+}
+
 TEST_F(InstallerTest, AFailedDownloadNeverReplacesTheInstalledFile) {
   release.add_file("core", "a.bin", "new content");
   write_bytes(install / "a.bin", "old content");

@@ -16,6 +16,7 @@ namespace {
 
 using itest::read_bytes;
 using itest::Release;
+using itest::sha256_hex;
 using itest::write_bytes;
 
 Component named(std::string id) {
@@ -140,6 +141,32 @@ TEST_F(JobTest, AnUpdateWhileAnotherLauncherHoldsTheInstallChangesNothing) {
   r = run_job(job::Update{true}, inputs(release.parsed()));
   ASSERT_TRUE(r.status);
   EXPECT_EQ(r.status->text, "Orvandel 0.0.51 is ready.");
+}
+
+// The window's copy of the install state can be older than the file: another launcher may
+// have updated the install since. Once the update holds the lock it reads what is installed
+// again, so a record of bytes that are gone never vouches for the ones there now.
+TEST_F(JobTest, AnUpdateReadsTheInstallRecordsAgainUnderTheLock) {
+  release.add_file("core", "x.bin", "AAAA");
+  release.publish();
+  ASSERT_TRUE(run_job(job::Update{false}, inputs(release.parsed())).state);
+  JobInputs window = inputs(release.parsed());  // the window's copies, taken now
+  window.state.crash_upload = true;             // a choice the player made in the window
+  Release next(site / "next", "0.0.52");        // another launcher brings the next release
+  next.add_file("core", "x.bin", "BBBB");       // other bytes of the same size
+  next.publish();
+  JobInputs other = inputs(next.parsed());
+  other.config.manifest_url = server->url("/next/manifest.json");
+  ASSERT_TRUE(run_job(job::Update{false}, std::move(other)).state);
+  ASSERT_EQ(read_bytes(install / "x.bin"), "BBBB");
+
+  JobResult r = run_job(job::Update{false}, std::move(window));
+  ASSERT_TRUE(r.status && r.state);
+  EXPECT_EQ(r.status->text, "Orvandel 0.0.51 is ready.");
+  EXPECT_EQ(read_bytes(install / "x.bin"), "AAAA");
+  EXPECT_EQ(r.state->components["core"].files["x.bin"], sha256_hex("AAAA"));
+  EXPECT_EQ(r.state->crash_upload, std::optional<bool>(true));
+  EXPECT_EQ(load_install_state(install), *r.state);
 }
 
 TEST_F(JobTest, WithoutAManifestUpdateAndLauncherUpdateDoNothing) {

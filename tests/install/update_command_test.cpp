@@ -100,5 +100,48 @@ TEST_F(UpdateCommandTest, RecordsOfUntouchedComponentsAreKeptWhenALaterOneFails)
   EXPECT_EQ(s.components["core"].files.count("a.bin"), 1u);
 }
 
+// A manifest that cannot be had changes nothing: no install folder, no .orvandel, no lock.
+TEST_F(UpdateCommandTest, AFailedManifestFetchCreatesNothing) {
+  const std::string unpublished = config.manifest_url;
+  const std::string unreachable = "http://127.0.0.1:1/manifest.json";  // nothing listens there
+  for (const std::string& url : {unpublished, unreachable}) {
+    config.manifest_url = url;
+    ASSERT_EQ(run(), 1) << url;
+    EXPECT_TRUE(out.starts_with("error: ")) << out;
+    EXPECT_FALSE(fs::exists(install)) << url;
+  }
+  fs::create_directories(install);
+  ASSERT_EQ(run(), 1);
+  EXPECT_TRUE(fs::is_empty(install));
+}
+
+// A path that passes from one component to another and back: the record of a component the
+// release had dropped never vouches for the bytes another component wrote there since.
+TEST_F(UpdateCommandTest, APathThatChangesHandsIsCheckedAgainWhenItComesBack) {
+  const std::string a = "extras' own", b = "core's copy";  // the same size
+  Release first(site, "1.0.0");
+  first.add_file("core", "core.bin", "CORE");
+  first.add_file("extras", "shared/x.bin", a);
+  first.publish();
+  ASSERT_EQ(run(), 0) << out;
+  Release second(site, "1.1.0");  // extras is pulled; core takes the path over
+  second.add_file("core", "core.bin", "CORE");
+  second.add_file("core", "shared/x.bin", b);
+  second.publish();
+  ASSERT_EQ(run(), 0) << out;
+  ASSERT_EQ(read_bytes(install / "shared/x.bin"), b);
+  Release third(site, "1.2.0");  // core drops it again; extras comes back with its own
+  third.add_file("core", "core.bin", "CORE");
+  third.add_file("extras", "shared/x.bin", a);
+  third.publish();
+  const std::string done = "Orvandel 1.2.0 installed in " + path_text(install) + "\n";
+  ASSERT_EQ(run(), 0) << out;
+  EXPECT_EQ(out, "core: 0 files updated, kept edits: []\nextras: 1 files updated, kept edits: []\n" + done);
+  EXPECT_EQ(read_bytes(install / "shared/x.bin"), a);
+  ASSERT_EQ(run(), 0) << out;  // and a routine check agrees
+  EXPECT_EQ(out, "core: 0 files updated, kept edits: []\nextras: 0 files updated, kept edits: []\n" + done);
+  EXPECT_EQ(read_bytes(install / "shared/x.bin"), a);
+}
+
 }  // namespace
 }  // namespace orv

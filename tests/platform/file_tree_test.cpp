@@ -5,6 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "install/install_helpers.h"
 #include "platform/delayed_delete.h"
 #include "platform/folder_picker.h"
@@ -161,6 +165,59 @@ TEST(FolderPicker, AsksZenityAndTakesItsAnswer) {
   env.set("PATH", path_text(tmp / "nothing-here"));
   EXPECT_FALSE(platform::pick_folder("t", std::nullopt));  // no picker at all
 }
+
+// Windows' attributes and reparse tags, as the system reports them: only a name surrogate
+// (a symbolic link, a junction) is a link; OneDrive's placeholders of Desktop and
+// Documents, a deduplicated file or an app alias are what they stand for.
+TEST(FileTree, OnlyNameSurrogateReparsePointsAreLinksOnWindows) {
+  constexpr std::uint32_t READONLY = 0x1, DIRECTORY = 0x10, DEVICE = 0x40, ARCHIVE = 0x20, REPARSE = 0x400,
+                          OFFLINE = 0x1000, RECALL_ON_DATA_ACCESS = 0x400000, PINNED = 0x80000;
+  struct Case {
+    const char* what;
+    std::uint32_t attributes;
+    std::uint32_t tag;
+    platform::EntryKind kind;
+  };
+  const Case cases[] = {
+      {"file", ARCHIVE, 0, platform::EntryKind::File},
+      {"read-only file", READONLY | ARCHIVE, 0, platform::EntryKind::File},
+      {"folder", DIRECTORY, 0, platform::EntryKind::Folder},
+      {"device", DEVICE, 0, platform::EntryKind::Other},
+      {"symbolic link to a file", ARCHIVE | REPARSE, 0xA000000C, platform::EntryKind::Link},
+      {"symbolic link to a folder", DIRECTORY | REPARSE, 0xA000000C, platform::EntryKind::Link},
+      {"junction", DIRECTORY | REPARSE, 0xA0000003, platform::EntryKind::Link},
+      {"WSL symbolic link", ARCHIVE | REPARSE, 0xA000001D, platform::EntryKind::Link},
+      {"cloud file placeholder", ARCHIVE | REPARSE | OFFLINE | RECALL_ON_DATA_ACCESS, 0x9000001A,
+       platform::EntryKind::File},
+      {"pinned cloud file", ARCHIVE | REPARSE | PINNED, 0x9000601A, platform::EntryKind::File},
+      {"cloud folder placeholder", DIRECTORY | REPARSE, 0x9000701A, platform::EntryKind::Folder},
+      {"deduplicated file", ARCHIVE | REPARSE, 0x80000013, platform::EntryKind::File},
+      {"app execution alias", ARCHIVE | REPARSE, 0x8000001B, platform::EntryKind::File},
+      {"tag without the reparse attribute", ARCHIVE, 0xA000000C, platform::EntryKind::File},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::windows_entry_kind(c.attributes, c.tag), c.kind) << c.what;
+}
+
+#ifdef _WIN32
+// An Explorer window on a folder holds it open; removing the folder only marks it, and
+// its parent cannot go until Explorer, seeing it go, lets go of it.
+TEST(FileTree, AFolderHeldForAMomentDoesNotKeepItsParent) {
+  test::TempDir tmp;
+  write_bytes(tmp / "tree" / "shown" / "file.txt", "x");
+  HANDLE held = CreateFileW((tmp / "tree" / "shown").c_str(), FILE_LIST_DIRECTORY,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread explorer([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseHandle(held);
+  });
+  const std::error_code ec = platform::remove_tree(tmp / "tree");
+  explorer.join();
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_FALSE(platform::entry_exists(tmp / "tree"));
+}
+#endif
 
 }  // namespace
 }  // namespace orv

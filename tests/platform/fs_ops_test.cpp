@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/utf8.h"
+#include "support/paths.h"
 #include "support/temp_dir.h"
 
 namespace orv::platform {
@@ -75,6 +76,61 @@ TEST(FolderStats, AnswersAsTheFileSystemCallsWould) {
       EXPECT_EQ(stats.exists(c.file), c.exists);
     }
   }
+}
+
+// Windows refuses to rename onto or copy over a file with the read-only mark: the mark is
+// taken off a file about to be replaced, and nothing else changes. A folder's read-only
+// mark stands for a customised folder and stays.
+TEST(ReplaceAttributes, OnlyAFilesReadOnlyMarkIsTakenOff) {
+  constexpr std::uint32_t READONLY = 0x1, HIDDEN = 0x2, DIRECTORY = 0x10, ARCHIVE = 0x20, NORMAL = 0x80,
+                          REPARSE = 0x400;
+  struct Case {
+    const char* what;
+    std::uint32_t attributes;
+    std::optional<std::uint32_t> writable;
+  };
+  const Case cases[] = {
+      {"plain file", ARCHIVE, std::nullopt},
+      {"normal file", NORMAL, std::nullopt},
+      {"read-only file", READONLY | ARCHIVE, ARCHIVE},
+      {"read-only and hidden", READONLY | HIDDEN | ARCHIVE, HIDDEN | ARCHIVE},
+      {"read-only alone", READONLY, NORMAL},  // no attributes at all are said as NORMAL
+      {"read-only link", READONLY | REPARSE, REPARSE},
+      {"read-only folder", READONLY | DIRECTORY, std::nullopt},
+      {"folder", DIRECTORY, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(windows_attributes_for_replacing(c.attributes), c.writable) << c.what;
+}
+
+bool read_only(const fs::path& p) { return (fs::status(p).permissions() & fs::perms::owner_write) == fs::perms::none; }
+
+// The installer's placements and the save copies on Windows: a read-only target is
+// replaced, and a copy of a read-only file is an ordinary file.
+TEST(ReplaceAttributes, ReadOnlyFilesAreReplacedAndCopiesAreWritable) {
+  if (!test::windows_build()) GTEST_SKIP() << "the read-only mark of Windows";
+  test::TempDir dir;
+  const auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
+  const auto mark_read_only = [](const fs::path& p) { fs::permissions(p, fs::perms::owner_write, fs::perm_options::remove); };
+  const auto text_of = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  write(dir / "new", "new");
+  write(dir / "target", "old");
+  mark_read_only(dir / "target");
+  EXPECT_FALSE(rename_replace(dir / "new", dir / "target"));
+  EXPECT_EQ(text_of(dir / "target"), "new");
+
+  write(dir / "source", "source");
+  mark_read_only(dir / "source");
+  write(dir / "copy", "old");
+  mark_read_only(dir / "copy");
+  EXPECT_FALSE(copy_file_over(dir / "source", dir / "copy"));
+  EXPECT_EQ(text_of(dir / "copy"), "source");
+  EXPECT_FALSE(read_only(dir / "copy"));
+  EXPECT_FALSE(copy_file_over(dir / "source", dir / "fresh copy"));
+  EXPECT_FALSE(read_only(dir / "fresh copy"));
+  EXPECT_TRUE(read_only(dir / "source"));  // the original keeps its mark
 }
 
 }  // namespace

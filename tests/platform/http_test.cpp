@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <fstream>
 
 #include "base/files.h"
+#include "core/http_client.h"
 #include "platform/crypto.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -64,7 +66,7 @@ class HttpTest : public ::testing::Test {
   static void SetUpTestSuite() {
     dir_ = new TempDir();
     std::ofstream(dir_->path() / "hello.txt", std::ios::binary) << "hello, launcher\n";
-    server_ = new TestServer(dir_->path(), TestServer::Options{.https = true});
+    server_ = new TestServer(dir_->path(), TestServer::Options{.https = true, .test_ca = true});
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -261,6 +263,109 @@ TEST_F(HttpTest, ProxyReceivesTheRequestUnlessTheHostIsExcluded) {
   HttpSettings dead = quick();
   dead.proxy = HttpProxy{"http://127.0.0.1:1", "example.org"};
   EXPECT_EQ(fetch(dead, server_->url("/hello.txt")).text, "connection failed");
+}
+
+// The server's answer `status` with the Location `to`.
+std::string redirect(const std::string& from_base, int status, const std::string& to) {
+  return from_base + "/_/redirect-to?status=" + std::to_string(status) + "&to=" + orv::url_path_escape(to);
+}
+
+TEST_F(HttpTest, RedirectsFromHttpsToHttpAreRefused) {
+  const HttpSettings s = server_->trusting(quick());
+  const std::string plain = server_->url(), secure = server_->trusted_https_url();
+  const std::string refused = "redirect from https to http refused";
+  struct Case {
+    std::string name;
+    std::string url;
+    std::string expected;  // the body, or the error
+  };
+  std::vector<Case> cases = {
+      {"the authority is trusted", secure + "/hello.txt", "hello, launcher\n"},
+      {"http to https", redirect(plain, 302, secure + "/hello.txt"), "hello, launcher\n"},
+      {"https to https, ten times", secure + "/_/redirect/10", "arrived"},
+      {"https to https, eleven times", secure + "/_/redirect/11", "too many redirects"},
+      {"upper-case scheme", redirect(secure, 302, "HTTP://127.0.0.1:" + std::to_string(server_->port()) + "/hello.txt"),
+       refused},
+      {"http to https to http", redirect(plain, 301, redirect(secure, 302, plain + "/hello.txt")), refused},
+  };
+  for (int status : {301, 302, 303, 307, 308})
+    cases.push_back({"https to http, " + std::to_string(status), redirect(secure, status, plain + "/hello.txt"), refused});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fetch(s, c.url).text, c.expected);
+  }
+  // A POST is refused alike, where it would keep its body.
+  HttpClient client(s);
+  auto posted = client.post(redirect(secure, 307, plain + "/_/echo"), "secret", {});
+  ASSERT_FALSE(posted);
+  EXPECT_EQ(posted.error(), refused);
+}
+
+// A POST goes on to a redirect's target only where it keeps its method and body (307, 308);
+// one that would arrive as a GET without its body is not followed: the redirect is the
+// answer, or an error where statuses are errors. A GET follows all five.
+TEST_F(HttpTest, RedirectsKeepAPostsBodyOrAreNotFollowed) {
+  HttpSettings answers = quick();
+  answers.status_errors = false;
+  const std::string body(100000, 'b');
+  for (int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    const std::string url = redirect(server_->url(), status, "/_/echo");
+    const bool kept = status == 307 || status == 308;
+    HttpClient client(answers);
+    auto response = client.post(url, body, {{"Content-Type", "application/zip"}});
+    ASSERT_TRUE(response) << response.error();
+    if (kept) {
+      EXPECT_EQ(response->status(), 200);
+      auto echoed = nlohmann::json::parse(response->read_all(1 << 20).value());
+      EXPECT_EQ(echoed["method"], "POST");
+      EXPECT_EQ(echoed["body_size"], body.size());
+      EXPECT_EQ(header_of(echoed, "Content-Type"), "application/zip");
+    } else {
+      EXPECT_EQ(response->status(), status);
+      EXPECT_EQ(response->header("location"), "/_/echo");
+      HttpClient strict(quick());
+      auto refused = strict.post(url, body, {});
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error(), "http status: " + std::to_string(status));
+    }
+    HttpClient getter(answers);
+    EXPECT_EQ(echo(getter, url)["method"], "GET");
+  }
+}
+
+// A gzip body whose packed length is announced and whose first pieces unpack to far more
+// than any receive buffer: each reader takes it in pieces of its own size.
+TEST_F(HttpTest, AGzipBodyThatUnpacksAThousandfoldStreams) {
+  const std::uint64_t size = 100ull << 20;
+  const std::string url = server_->url("/_/zeros?size=" + std::to_string(size));
+  HttpClient client(quick());
+  auto response = client.get(url);
+  ASSERT_TRUE(response) << response.error();
+  std::uint64_t total = 0;
+  bool zeros = true;
+  static const std::vector<char> nothing(1 << 20);
+  auto failed = response->read_each([&](std::span<const char> piece) {
+    total += piece.size();
+    for (std::size_t at = 0; at < piece.size(); at += nothing.size())
+      zeros = zeros && std::memcmp(piece.data() + at, nothing.data(), std::min(nothing.size(), piece.size() - at)) == 0;
+    return true;
+  });
+  ASSERT_FALSE(failed) << *failed;
+  EXPECT_EQ(total, size);
+  EXPECT_TRUE(zeros);
+
+  auto again = client.get(url);
+  ASSERT_TRUE(again) << again.error();
+  std::vector<char> buffer(1 << 20);
+  total = 0;
+  for (;;) {
+    auto got = again->read(buffer);
+    ASSERT_TRUE(got) << got.error();
+    if (*got == 0) break;
+    total += *got;
+  }
+  EXPECT_EQ(total, size);
 }
 
 TEST_F(HttpTest, ServerFolderIsServed) {

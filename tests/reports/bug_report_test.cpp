@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "platform/fs_ops.h"
@@ -71,11 +72,34 @@ TEST(SessionStarts, FromTheEventsLog) {
 }
 
 TEST(ReportNote, WhitespaceCollapsedAndCut) {
-  EXPECT_EQ(prepare_note("  boss\n\n\t died \u3000 "), "boss died");
-  EXPECT_EQ(prepare_note(""), "");
+  const Scrubber none;
+  EXPECT_EQ(prepare_note("  boss\n\n\t died \u3000 ", none), "boss died");
+  EXPECT_EQ(prepare_note("", none), "");
   std::string long_note;
   for (int i = 0; i < 600; ++i) long_note += "\u00e9";
-  EXPECT_EQ(prepare_note(long_note).size(), 1000u);  // 500 characters of two bytes
+  EXPECT_EQ(prepare_note(long_note, none).size(), 1000u);  // 500 characters of two bytes
+}
+
+// What crosses the 500th character is scrubbed whole before the cut: no piece of it stays.
+TEST(ReportNote, ANameAcrossTheCutLeavesNoPiece) {
+  ScrubSources sources;
+  sources.install_dir = "C:\\Games\\Orvandel";
+  sources.user_name = "Kestrel";
+  sources.computer_name = "KESTRELS-PC";
+  const Scrubber scrubber = make_scrubber(sources);
+  struct Case {
+    std::string name, placeholder;
+  };
+  const Case cases[] = {{"Kestrel", "<user>"},
+                        {"KESTRELS-PC", "<pc>"},
+                        {"C:\\Games\\Orvandel\\mod", "<install>\\mod"},
+                        {"76561198000000123", "<steamid>"}};
+  for (const Case& c : cases) {
+    const std::string pad(497, 'x');  // with the space after it, the name starts at character 498
+    const std::string note = prepare_note(pad + "\n" + c.name + " was here", scrubber);
+    EXPECT_EQ(note, (pad + " " + c.placeholder + " was here").substr(0, 500)) << c.name;
+    EXPECT_EQ(note.find(c.name.substr(0, 2)), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(BugReport, GatherFindsTheSessionCrashSnapshotDumpAndSave) {
@@ -200,6 +224,31 @@ TEST_F(BugReport, ASaveBeingWrittenIsReadAgain) {
   EXPECT_NE(entries[1].data.find("\"save_check\":\"damaged: "), std::string::npos) << entries[1].data;
 }
 
+// The crash's files are read only when they are regular files: an unhandled.txt that links
+// to a device is left out, and a memory snapshot that links to a FIFO is never opened.
+TEST_F(BugReport, CrashFilesThatAreNoRegularFilesAreNotRead) {
+  if (test::windows_build()) GTEST_SKIP() << "FIFOs and device files are Linux's";
+  const fs::path crash = install_crash_dir() / "c1";
+  put_file(crash / "report.json", "{\"kind\":\"hang\"}");
+  fs::create_symlink("/dev/null", crash / "unhandled.txt");
+  const fs::path fifo = dir / "fifo";
+  ASSERT_TRUE(test::make_fifo(fifo));
+  fs::create_symlink(fifo, crash / "minidump-full.dmp");
+  auto gathering = std::async(std::launch::async, [&] { return gather_report(install(), InstallState{}); });
+  if (gathering.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "gathering waits on the FIFO";
+    std::ofstream release(fifo);  // lets a reader stuck on it go on
+  }
+  ReportContents c = gathering.get();
+  ASSERT_TRUE(c.crash);
+  EXPECT_EQ(c.crash->kind, "hang");
+  EXPECT_FALSE(c.crash->minidump);
+  ReportOptions o;
+  o.include_crash = true;
+  ASSERT_EQ(save_report_zip(dir / "r.zip", install(), c, o, InstallState{}, quick()), std::nullopt);
+  EXPECT_EQ(test::zip_names(open_file(dir / "r.zip")), (std::vector<std::string>{"crash/report.json", "info.json"}));
+}
+
 TEST_F(BugReport, AFailedWriteLeavesNoFileAndKeepsTheOldArchive) {
   ReportContents c;
   c.save = FoundFile{account_dir() / "NR0000.orv", 100};  // vanished since it was gathered
@@ -284,6 +333,23 @@ TEST_F(BugReport, SendAndTheSizeLimit) {
   EXPECT_EQ(unreachable.error(),
             "The report couldn't be sent: the server can't be reached, or can't take it yet. Save the zip to your "
             "Desktop and send it to Brannoc another way.");
+}
+
+// The temporary archive goes to the system's temporary folder; when that folder is missing
+// the failure names the file it could not create there, and nothing is sent.
+TEST_F(BugReport, AMissingTemporaryFolderIsNamedWithTheArchive) {
+  put_file(mod_logs() / "orvandel-events.log", "hello\n");
+  const fs::path missing = dir / "no-temp";
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) env.set(name, path_text(missing));
+  auto sent = send_bug_report(install(), manifest_url(), gather_report(install(), InstallState{}), ReportOptions{},
+                              InstallState{}, quick());
+  ASSERT_FALSE(sent);
+  const std::string tmp =
+      path_text(missing / ("orvandel-bug-report-" + std::to_string(platform::current_pid()) + ".zip.tmp"));
+  EXPECT_TRUE(sent.error().starts_with(tmp + ": ")) << sent.error();
+  EXPECT_GT(sent.error().size(), tmp.size() + 2) << sent.error();
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_TRUE(server->uploads("/orvandel/report").empty());
 }
 
 TEST_F(BugReport, ThreadFillsTheSlotAndAsksForARepaint) {

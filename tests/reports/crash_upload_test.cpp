@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include "reports/discovery.h"
 #include "reports/report_world.h"
 #include "support/zip_read.h"
 
@@ -85,6 +88,45 @@ TEST_F(CrashUpload, SentReportsAreMarkedAndArrivedWhole) {
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, 0u);
   EXPECT_EQ(posts().size(), 2u);
+}
+
+// A crash file that is, or links to, a FIFO or a device is never read (a report.json like
+// that is no report), a link to a regular file is followed, and a file over the read limit
+// is left out.
+TEST_F(CrashUpload, OnlyRegularFilesWithinTheLimitAreRead) {
+  if (test::windows_build()) GTEST_SKIP() << "FIFOs and device files are Linux's";
+  const fs::path fifo = dir / "fifo";
+  ASSERT_TRUE(test::make_fifo(fifo));
+  fs::create_directories(install_crash_dir() / "fifo");
+  fs::create_symlink(fifo, install_crash_dir() / "fifo" / "report.json");
+  fs::path a = report(install_crash_dir(), "a");
+  fs::remove(a / "unhandled.txt");
+  fs::create_symlink("/dev/null", a / "unhandled.txt");
+  put_file(a / "minidump.dmp", "MDMP");
+  fs::resize_file(a / "minidump.dmp", CRASH_FILE_LIMIT + 1);  // sparse: costs no disk
+  fs::path b = report(install_crash_dir(), "b");
+  put_file(dir / "b.json", "{\"kind\":\"linked\"}");
+  fs::remove(b / "report.json");
+  fs::create_symlink(dir / "b.json", b / "report.json");
+  fs::remove(b / "unhandled.txt");
+  fs::create_symlink(fifo, b / "unhandled.txt");
+  ASSERT_EQ(list_crash_reports(install()), (std::vector<fs::path>{a, b}));
+
+  auto pass = std::async(std::launch::async, [&] { return upload(true); });
+  if (pass.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "the upload waits on the FIFO";
+    std::ofstream release(fifo);  // lets a reader stuck on it go on
+  }
+  auto sent = pass.get();
+  ASSERT_TRUE(sent) << sent.error();
+  EXPECT_EQ(*sent, 2u);
+  auto got = posts();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(entry_names(got[0].body), (std::vector<std::string>{"report.json"}));
+  auto entries = test::read_zip_bytes(got[1].body, dir / "b.zip");
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(test::zip_names(*entries), (std::vector<std::string>{"report.json"}));
+  EXPECT_EQ((*entries)[0].data, "{\"kind\":\"linked\"}");
 }
 
 TEST_F(CrashUpload, OversizedSnapshotIsLeftOut) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+#include <thread>
+
 #include "base/utf8.h"
 #include "platform/fs_ops.h"
 #include "reports/report_files.h"
@@ -151,6 +155,37 @@ TEST(Discovery, ReadTail) {
   auto missing = read_tail(dir / "none.log", 10);
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().starts_with(path_text(dir / "none.log") + ": ")) << missing.error();
+}
+
+// A log that the game keeps writing while it is read: the tail never holds more than the
+// limit, whatever was written after its length was taken.
+TEST(Discovery, ReadTailOfAGrowingLogReadsNoMoreThanTheLimit) {
+  test::TempDir dir;
+  const fs::path log = dir / "growing.log";
+  std::string chunk;
+  for (int i = 0; i < 1024; ++i) chunk += std::string(63, 'a') + "\n";  // 64 KiB of lines
+  put_file(log, chunk);
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> written{0};
+  std::thread writer([&] {
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    while (!stop.load() && written.load() < (std::uint64_t{64} << 20)) {
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      out.flush();
+      written += chunk.size();
+    }
+  });
+  while (written.load() < (std::uint64_t{1} << 20)) std::this_thread::yield();  // under way
+  constexpr std::uint64_t limit = 128 * 1024;
+  for (int i = 0; i < 5; ++i) {
+    auto tail = read_tail(log, limit);
+    EXPECT_TRUE(tail && tail->cut);
+    if (tail) {
+      EXPECT_LE(tail->text.size(), limit);
+    }
+  }
+  stop = true;
+  writer.join();
 }
 
 TEST(Discovery, ZipAddFileCopiesTheWholeFile) {

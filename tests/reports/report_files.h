@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include "base/utf8.h"
+#include "platform/child_process.h"
 #include "platform/fs_ops.h"
 
 namespace orv::test {
@@ -23,6 +25,12 @@ inline std::string get_file(const std::filesystem::path& p) {
 inline void age_file(const std::filesystem::path& p, long long seconds, std::uint64_t now = platform::system_time_now()) {
   std::uint64_t t = static_cast<std::uint64_t>(static_cast<long long>(now) + seconds * 10'000'000LL);
   platform::set_file_write_time(p, t);
+}
+
+// A FIFO at `p` (Linux: mkfifo); false when it could not be made.
+inline bool make_fifo(const std::filesystem::path& p) {
+  auto made = platform::run_capture("mkfifo", {path_text(p)}, std::chrono::seconds(30));
+  return made && made->exit_code == 0;
 }
 
 // Bytes that deflate cannot shrink (a fixed pseudo-random stream), as text lines.

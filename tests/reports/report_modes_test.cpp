@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <random>
@@ -270,6 +271,22 @@ TEST_F(ReportModes, PrivacyNoCanarySurvivesAnyArchive) {
     }
     EXPECT_EQ(saw_note, std::string(archive) != "logs.zip");
   }
+}
+
+// A note whose install path crosses its 500th character: the path is scrubbed whole before
+// the note is cut, so no piece of it is kept.
+TEST_F(ReportModes, PrivacyANoteAcrossTheCutKeepsNoPieceOfThePath) {
+  put_file(mod_logs() / "orvandel-events.log", "hello\n");
+  const std::string path = path_text(install());
+  const std::string pad(499 - path.size() / 2, 'x');  // the cut falls in the middle of the path
+  auto [code, out] = run({"--report-zip", path_text(dir / "r.zip"), "--note", pad + " " + path + " is where it lives"});
+  ASSERT_EQ(code, 0) << out;
+  std::optional<std::string> note;
+  for (const auto& e : open_file(dir / "r.zip"))
+    if (e.name == "info.json") note = nlohmann::json::parse(e.data).at("note").get<std::string>();
+  ASSERT_TRUE(note);
+  EXPECT_EQ(*note, (pad + " <install> is where it lives").substr(0, 500));
+  EXPECT_EQ(note->find(path.substr(0, 6)), std::string::npos) << *note;
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "support/test_server.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <wincrypt.h>
+#endif
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -9,6 +14,7 @@
 
 #include "base/files.h"
 #include "base/utf8.h"
+#include "core/http_client.h"
 #include "platform/child_process.h"
 #include "platform/http.h"
 #include "platform/self.h"
@@ -18,10 +24,62 @@ namespace orv::test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+namespace {
+
+#ifdef _WIN32
+// The test authority in the current user's root store, which WinHTTP's checks consult,
+// for as long as the object lives. It goes through the user's registry store itself, closed
+// after each change: a change reaches the registry, where the checks read the store from,
+// when its store is closed, and Wine keeps the system store (a collection) referenced after a
+// deletion, so that closing it wrote nothing.
+class TrustedRoot {
+ public:
+  explicit TrustedRoot(const std::string& pem) {
+    DWORD size = 0;
+    if (!CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr))
+      throw std::runtime_error("the test authority's certificate cannot be read");
+    der_.resize(size);
+    CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, der_.data(), &size, nullptr, nullptr);
+    HCERTSTORE store = open();
+    bool added = store && CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der_.data(), size,
+                                                           CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    DWORD error = GetLastError();
+    if (store) CertCloseStore(store, 0);
+    if (!added) throw std::runtime_error("the test authority cannot be trusted: error " + std::to_string(error));
+  }
+  ~TrustedRoot() {
+    HCERTSTORE store = open();
+    if (!store) return;
+    PCCERT_CONTEXT mine = CertCreateCertificateContext(X509_ASN_ENCODING, der_.data(), static_cast<DWORD>(der_.size()));
+    if (mine) {
+      if (PCCERT_CONTEXT found = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, mine, nullptr))
+        CertDeleteCertificateFromStore(found);  // frees `found` too
+      CertFreeCertificateContext(mine);
+    }
+    CertCloseStore(store, 0);
+  }
+  TrustedRoot(const TrustedRoot&) = delete;
+  TrustedRoot& operator=(const TrustedRoot&) = delete;
+
+ private:
+  static HCERTSTORE open() {
+    return CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+  }
+  std::vector<BYTE> der_;
+};
+#else
+struct TrustedRoot {
+  explicit TrustedRoot(const std::string&) {}  // libcurl takes it from the settings
+};
+#endif
+
+}  // namespace
+
 struct TestServer::Impl {
   std::optional<platform::ChildProcess> child;
   fs::path port_file;
   fs::path log_file;
+  std::optional<TrustedRoot> root;
 
   std::string log() const {
     auto text = read_file(log_file);
@@ -45,6 +103,7 @@ TestServer::TestServer(fs::path root, Options options) : impl_(std::make_unique<
   o.args = {sources + "/fixtures/server.py", "--root", path_text(root_),
             "--port-file", path_text(impl_->port_file)};
   if (options.https) o.args.push_back("--https");
+  if (options.test_ca) o.args.push_back("--test-ca");
   o.no_window = true;
   // The server sends its own output to a file (an inherited pipe would keep a caller's
   // reader waiting for as long as the server lives; and Wine cannot hand a file handle
@@ -75,6 +134,8 @@ TestServer::TestServer(fs::path root, Options options) : impl_(std::make_unique<
           http_port_ = info.value("http", 0);
           if (info.contains("https") && info["https"].is_number()) https_port_ = info["https"].get<std::uint16_t>();
           tarpit_port_ = info.value("tarpit", 0);
+          https_ca_port_ = info.value("https_ca", 0);
+          ca_pem_ = info.value("ca_pem", "");
           break;
         }
       }
@@ -87,6 +148,7 @@ TestServer::TestServer(fs::path root, Options options) : impl_(std::make_unique<
     std::this_thread::sleep_for(20ms);
   }
   fs::remove(impl_->port_file);
+  if (options.test_ca) impl_->root.emplace(ca_pem_);
 }
 
 TestServer::~TestServer() {
@@ -140,11 +202,13 @@ std::string RecordedUpload::header(std::string_view name) const {
   return {};
 }
 
-void TestServer::queue_answer(std::string_view path, int status, std::string body, double delay_seconds) {
+void TestServer::queue_answer(std::string_view path, int status, std::string body, double delay_seconds,
+                              std::string_view location) {
   auto client = control_client();
-  auto r = client.post(url("/_/answer?path=" + std::string(path) + "&status=" + std::to_string(status) +
-                           "&delay=" + std::to_string(delay_seconds)),
-                       std::move(body), {{"Content-Type", "application/octet-stream"}});
+  std::string query = "/_/answer?path=" + std::string(path) + "&status=" + std::to_string(status) +
+                      "&delay=" + std::to_string(delay_seconds);
+  if (!location.empty()) query += "&location=" + url_path_escape(location);
+  auto r = client.post(url(query), std::move(body), {{"Content-Type", "application/octet-stream"}});
   if (!r) throw std::runtime_error("queue_answer: " + r.error());
   (void)r->read_all(1024);
 }
@@ -171,6 +235,15 @@ std::string TestServer::url(std::string_view path) const {
 
 std::string TestServer::https_url(std::string_view path) const {
   return "https://127.0.0.1:" + std::to_string(https_port_) + std::string(path);
+}
+
+std::string TestServer::trusted_https_url(std::string_view path) const {
+  return "https://127.0.0.1:" + std::to_string(https_ca_port_) + std::string(path);
+}
+
+platform::HttpSettings TestServer::trusting(platform::HttpSettings settings) const {
+  if (!ca_pem_.empty()) settings.ca_pem = ca_pem_;
+  return settings;
 }
 
 std::string TestServer::tarpit_url(std::string_view path) const {

@@ -7,11 +7,17 @@
 //
 // Special addresses under /_/ answer on demand (see server.py): /_/status/404,
 // /_/slow?bytes=N&seconds=S, /_/cut?bytes=N&send=M, /_/redirect/N, /_/gzip/PATH,
-// /_/corrupt/PATH, /_/pad/PATH?to=N, /_/bytes?size=N, /_/endless?framing=F, /_/echo. POSTs
+// /_/corrupt/PATH, /_/pad/PATH?to=N, /_/bytes?size=N, /_/endless?framing=F, /_/echo,
+// /_/redirect-to?status=S&to=URL, /_/zeros?size=N (gzip-packed, with its length). POSTs
 // to a path ending in /logs, /report or /crash are recorded (uploads()) and answered from a
 // queue (queue_answer), else with 200 and {}. The server stops in the destructor. Both test
 // suites can use it: under Wine the Windows test program starts
 // the native python3 directly.
+//
+// With Options::test_ca the server also makes a throwaway certificate authority and listens
+// for TLS with a certificate of it (trusted_https_url). Clients trust it through trusting():
+// libcurl takes it from the settings, and on Windows the server's object puts it into the
+// user's root store for its life (Wine asks nobody; a real Windows would ask the user).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,6 +25,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/http.h"
 
 namespace orv::test {
 
@@ -33,7 +41,8 @@ struct RecordedUpload {
 class TestServer {
  public:
   struct Options {
-    bool https = false;  // also listen for TLS with a throwaway self-signed certificate
+    bool https = false;    // also listen for TLS with a throwaway self-signed certificate
+    bool test_ca = false;  // and with a certificate of a throwaway authority (see above)
   };
 
   explicit TestServer(std::filesystem::path root);
@@ -46,13 +55,19 @@ class TestServer {
   std::string url(std::string_view path = "") const;
   // The TLS listener's address; only with Options::https.
   std::string https_url(std::string_view path = "") const;
+  // The TLS listener whose certificate the test authority signed; only with Options::test_ca.
+  std::string trusted_https_url(std::string_view path = "") const;
+  // `settings` with the test authority trusted.
+  platform::HttpSettings trusting(platform::HttpSettings settings) const;
   // An address whose connection never opens (its accept queue is full).
   std::string tarpit_url(std::string_view path = "/") const;
   std::uint16_t port() const { return http_port_; }
 
   // The next upload to `path` (e.g. "/orvandel/crash") is answered with this status and
-  // body, after `delay_seconds`. Answers queue up in order.
-  void queue_answer(std::string_view path, int status, std::string body = "", double delay_seconds = 0);
+  // body, after `delay_seconds`, with a Location header when `location` is not empty.
+  // Answers queue up in order.
+  void queue_answer(std::string_view path, int status, std::string body = "", double delay_seconds = 0,
+                    std::string_view location = "");
   // Every upload to `path` so far, oldest first.
   std::vector<RecordedUpload> uploads(std::string_view path) const;
   const std::filesystem::path& root() const { return root_; }
@@ -64,6 +79,8 @@ class TestServer {
   std::uint16_t http_port_ = 0;
   std::uint16_t https_port_ = 0;
   std::uint16_t tarpit_port_ = 0;
+  std::uint16_t https_ca_port_ = 0;
+  std::string ca_pem_;
 };
 
 }  // namespace orv::test

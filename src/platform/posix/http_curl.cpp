@@ -3,6 +3,10 @@
 // transfer when the reader falls behind, which keeps memory bounded for large downloads.
 // read_each() hands curl's own pieces straight to the caller instead.
 //
+// curl neither unpacks gzip nor follows redirects here: a paused transfer keeps the rest of
+// the block it was unpacking, and one block of packed zeros fills curl's 64 MiB pause
+// buffer; and the rule for redirects is the one both clients share (http_common.h).
+//
 // libcurl is loaded when the first request is sent, not linked: its chain of libraries
 // (TLS, HTTP/2, SSH, LDAP, Kerberos, IDN and more) would otherwise be mapped and
 // relocated at the start of every run, the one-shot modes that never go online included.
@@ -21,6 +25,8 @@ namespace orv::platform {
 namespace {
 
 constexpr std::size_t PAUSE_AT = 1 << 20;
+// The pieces an unpacked body goes to read_each() in.
+constexpr std::size_t UNPACKED_PIECE = 256 * 1024;
 // curl's receive buffer: larger pieces mean fewer calls per byte on a fast link.
 constexpr long RECEIVE_BUFFER = 256 * 1024;
 
@@ -102,10 +108,16 @@ struct HttpResponse::Impl {
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   std::string post_body;
+  bool post = false;
   char errbuf[CURL_ERROR_SIZE] = {};
   std::chrono::steady_clock::time_point started;
 
-  std::string buffer;
+  std::string url;       // the address asked now (a redirect's target after the first)
+  std::string next_url;  // a redirect's target to ask next
+  bool unfollowed = false;  // the answer is a POST's redirect that was not followed
+  std::string failure;      // our own reason for ending the transfer
+
+  std::string buffer;  // the body as received (packed, when it is)
   std::size_t buffer_pos = 0;
   bool paused = false;
   bool done = false;
@@ -114,10 +126,12 @@ struct HttpResponse::Impl {
   const std::function<bool(std::span<const char>)>* sink = nullptr;
   bool stopped = false;
   bool reading = false;  // the caller has begun to read the body
+  std::unique_ptr<GzipStream> gzip;  // a packed body's unpacking
+  std::vector<char> unpacked;
 
   // Headers of the answer being received, and of the final one once it is known.
   int status = 0;
-  bool saw_location = false;
+  std::optional<std::string> location;
   std::vector<HttpHeader> current;
   std::vector<HttpHeader> final_headers;
   bool headers_done = false;
@@ -131,50 +145,130 @@ struct HttpResponse::Impl {
     if (header_list) api->slist_free_all(header_list);
   }
 
+  // Asks `target` with the transfer's settings, after the answer before it (if any) is dropped.
+  void begin(std::string target) {
+    api->multi_remove_handle(multi, easy);
+    url = std::move(target);
+    next_url.clear();
+    api->easy_setopt(easy, CURLOPT_URL, url.c_str());
+    if (settings.global_timeout) {
+      // The bound is of the whole call, redirects included.
+      auto left = *settings.global_timeout - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - started);
+      api->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, left.count())));
+    }
+    status = 0;
+    location.reset();
+    current.clear();
+    headers_done = done = false;
+    result = CURLE_OK;
+    errbuf[0] = '\0';
+    api->multi_add_handle(multi, easy);
+  }
+
+  // At the end of a redirect's headers: whether the transfer ends here because the
+  // redirect is followed or refused (next_url or failure says which).
+  bool leaves_redirect() {
+    if (settings.max_redirects <= 0 || !is_redirect_status(status) || !location) return false;
+    // The Location resolved against the address asked, as curl itself would.
+    std::string to;
+    if (CURLU* u = api->url()) {
+      char* text = nullptr;
+      const unsigned int flags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE;
+      if (api->url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+          api->url_set(u, CURLUPART_URL, location->c_str(), flags) == CURLUE_OK &&
+          api->url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text)
+        to = text;
+      api->free(text);
+      api->url_cleanup(u);
+    }
+    if (to.empty()) {
+      failure = "invalid address: the redirect's target " + *location;
+      return true;
+    }
+    switch (redirect_step(post, status, url, to)) {
+      case RedirectStep::follow:
+        next_url = std::move(to);
+        return true;
+      case RedirectStep::refuse:
+        failure = insecure_redirect_text();
+        return true;
+      case RedirectStep::answer:
+        unfollowed = true;
+        return false;
+    }
+    return false;
+  }
+
   static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
     auto* self = static_cast<Impl*>(user);
     std::string_view line(data, size * n);
     if (line.starts_with("HTTP/")) {
       self->current.clear();
-      self->saw_location = false;
+      self->location.reset();
       auto sp = line.find(' ');
       self->status = sp == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(sp + 1, 3)).c_str());
     } else if (line == "\r\n" || line == "\n") {
-      bool informational = self->status >= 100 && self->status < 200;
-      bool redirect = self->saw_location && self->settings.max_redirects > 0 && is_redirect_status(self->status);
-      if (!informational && !redirect) {
-        self->final_headers = self->current;
-        self->headers_done = true;
-      }
+      // Informational answers come before the real one; a chunked body's trailers after it.
+      if ((self->status >= 100 && self->status < 200) || self->headers_done) return size * n;
+      if (self->leaves_redirect()) return 0;  // ends this transfer; send() goes on or fails
+      self->final_headers = self->current;
+      self->headers_done = true;
+      if (is_gzip(self->final_headers)) self->gzip = std::make_unique<GzipStream>();
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
       HttpHeader h{trim_header(line.substr(0, colon)), trim_header(line.substr(colon + 1))};
-      if (ascii_iequals(h.name, "location")) self->saw_location = true;
+      if (ascii_iequals(h.name, "location") && !h.value.empty()) self->location = h.value;
       self->current.push_back(std::move(h));
     }
     return size * n;
   }
 
+  // Hands body bytes as received to the sink, unpacked when the body is packed; false ends
+  // the transfer (stopped, or failure says why).
+  bool deliver(std::span<const char> raw) {
+    if (!gzip) {
+      if ((*sink)(raw)) return true;
+      stopped = true;
+      return false;
+    }
+    if (unpacked.empty()) unpacked.resize(UNPACKED_PIECE);
+    while (!raw.empty() && !gzip->ended()) {
+      auto n = gzip->unpack(raw, unpacked);
+      if (!n) {
+        failure = n.error();
+        return false;
+      }
+      if (*n > 0 && !(*sink)(std::span<const char>(unpacked.data(), *n))) {
+        stopped = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
   static std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     auto* self = static_cast<Impl*>(user);
-    if (self->sink) {
-      self->headers_done = true;
-      if ((*self->sink)(std::span<const char>(data, size * n))) return size * n;
-      self->stopped = true;
-      return 0;  // ends the transfer
-    }
+    self->headers_done = true;
+    if (self->sink) return self->deliver(std::span<const char>(data, size * n)) ? size * n : 0;
     // Until the body is asked for, curl keeps it: the first piece is held, not copied.
     if (!self->reading || self->buffer.size() - self->buffer_pos >= PAUSE_AT) {
-      self->headers_done = true;
       self->paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
-    self->headers_done = true;
     if (self->buffer_pos == self->buffer.size()) {
       self->buffer.clear();
       self->buffer_pos = 0;
     }
     self->buffer.append(data, size * n);
     return size * n;
+  }
+
+  // How the body ended: cleanly, or the reason it did not.
+  MaybeError finish() const {
+    if (!failure.empty()) return failure;
+    if (result != CURLE_OK) return error_text();
+    if (gzip && !gzip->ended()) return GzipStream::ended_early_text();
+    return std::nullopt;
   }
 
   // One step of the transfer: lets curl work, then waits briefly for the network.
@@ -198,6 +292,7 @@ struct HttpResponse::Impl {
   }
 
   std::string error_text() const {
+    if (!failure.empty()) return failure;
     std::string detail = errbuf[0] ? std::string(errbuf) : std::string(api->easy_strerror(result));
     switch (result) {
       case CURLE_COULDNT_RESOLVE_HOST:
@@ -248,7 +343,27 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 Result<std::size_t> HttpResponse::read(std::span<char> out) {
   Impl& s = *impl_;
   s.reading = true;
-  while (s.buffer_pos == s.buffer.size() && !s.done) {
+  if (out.empty()) return std::size_t{0};
+  for (;;) {
+    if (s.buffer_pos < s.buffer.size()) {
+      std::span<const char> held(s.buffer.data() + s.buffer_pos, s.buffer.size() - s.buffer_pos);
+      if (!s.gzip) {
+        std::size_t n = std::min(out.size(), held.size());
+        std::memcpy(out.data(), held.data(), n);
+        s.buffer_pos += n;
+        return n;
+      }
+      auto n = s.gzip->unpack(held, out);
+      s.buffer_pos = s.buffer.size() - held.size();
+      if (!n || *n > 0) return n;
+      if (s.gzip->ended()) return std::size_t{0};
+      continue;
+    }
+    if (s.gzip && s.gzip->ended()) return std::size_t{0};
+    if (s.done) {
+      if (auto e = s.finish()) return err(*e);
+      return std::size_t{0};
+    }
     if (s.paused) {
       s.paused = false;
       s.api->easy_pause(s.easy, CURLPAUSE_CONT);  // may deliver the held piece right away
@@ -256,57 +371,53 @@ Result<std::size_t> HttpResponse::read(std::span<char> out) {
     }
     s.step();
   }
-  if (s.buffer_pos < s.buffer.size()) {
-    std::size_t n = std::min(out.size(), s.buffer.size() - s.buffer_pos);
-    std::memcpy(out.data(), s.buffer.data() + s.buffer_pos, n);
-    s.buffer_pos += n;
-    return n;
-  }
-  if (s.result != CURLE_OK) return err(s.error_text());
-  return std::size_t{0};
 }
 
 MaybeError HttpResponse::read_each(const std::function<bool(std::span<const char>)>& piece) {
   Impl& s = *impl_;
   s.reading = true;
+  s.sink = &piece;
   // What arrived before this call first, then curl's own pieces as they come.
   if (s.buffer_pos < s.buffer.size()) {
     std::span<const char> held(s.buffer.data() + s.buffer_pos, s.buffer.size() - s.buffer_pos);
     s.buffer_pos = s.buffer.size();
-    if (!piece(held)) return std::nullopt;
+    if (!s.deliver(held)) s.done = true;
   }
-  s.sink = &piece;
-  if (s.paused) {
+  if (s.paused && !s.done) {
     s.paused = false;
     s.api->easy_pause(s.easy, CURLPAUSE_CONT);
   }
   while (!s.done && !s.stopped) s.step();
   s.sink = nullptr;
   if (s.stopped) return std::nullopt;
-  if (s.result != CURLE_OK) return s.error_text();
-  return std::nullopt;
+  return s.finish();
 }
 
 struct HttpClient::Impl {
   HttpSettings settings;
+
+  // Only absolute http(s) addresses: left alone, curl would guess a scheme for
+  // "host/path" and go looking for a host of that name.
+  static MaybeError address_error(const CurlApi* api, const std::string& url) {
+    CURLU* u = api->url();
+    if (!u) return std::nullopt;
+    CURLUcode rc = api->url_set(u, CURLUPART_URL, url.c_str(), 0);
+    char* scheme = nullptr;
+    if (rc == CURLUE_OK) rc = api->url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    std::string s = scheme ? scheme : "";
+    api->free(scheme);
+    api->url_cleanup(u);
+    if (rc != CURLUE_OK) return "invalid address: " + std::string(api->url_strerror(rc));
+    if (s != "http" && s != "https") return std::string("invalid address: only http and https addresses are supported");
+    return std::nullopt;
+  }
 
   Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
                             const std::vector<HttpHeader>& headers) {
     std::string unavailable;
     const CurlApi* api = curl_api(unavailable);
     if (!api) return err(unavailable);
-    // Only absolute http(s) addresses: left alone, curl would guess a scheme for
-    // "host/path" and go looking for a host of that name.
-    if (CURLU* u = api->url()) {
-      CURLUcode rc = api->url_set(u, CURLUPART_URL, url.c_str(), 0);
-      char* scheme = nullptr;
-      if (rc == CURLUE_OK) rc = api->url_get(u, CURLUPART_SCHEME, &scheme, 0);
-      std::string s = scheme ? scheme : "";
-      api->free(scheme);
-      api->url_cleanup(u);
-      if (rc != CURLUE_OK) return err("invalid address: " + std::string(api->url_strerror(rc)));
-      if (s != "http" && s != "https") return err("invalid address: only http and https addresses are supported");
-    }
+    if (auto bad = address_error(api, url)) return err(*bad);
     auto r = std::make_unique<HttpResponse::Impl>();
     r->api = api;
     r->settings = settings;
@@ -314,17 +425,18 @@ struct HttpClient::Impl {
     r->multi = api->multi_init();
     if (!r->easy || !r->multi) return err(std::string("io: could not start an HTTP transfer"));
     CURL* e = r->easy;
-    api->easy_setopt(e, CURLOPT_URL, url.c_str());
     api->easy_setopt(e, CURLOPT_ERRORBUFFER, r->errbuf);
     api->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Only web addresses: a manifest entry must not turn a download into a local file read.
     api->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    api->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, settings.max_redirects > 0 ? 1L : 0L);
-    api->easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(settings.max_redirects));
-    api->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "gzip");
+    api->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    api->easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     api->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     api->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (settings.ca_pem) {
+      curl_blob roots{settings.ca_pem->data(), settings.ca_pem->size(), CURL_BLOB_COPY};
+      api->easy_setopt(e, CURLOPT_CAINFO_BLOB, &roots);
+    }
     api->easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     api->easy_setopt(e, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER);
     // Empty texts switch off curl's own reading of the proxy variables: the caller decides.
@@ -332,25 +444,25 @@ struct HttpClient::Impl {
     api->easy_setopt(e, CURLOPT_NOPROXY, settings.proxy ? settings.proxy->no_proxy.c_str() : "");
     if (settings.connect_timeout)
       api->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout->count()));
-    if (settings.global_timeout)
-      api->easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.global_timeout->count()));
     if (settings.stall_timeout) {
       api->easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
       api->easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stall_seconds(*settings.stall_timeout));
     }
     if (settings.user_agent) api->easy_setopt(e, CURLOPT_USERAGENT, settings.user_agent->c_str());
 
+    r->header_list = api->slist_append(r->header_list, "Accept-Encoding: gzip");
     for (const auto& h : headers)
       r->header_list = api->slist_append(r->header_list, (h.name + ": " + h.value).c_str());
     if (post) {
       // The server answers at once; waiting for "100 Continue" only adds a second.
       r->header_list = api->slist_append(r->header_list, "Expect:");
+      r->post = true;
       r->post_body = std::move(*post);
       api->easy_setopt(e, CURLOPT_POST, 1L);
       api->easy_setopt(e, CURLOPT_POSTFIELDS, r->post_body.data());
       api->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->post_body.size()));
     }
-    if (r->header_list) api->easy_setopt(e, CURLOPT_HTTPHEADER, r->header_list);
+    api->easy_setopt(e, CURLOPT_HTTPHEADER, r->header_list);
 
     api->easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpResponse::Impl::on_header);
     api->easy_setopt(e, CURLOPT_HEADERDATA, r.get());
@@ -358,11 +470,18 @@ struct HttpClient::Impl {
     api->easy_setopt(e, CURLOPT_WRITEDATA, r.get());
 
     r->started = std::chrono::steady_clock::now();
-    api->multi_add_handle(r->multi, e);
-    while (!r->headers_done && !r->done) r->step();
+    std::string target = url;
+    for (int redirects = 0;; ++redirects) {
+      r->begin(std::move(target));
+      while (!r->headers_done && !r->done) r->step();
+      if (r->next_url.empty()) break;
+      if (redirects >= settings.max_redirects) return err(std::string("too many redirects"));
+      target = std::move(r->next_url);
+      if (auto bad = address_error(api, target)) return err(*bad);
+    }
     // A failure after the headers surfaces from read(), once the bytes before it are taken.
-    if (!r->headers_done && r->result != CURLE_OK) return err(r->error_text());
-    if (settings.status_errors && r->status >= 400) return err(status_error_text(r->status));
+    if (!r->headers_done && (r->result != CURLE_OK || !r->failure.empty())) return err(r->error_text());
+    if (settings.status_errors && (r->status >= 400 || r->unfollowed)) return err(status_error_text(r->status));
     return HttpResponse(std::move(r));
   }
 };

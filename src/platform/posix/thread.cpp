@@ -2,7 +2,11 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
+#include <system_error>
 #include <utility>
+
+#include "platform/std_streams.h"
 
 namespace orv::platform {
 
@@ -51,18 +55,17 @@ Thread start_thread(std::function<void()> body, std::size_t stack_bytes) {
   auto arg = std::make_unique<std::function<void()>>(std::move(body));
   auto native = std::make_unique<Thread::Native>();
   pthread_attr_t attr;
-  bool started = false;
+  int rc = -1;
   if (pthread_attr_init(&attr) == 0) {
-    if (pthread_attr_setstacksize(&attr, stack_bytes) == 0)
-      started = pthread_create(&native->id, &attr, run_body, arg.get()) == 0;
+    if (pthread_attr_setstacksize(&attr, stack_bytes) == 0) rc = pthread_create(&native->id, &attr, run_body, arg.get());
     pthread_attr_destroy(&attr);
   }
-  if (!started) started = pthread_create(&native->id, nullptr, run_body, arg.get()) == 0;
-  Thread t;
-  if (!started) {
-    (*arg)();
-    return t;
+  if (rc != 0) rc = pthread_create(&native->id, nullptr, run_body, arg.get());
+  if (rc != 0) {
+    write_std(StdStream::Err, "Error: couldn't start a thread: " + std::generic_category().message(rc) + "\n");
+    std::_Exit(1);
   }
+  Thread t;
   arg.release();  // the thread owns it now
   t.native_ = std::move(native);
   return t;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/utf8.h"
+#include "platform/win32/system_programs.h"
 #include "platform/win32/wide.h"
 
 namespace orv::platform {
@@ -40,20 +41,19 @@ MaybeError start_delayed_delete(const std::vector<std::filesystem::path>& files,
   std::wstring line = L"cmd " + win::widen(delayed_delete_command_line(names.size(), pause_seconds));
   // The system's own programs, never ones found beside the launcher, in the current
   // folder or on PATH.
-  wchar_t system[MAX_PATH] = {};
-  const UINT n = ::GetSystemDirectoryW(system, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return "cmd: " + win::win_error_text(::GetLastError());
-  const std::wstring program = std::wstring(system, n) + L"\\cmd.exe";
-  const std::string ping = win::narrow(std::wstring(system, n) + L"\\PING.EXE");
+  const Result<std::filesystem::path> program = win::system_program(L"cmd.exe");
+  if (!program) return "cmd: " + program.error();
+  const Result<std::filesystem::path> ping = win::system_program(L"PING.EXE");
+  if (!ping) return "cmd: " + ping.error();
   // The names travel as variables of the child's environment, inherited from ours for
   // the moment of the start.
-  const auto variables = delayed_delete_variables(ping, names);
+  const auto variables = delayed_delete_variables(path_text(*ping), names);
   for (const auto& [name, value] : variables)
     ::SetEnvironmentVariableW(win::widen(name).c_str(), win::widen(value).c_str());
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  const BOOL ok = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE,
+  const BOOL ok = ::CreateProcessW(program->c_str(), line.data(), nullptr, nullptr, FALSE,
                                    CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, folder.c_str(), &si, &pi);
   const DWORD error = ok ? 0 : ::GetLastError();
   for (const auto& [name, value] : variables) ::SetEnvironmentVariableW(win::widen(name).c_str(), nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
 
 namespace orv::platform {
@@ -53,7 +54,7 @@ std::vector<FileHolder> programs_holding(const std::vector<fs::path>& files) {
 
 bool is_link(const fs::path& path) {
   DWORD attrs = GetFileAttributesW(path.c_str());
-  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+  return attrs != INVALID_FILE_ATTRIBUTES && win::entry_kind(path, attrs) == EntryKind::Link;
 }
 
 CloseAttempt close_process(std::uint32_t pid, std::string_view expected_name, std::chrono::milliseconds wait) {

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/reparse.h"
+
+// ntdll's: the status code behind the thread's last error (winternl.h lacks it).
+extern "C" LONG NTAPI RtlGetLastNtStatus(void);
+
 namespace orv::platform {
 
 namespace {
@@ -55,6 +60,24 @@ std::vector<std::wstring> names_in(const fs::path& folder, std::error_code& ec) 
   return out;
 }
 
+// True when the call that just failed met an entry marked for deletion, which goes once
+// the last program holding it (an Explorer window on a folder) lets go; Windows words it
+// as access denied.
+bool failed_on_delete_pending() {
+  constexpr LONG STATUS_DELETE_PENDING_CODE = static_cast<LONG>(0xC0000056);
+  return ::RtlGetLastNtStatus() == STATUS_DELETE_PENDING_CODE;
+}
+
+// RemoveDirectoryW only marks a folder that another program holds; it stays in its
+// parent, which cannot go before it does. An Explorer window on it lets go as soon as it
+// sees it go: a little wait lets the parent go as well.
+void wait_until_gone(const fs::path& folder) {
+  for (int i = 0; i < 50; ++i) {
+    if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !failed_on_delete_pending()) return;
+    ::Sleep(20);
+  }
+}
+
 // Deletes a file; a read-only mark is taken off first, as the player expects of an
 // uninstall or a move.
 bool delete_file(const fs::path& file, DWORD attributes) {
@@ -74,21 +97,25 @@ void remove_tree_into(const fs::path& path, std::error_code& first) {
     if (!is_not_found(::GetLastError()) && !first) first = last_error();
     return;
   }
-  if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
+  const EntryKind kind = win::entry_kind(path, a);
+  if (kind == EntryKind::Link) {
     // A junction or a link to a folder goes with RemoveDirectoryW, which removes the
     // reparse point itself; a file link with DeleteFileW. Neither looks behind it.
     const BOOL ok = (a & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(path.c_str()) : delete_file(path, a);
     if (!ok && !is_not_found(::GetLastError()) && !first) first = last_error();
     return;
   }
-  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (kind != EntryKind::Folder) {
     if (!delete_file(path, a) && !is_not_found(::GetLastError()) && !first) first = last_error();
     return;
   }
   std::error_code ec;
   for (const std::wstring& name : names_in(path, ec)) remove_tree_into(path / name, first);
   if (ec && !first) first = ec;
-  if (!::RemoveDirectoryW(path.c_str()) && !is_not_found(::GetLastError()) && !first) first = last_error();
+  if (::RemoveDirectoryW(path.c_str()))
+    wait_until_gone(path);
+  else if (!is_not_found(::GetLastError()) && !first)
+    first = last_error();
 }
 
 std::optional<std::string> reparse_data(const fs::path& link, std::error_code& ec) {
@@ -119,12 +146,8 @@ std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec) {
   }
   ec.clear();
   EntryInfo info;
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    info.kind = EntryKind::Link;
-  } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    info.kind = EntryKind::Folder;
-    return info;
-  }
+  info.kind = win::entry_kind(path, data.dwFileAttributes);
+  if (info.kind == EntryKind::Folder) return info;
   info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return info;
 }
@@ -132,6 +155,8 @@ std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec) {
 bool entry_exists(const fs::path& path) {
   if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD code = ::GetLastError();
+  // Marked for deletion, it is as good as gone (it goes as soon as it is let go).
+  if (code == ERROR_ACCESS_DENIED && failed_on_delete_pending()) return false;
   // A name the system cannot take, or one too long for it, cannot exist either.
   return !is_not_found(code) && code != ERROR_INVALID_NAME && code != ERROR_FILENAME_EXCED_RANGE;
 }
@@ -145,8 +170,7 @@ std::error_code remove_tree(const fs::path& path) {
 std::error_code remove_empty_folder(const fs::path& path) {
   const DWORD a = ::GetFileAttributesW(path.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return last_error();
-  if (!(a & FILE_ATTRIBUTE_DIRECTORY) || (a & FILE_ATTRIBUTE_REPARSE_POINT))
-    return std::error_code(ERROR_DIRECTORY, std::system_category());
+  if (win::entry_kind(path, a) != EntryKind::Folder) return std::error_code(ERROR_DIRECTORY, std::system_category());
   if (!::RemoveDirectoryW(path.c_str())) return last_error();
   return {};
 }

@@ -15,15 +15,37 @@ std::uint64_t from_filetime(const FILETIME& ft) {
   return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
+// Takes the read-only mark off a file about to be replaced, which Windows refuses to
+// rename onto or copy over; the attributes to put back should the replacement fail, or
+// none when nothing was changed.
+std::optional<DWORD> make_replaceable(const fs::path& file) {
+  const DWORD a = ::GetFileAttributesW(file.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  const std::optional<std::uint32_t> writable = windows_attributes_for_replacing(a);
+  if (!writable || !::SetFileAttributesW(file.c_str(), *writable)) return std::nullopt;
+  return a;
+}
+
+// The failure of a replacement, with the file's read-only mark put back.
+std::error_code failed_replacing(const fs::path& file, std::optional<DWORD> attributes) {
+  const std::error_code ec = last_error();
+  if (attributes) ::SetFileAttributesW(file.c_str(), *attributes);
+  return ec;
+}
+
 }  // namespace
 
 std::error_code rename_replace(const fs::path& from, const fs::path& to) {
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return last_error();
+  const std::optional<DWORD> before = make_replaceable(to);
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return failed_replacing(to, before);
   return {};
 }
 
 std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
-  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return last_error();
+  const std::optional<DWORD> before = make_replaceable(to);
+  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return failed_replacing(to, before);
+  // CopyFileW gives the copy the attributes of `from`, its read-only mark among them.
+  (void)make_replaceable(to);
   // CopyFileW leaves the data in the cache; push it to the disk before it counts as placed.
   HANDLE h = ::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -139,14 +161,14 @@ std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
   do {
     std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    const DWORD a = data.dwFileAttributes;
-    EntryKind kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
-                     : (a & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Folder
-                     : (a & FILE_ATTRIBUTE_DEVICE)      ? EntryKind::Other
-                                                        : EntryKind::File;
+    // The listing holds a reparse point's tag itself (dwReserved0).
+    const EntryKind kind = windows_entry_kind(data.dwFileAttributes, data.dwReserved0);
     out.push_back({fs::path(std::wstring(name)), kind});
   } while (::FindNextFileW(h, &data));
+  // Anything but the end of the listing means it is incomplete: it cannot be listed.
+  const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
   ::FindClose(h);
+  if (!complete) return std::nullopt;
   return out;
 }
 

@@ -1,11 +1,13 @@
 // The HTTP client over WinHTTP (synchronous mode).
 //
-// gzip answers are unpacked here with zlib rather than by WinHTTP's own decompression:
+// gzip answers are unpacked here (GzipStream) rather than by WinHTTP's own decompression:
 // that needs Windows 8.1 and hides the length on the wire, which is what tells a body
-// that was cut short from a whole one.
+// that was cut short from a whole one. Redirects are followed here too, by the rule both
+// clients share (http_common.h): WinHTTP's own following turns a POST into a GET and
+// fails a redirect to http without saying so.
 #include <windows.h>
+#include <shlwapi.h>
 #include <winhttp.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -26,19 +28,10 @@ using Clock = std::chrono::steady_clock;
 constexpr DWORD SOCKET_TIMED_OUT = 10060;
 
 std::string system_text(DWORD code) {
-  wchar_t* buf = nullptr;
-  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
   HMODULE winhttp = GetModuleHandleW(L"winhttp.dll");
-  if (code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST && winhttp) flags |= FORMAT_MESSAGE_FROM_HMODULE;
-  DWORD n = FormatMessageW(flags, winhttp, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::string text;
-  if (n && buf) {
-    text = win::narrow(std::wstring_view(buf, n));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
-      text.pop_back();
-  }
-  if (buf) LocalFree(buf);
-  if (text.empty()) text = "error " + std::to_string(code);
+  const bool own = code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST && winhttp;
+  std::string text = win::win_error_text(code, own ? winhttp : nullptr);
+  while (!text.empty() && text.back() == '.') text.pop_back();
   return text;
 }
 
@@ -48,10 +41,29 @@ struct Handle {
   explicit Handle(HINTERNET v) : h(v) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-  ~Handle() {
+  ~Handle() { reset(); }
+  void reset(HINTERNET v = nullptr) {
     if (h) WinHttpCloseHandle(h);
+    h = v;
   }
 };
+
+// A Location resolved against the address that answered; empty when it cannot be.
+std::string resolve_location(const std::string& base, const std::string& location) {
+  std::wstring wbase = win::widen(base), wlocation = win::widen(location);
+  std::wstring out(wbase.size() + wlocation.size() + 16, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    DWORD size = static_cast<DWORD>(out.size());
+    HRESULT hr = UrlCombineW(wbase.c_str(), wlocation.c_str(), out.data(), &size, 0);
+    if (SUCCEEDED(hr)) {
+      out.resize(size);
+      return win::narrow(out);
+    }
+    if (hr != E_POINTER) break;
+    out.assign(size + 1, L'\0');
+  }
+  return {};
+}
 
 // NO_PROXY's comma list as WinHTTP's bypass list: "example.com" and ".example.com" both
 // cover the host and every name below it.
@@ -99,14 +111,9 @@ struct HttpResponse::Impl {
   std::uint64_t raw_read = 0;
   bool raw_done = false;
 
-  bool gzip = false;
-  bool gzip_end = false;
-  z_stream z{};
-  std::array<unsigned char, 65536> raw{};
-
-  ~Impl() {
-    if (gzip) inflateEnd(&z);
-  }
+  std::unique_ptr<GzipStream> gzip;
+  std::array<char, 65536> raw{};
+  std::span<const char> pending;  // packed bytes read but not yet unpacked
 
   // Each wait for data is bounded by what is left of the whole call and by the stall limit.
   std::optional<std::string> check_deadline() {
@@ -133,8 +140,6 @@ struct HttpResponse::Impl {
         if (deadline && Clock::now() + std::chrono::milliseconds(50) >= *deadline) return timeout_text(true);
         if (stall && !connecting) return stall_text(*stall);
         return timeout_text(deadline && !connecting);
-      case ERROR_WINHTTP_REDIRECT_FAILED:
-        return "too many redirects";
       case ERROR_WINHTTP_INVALID_URL:
       case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
         return "invalid address: " + system_text(code);
@@ -194,21 +199,15 @@ Result<std::size_t> HttpResponse::read(std::span<char> out) {
   if (out.empty()) return std::size_t{0};
   if (!s.gzip) return s.read_raw(out.data(), out.size());
   for (;;) {
-    if (s.gzip_end) return std::size_t{0};
-    if (s.z.avail_in == 0) {
+    if (s.gzip->ended()) return std::size_t{0};
+    if (s.pending.empty()) {
       auto got = s.read_raw(s.raw.data(), s.raw.size());
       if (!got) return err(got.error());
-      if (*got == 0) return err(std::string("io: the compressed body ended early"));
-      s.z.next_in = s.raw.data();
-      s.z.avail_in = static_cast<uInt>(*got);
+      if (*got == 0) return err(GzipStream::ended_early_text());
+      s.pending = std::span<const char>(s.raw.data(), *got);
     }
-    s.z.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size(), 1u << 30));
-    int rc = inflate(&s.z, Z_NO_FLUSH);
-    std::size_t produced = std::min<std::size_t>(out.size(), 1u << 30) - s.z.avail_out;
-    if (rc == Z_STREAM_END) s.gzip_end = true;
-    else if (rc != Z_OK && rc != Z_BUF_ERROR) return err(std::string("io: the compressed body is damaged"));
-    if (produced > 0) return produced;
+    auto produced = s.gzip->unpack(s.pending, out);
+    if (!produced || *produced > 0) return produced;
   }
 }
 
@@ -246,44 +245,43 @@ struct HttpClient::Impl {
     return session;
   }
 
-  Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
-                            const std::vector<HttpHeader>& headers) {
-    auto r = std::make_unique<HttpResponse::Impl>();
-    if (settings.global_timeout) r->deadline = Clock::now() + *settings.global_timeout;
-    r->stall = settings.stall_timeout;
+  // One request and its answer's status and headers, on the response's handles (those of an
+  // earlier answer are closed first).
+  MaybeError exchange(HttpResponse::Impl& r, const std::string& url, bool post) {
+    r.request.reset();
+    r.connection.reset();
+    r.status = 0;
+    r.headers.clear();
 
     std::wstring wurl = win::widen(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
     if (wurl.empty() || !WinHttpCrackUrl(wurl.c_str(), static_cast<DWORD>(wurl.size()), 0, &parts))
-      return err("invalid address: " + system_text(GetLastError()));
+      return "invalid address: " + system_text(GetLastError());
     if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
-      return err(std::string("invalid address: only http and https addresses are supported"));
+      return std::string("invalid address: only http and https addresses are supported");
     std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     std::wstring target(parts.lpszUrlPath, parts.dwUrlPathLength);
     target.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
     if (target.empty()) target = L"/";
-    if (host.empty()) return err(std::string("invalid address: the address names no host"));
+    if (host.empty()) return std::string("invalid address: the address names no host");
 
-    auto s = open_session();
-    if (!s) return err(s.error());
-    r->session = *s;
-    r->connection.h = WinHttpConnect(r->session->h, host.c_str(), parts.nPort, 0);
-    if (!r->connection.h) return err(r->failure(GetLastError(), true));
-    r->request.h = WinHttpOpenRequest(r->connection.h, post ? L"POST" : L"GET", target.c_str(), nullptr,
-                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                      parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0);
-    if (!r->request.h) return err(r->failure(GetLastError(), true));
-    HINTERNET req = r->request.h;
+    r.connection.reset(WinHttpConnect(r.session->h, host.c_str(), parts.nPort, 0));
+    if (!r.connection.h) return r.failure(GetLastError(), true);
+    r.request.reset(WinHttpOpenRequest(r.connection.h, post ? L"POST" : L"GET", target.c_str(), nullptr,
+                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                       parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+    if (!r.request.h) return r.failure(GetLastError(), true);
+    HINTERNET req = r.request.h;
 
     // -1 waits without end; the whole-call bound is kept by the deadline.
     auto bound = [&](std::optional<std::chrono::milliseconds> own) -> int {
       long long ms = -1;
       if (own) ms = own->count();
-      if (r->deadline) {
+      if (r.deadline) {
         long long left = std::max<long long>(
-            1, std::chrono::duration_cast<std::chrono::milliseconds>(*r->deadline - Clock::now()).count());
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(*r.deadline - Clock::now()).count());
         ms = ms < 0 ? left : std::min(ms, left);
       }
       return static_cast<int>(ms);
@@ -299,29 +297,19 @@ struct HttpClient::Impl {
       DWORD ms = static_cast<DWORD>(receive_ms);
       WinHttpSetOption(req, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &ms, sizeof ms);
     }
+    DWORD off = WINHTTP_DISABLE_REDIRECTS;
+    WinHttpSetOption(req, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off);
 
-    if (settings.max_redirects > 0) {
-      DWORD n = static_cast<DWORD>(settings.max_redirects);
-      WinHttpSetOption(req, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &n, sizeof n);
-    } else {
-      DWORD off = WINHTTP_DISABLE_REDIRECTS;
-      WinHttpSetOption(req, WINHTTP_OPTION_DISABLE_FEATURE, &off, sizeof off);
-    }
-
-    std::string head = "Accept-Encoding: gzip\r\n";
-    for (const auto& h : headers) head += h.name + ": " + h.value + "\r\n";
-    r->body_wide_headers = win::widen(head);
-    if (post) r->post_body = std::move(*post);
-    DWORD body_size = static_cast<DWORD>(r->post_body.size());
-    if (!WinHttpSendRequest(req, r->body_wide_headers.c_str(), static_cast<DWORD>(r->body_wide_headers.size()),
-                            post ? r->post_body.data() : WINHTTP_NO_REQUEST_DATA, body_size, body_size, 0))
-      return err(r->failure(GetLastError(), true));
-    if (!WinHttpReceiveResponse(req, nullptr)) return err(r->failure(GetLastError(), false));
+    DWORD body_size = static_cast<DWORD>(r.post_body.size());
+    if (!WinHttpSendRequest(req, r.body_wide_headers.c_str(), static_cast<DWORD>(r.body_wide_headers.size()),
+                            post ? r.post_body.data() : WINHTTP_NO_REQUEST_DATA, body_size, body_size, 0))
+      return r.failure(GetLastError(), true);
+    if (!WinHttpReceiveResponse(req, nullptr)) return r.failure(GetLastError(), false);
 
     DWORD status = 0, size = sizeof status;
     WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
                         &status, &size, WINHTTP_NO_HEADER_INDEX);
-    r->status = static_cast<int>(status);
+    r.status = static_cast<int>(status);
 
     DWORD raw_size = 0;
     WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &raw_size,
@@ -337,16 +325,46 @@ struct HttpClient::Impl {
           std::size_t end = text.find("\r\n", pos + 2);
           std::string_view line(text.data() + pos + 2, (end == std::string::npos ? text.size() : end) - pos - 2);
           if (auto colon = line.find(':'); colon != std::string_view::npos)
-            r->headers.push_back({trim_header(line.substr(0, colon)), trim_header(line.substr(colon + 1))});
+            r.headers.push_back({trim_header(line.substr(0, colon)), trim_header(line.substr(colon + 1))});
           pos = end;
         }
       }
     }
+    return std::nullopt;
+  }
+
+  Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
+                            const std::vector<HttpHeader>& headers) {
+    auto r = std::make_unique<HttpResponse::Impl>();
+    if (settings.global_timeout) r->deadline = Clock::now() + *settings.global_timeout;
+    r->stall = settings.stall_timeout;
+    auto s = open_session();
+    if (!s) return err(s.error());
+    r->session = *s;
+    std::string head = "Accept-Encoding: gzip\r\n";
+    for (const auto& h : headers) head += h.name + ": " + h.value + "\r\n";
+    r->body_wide_headers = win::widen(head);
+    if (post) r->post_body = std::move(*post);
 
     auto find = [&](std::string_view name) { return find_header(r->headers, name); };
-    // WinHTTP hands back the last redirect when it stops following them.
-    if (is_redirect_status(r->status) && settings.max_redirects > 0 && find("location")) return err(std::string("too many redirects"));
-    if (settings.status_errors && r->status >= 400) return err(status_error_text(r->status));
+    bool unfollowed = false;  // a POST's redirect, not followed
+    std::string target = url;
+    for (int redirects = 0;; ++redirects) {
+      if (auto failed = exchange(*r, target, post.has_value())) return err(*failed);
+      auto location = find("location");
+      if (settings.max_redirects <= 0 || !is_redirect_status(r->status) || !location || location->empty()) break;
+      std::string to = resolve_location(target, *location);
+      if (to.empty()) return err("invalid address: the redirect's target " + *location);
+      RedirectStep step = redirect_step(post.has_value(), r->status, target, to);
+      if (step == RedirectStep::refuse) return err(insecure_redirect_text());
+      if (step == RedirectStep::answer) {
+        unfollowed = true;
+        break;
+      }
+      if (redirects >= settings.max_redirects) return err(std::string("too many redirects"));
+      target = std::move(to);
+    }
+    if (settings.status_errors && (r->status >= 400 || unfollowed)) return err(status_error_text(r->status));
 
     if (auto len = find("content-length")) {
       try {
@@ -354,10 +372,7 @@ struct HttpClient::Impl {
       } catch (...) {
       }
     }
-    if (auto enc = find("content-encoding"); enc && ascii_iequals(*enc, "gzip")) {
-      if (inflateInit2(&r->z, 16 + MAX_WBITS) != Z_OK) return err(std::string("io: could not unpack the body"));
-      r->gzip = true;
-    }
+    if (is_gzip(r->headers)) r->gzip = std::make_unique<GzipStream>();
     return HttpResponse(std::move(r));
   }
 };

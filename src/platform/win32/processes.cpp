@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "platform/child_process.h"
+#include "platform/win32/system_programs.h"
 #include "platform/win32/wide.h"
 
 namespace orv::platform {
@@ -36,7 +37,9 @@ std::optional<std::vector<ProcessEntry>> process_snapshot() {
 }
 
 bool process_filter_lists(std::string_view image_name) {
-  auto r = run_capture("tasklist", {"/FI", "IMAGENAME eq " + std::string(image_name), "/NH"},
+  const Result<std::filesystem::path> tasklist = win::system_program(L"tasklist.exe");
+  if (!tasklist) return false;
+  auto r = run_capture(*tasklist, {"/FI", "IMAGENAME eq " + std::string(image_name), "/NH"},
                        std::chrono::seconds(15), true);
   if (!r) return false;
   return ascii_lower(r->out).find(ascii_lower(image_name)) != std::string::npos;

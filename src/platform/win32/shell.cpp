@@ -5,36 +5,45 @@
 
 #include "base/utf8.h"
 #include "platform/child_process.h"
+#include "platform/win32/system_programs.h"
 #include "platform/win32/wide.h"
 
 namespace orv::platform {
 
-MaybeError start_text_editor(const std::filesystem::path& file) {
+namespace {
+
+// Starts a system program with one argument, detached; the error is the system's text alone.
+MaybeError start_detached(const Result<std::filesystem::path>& program, const std::filesystem::path& argument) {
+  if (!program) return program.error();
   ChildOptions o;
-  o.program = L"notepad.exe";
-  o.args = {path_text(file)};
+  o.program = *program;
+  o.args = {path_text(argument)};
   o.detached = true;
   auto child = spawn_child(o);
   if (!child) {
     // spawn_child words it as "program: error"; callers want the system's text alone.
     const std::string& e = child.error();
-    auto pos = e.find(": ");
-    return pos == std::string::npos ? e : e.substr(pos + 2);
+    const std::string prefix = path_text(*program) + ": ";
+    return e.starts_with(prefix) ? e.substr(prefix.size()) : e;
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+MaybeError start_text_editor(const std::filesystem::path& file) {
+  return start_detached(win::system_program(L"notepad.exe"), file);
+}
+
+// The main thread is in a single-threaded COM apartment from the start of the process
+// (prepare_process), as the shell's handlers of an address may need.
 void open_address(std::string_view address) {
   std::wstring w = win::widen(address);
   ShellExecuteW(nullptr, L"open", w.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void open_folder_native(const std::filesystem::path& folder) {
-  ChildOptions o;
-  o.program = L"explorer";
-  o.args = {path_text(folder)};
-  o.detached = true;
-  (void)spawn_child(o);
+  (void)start_detached(win::windows_program(L"explorer.exe"), folder);
 }
 
 }  // namespace orv::platform

@@ -3,7 +3,11 @@
 #include <windows.h>
 #include <process.h>
 
+#include <cstdlib>
 #include <utility>
+
+#include "platform/std_streams.h"
+#include "platform/win32/wide.h"
 
 namespace orv::platform {
 
@@ -56,11 +60,11 @@ Thread start_thread(std::function<void()> body, std::size_t stack_bytes) {
   uintptr_t h = _beginthreadex(nullptr, static_cast<unsigned>(stack_bytes), run_body, arg.get(),
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (!h) h = _beginthreadex(nullptr, 0, run_body, arg.get(), 0, nullptr);
-  Thread t;
   if (!h) {
-    (*arg)();
-    return t;
+    write_std(StdStream::Err, "Error: couldn't start a thread: " + win::win_error_text(::GetLastError()) + "\n");
+    std::_Exit(1);
   }
+  Thread t;
   arg.release();  // the thread owns it now
   t.native_ = std::make_unique<Thread::Native>();
   t.native_->handle = reinterpret_cast<HANDLE>(h);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/win32/wide.h"
 #include "platform/window_shell.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wParam,
@@ -27,30 +28,12 @@ constexpr int WGL_CONTEXT_FLAGS_ARB = 0x2094;
 constexpr int WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB = 0x0002;
 using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 
-std::wstring widen(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  std::wstring w(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-  return w;
-}
-
-std::string last_error_text() {
-  DWORD code = GetLastError();
-  wchar_t* buf = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPWSTR>(&buf), 0,
-                 nullptr);
-  std::string out;
-  if (buf) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, buf, -1, nullptr, 0, nullptr, nullptr);
-    out.resize(std::size_t(n > 0 ? n - 1 : 0));
-    WideCharToMultiByte(CP_UTF8, 0, buf, -1, out.data(), n, nullptr, nullptr);
-    LocalFree(buf);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
-  if (out.empty()) out = "system error " + std::to_string(code);
-  return out;
+// The system's text for the step that failed. Taken before the window is destroyed: that
+// runs the window's own messages, which set the thread's last error anew.
+Err fail_destroying(HWND hwnd, const std::string& what) {
+  const DWORD code = GetLastError();
+  DestroyWindow(hwnd);
+  return err(what + win::win_error_text(code));
 }
 
 bool g_close = false;
@@ -136,11 +119,6 @@ class Win32Shell final : public WindowShell {
     return [h] { PostMessageW(h, WM_ORV_REPAINT, 0, 0); };
   }
 
-  void detach_lonely_console() override {
-    DWORD pids[2];
-    if (GetConsoleWindow() && GetConsoleProcessList(pids, 2) == 1) FreeConsole();
-  }
-
  private:
   void follow_drag() {
     if (!dragging_) return;
@@ -217,7 +195,8 @@ Result<std::unique_ptr<WindowShell>> create_window_shell(const WindowOptions& o)
   wc.hIcon = icon;
   wc.hIconSm = icon;
   wc.lpszClassName = CLASS_NAME;
-  if (!RegisterClassExW(&wc)) return err("couldn't register the window class: " + last_error_text());
+  if (!RegisterClassExW(&wc))
+    return err("couldn't register the window class: " + win::win_error_text(GetLastError()));
 
   DWORD style = WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU;
   if (o.decorated) style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -227,9 +206,9 @@ Result<std::unique_ptr<WindowShell>> create_window_shell(const WindowOptions& o)
   const int ww = r.right - r.left, wh = r.bottom - r.top;
   const int sx = (GetSystemMetrics(SM_CXSCREEN) - ww) / 2;
   const int sy = (GetSystemMetrics(SM_CYSCREEN) - wh) / 2;
-  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, CLASS_NAME, widen(o.title).c_str(), style, sx > 0 ? sx : 0,
+  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, CLASS_NAME, win::widen(o.title).c_str(), style, sx > 0 ? sx : 0,
                               sy > 0 ? sy : 0, ww, wh, nullptr, nullptr, inst, nullptr);
-  if (!hwnd) return err("couldn't create the window: " + last_error_text());
+  if (!hwnd) return err("couldn't create the window: " + win::win_error_text(GetLastError()));
 
   HDC dc = GetDC(hwnd);
   PIXELFORMATDESCRIPTOR pfd{};
@@ -241,15 +220,9 @@ Result<std::unique_ptr<WindowShell>> create_window_shell(const WindowOptions& o)
   pfd.cAlphaBits = 8;
   pfd.iLayerType = PFD_MAIN_PLANE;
   int pf = ChoosePixelFormat(dc, &pfd);
-  if (!pf || !SetPixelFormat(dc, pf, &pfd)) {
-    DestroyWindow(hwnd);
-    return err("couldn't set up OpenGL for the window: " + last_error_text());
-  }
+  if (!pf || !SetPixelFormat(dc, pf, &pfd)) return fail_destroying(hwnd, "couldn't set up OpenGL for the window: ");
   HGLRC legacy = wglCreateContext(dc);
-  if (!legacy || !wglMakeCurrent(dc, legacy)) {
-    DestroyWindow(hwnd);
-    return err("couldn't create an OpenGL context: " + last_error_text());
-  }
+  if (!legacy || !wglMakeCurrent(dc, legacy)) return fail_destroying(hwnd, "couldn't create an OpenGL context: ");
   auto create_attribs =
       reinterpret_cast<CreateContextAttribs>(reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
   HGLRC rc = nullptr;

@@ -12,12 +12,23 @@ namespace orv::ui {
 
 namespace {
 
-// Keeps the note within its limit whatever is typed or pasted: each character that would
-// pass it is refused.
+// Muted text of the form, greyed further while a send or save runs.
+Color32 form_muted(bool enabled) { return enabled ? TEXT_MUTED : at_strength(TEXT_MUTED, 0.6f); }
+
+// The note field edits the note as it is shown, wrapped at the field's width (the spaces
+// where lines break shown as line breaks); each edit is taken back into the note and the
+// note wrapped again. Every character that would pass the note's limit is refused.
 struct NoteEdit {
-  std::string* text = nullptr;
+  std::string* note = nullptr;
+  std::string* shown = nullptr;  // the toolkit's buffer
+  std::string shown_before;      // what the field showed before this frame's edit
   std::size_t room = 0;
+  float wrap_width = 0.f;
 };
+
+float current_font_width(std::string_view text) {
+  return ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0.f, text.data(), text.data() + text.size()).x;
+}
 
 int note_callback(ImGuiInputTextCallbackData* data) {
   auto* edit = static_cast<NoteEdit*>(data->UserData);
@@ -26,30 +37,53 @@ int note_callback(ImGuiInputTextCallbackData* data) {
     --edit->room;
     return 0;
   }
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) {
+    const std::string_view now(data->Buf, std::size_t(data->BufTextLen));
+    *edit->note = note_after_edit(*edit->note, edit->shown_before, now);
+    edit->shown_before = wrap_note(*edit->note, current_font_width, edit->wrap_width);
+    // Only spaces and line breaks trade places: the length, and so the cursor, stay.
+    if (edit->shown_before.size() == now.size() && edit->shown_before != now) {
+      std::copy(edit->shown_before.begin(), edit->shown_before.end(), data->Buf);
+      data->BufDirty = true;
+    }
+    return 0;
+  }
   if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    edit->text->resize(std::size_t(data->BufTextLen));
-    data->Buf = edit->text->data();
+    edit->shown->resize(std::size_t(data->BufTextLen));
+    data->Buf = edit->shown->data();
   }
   return 0;
 }
 
 void note_field(std::string& note, bool enabled) {
-  NoteEdit edit{&note, note_room(note)};
   const float width = ImGui::GetContentRegionAvail().x;
   const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  push_font(STYLE_BODY);
+  // Room for the scroll bar, and for the cursor after a line's last character.
+  const float wrap_width = width - style.FramePadding.x * 2.f - style.ScrollbarSize - 2.f;
+  std::string shown = wrap_note(note, current_font_width, wrap_width);
+  NoteEdit edit{&note, &shown, shown, note_room(note), wrap_width};
   ImGui::PushStyleColor(ImGuiCol_Text, (enabled ? TEXT : TEXT_MUTED).vec4());
-  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackResize;
+  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit |
+                              ImGuiInputTextFlags_CallbackResize;
   if (!enabled) flags |= ImGuiInputTextFlags_ReadOnly;
-  ImGui::InputTextMultiline("##note", note.data(), note.capacity() + 1, ImVec2(width, 64.f), flags, note_callback,
+  ImGui::InputTextMultiline("##note", shown.data(), shown.capacity() + 1, ImVec2(width, 64.f), flags, note_callback,
                             &edit);
   ImGui::PopStyleColor();
+  ImGui::PopFont();
   note_item_rect("What happened?##field", pos, ImGui::GetItemRectMax());
 }
 
+// The logs header and, while it is open, its rows; while a send or save runs it neither opens
+// nor closes, and it and its rows are greyed.
 void log_rows(const BugReportView& v) {
+  const bool on = v.form_enabled;
   push_font(STYLE_SMALL);
-  ImGui::PushStyleColor(ImGuiCol_Text, TEXT_MUTED.vec4());
+  ImGui::PushStyleColor(ImGuiCol_Text, form_muted(on).vec4());
+  ImGui::BeginDisabled(!on);
   const bool open = ImGui::TreeNodeEx(v.logs_header.c_str(), ImGuiTreeNodeFlags_NoTreePushOnOpen);
+  ImGui::EndDisabled();
   ImGui::PopStyleColor();
   ImGui::PopFont();
   note_item_rect(v.logs_header, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
@@ -64,13 +98,13 @@ void log_rows(const BugReportView& v) {
     const float size_w = text_width(row.size, STYLE_SMALL);
     const std::string name = cut_to_width(row.name, STYLE_SMALL, right - start.x - size_w - 12.f);
     push_font(STYLE_SMALL);
-    ImGui::PushStyleColor(ImGuiCol_Text, TEXT.vec4());
+    ImGui::PushStyleColor(ImGuiCol_Text, (on ? TEXT : TEXT_MUTED).vec4());
     ImGui::TextUnformatted(name.c_str());
     ImGui::PopStyleColor();
     hover_tooltip(row.path);
     ImGui::SameLine();
     ImGui::SetCursorScreenPos(ImVec2(right - size_w, start.y));
-    ImGui::PushStyleColor(ImGuiCol_Text, TEXT_MUTED.vec4());
+    ImGui::PushStyleColor(ImGuiCol_Text, form_muted(on).vec4());
     ImGui::TextUnformatted(row.size.c_str());
     ImGui::PopStyleColor();
     ImGui::PopFont();
@@ -92,7 +126,7 @@ void report_items(BugReportDraft& d, const BugReportView& v) {
 std::optional<BugReportAnswer> report_form(BugReportDraft& d, const BugReportView& v) {
   std::optional<BugReportAnswer> answer;
   add_space(2.f);
-  coloured_label("What happened?", v.form_enabled ? TEXT_MUTED : at_strength(TEXT_MUTED, 0.6f));
+  coloured_label("What happened?", form_muted(v.form_enabled));
   note_field(d.options.note, v.form_enabled);
   add_space(2.f);
   log_rows(v);

@@ -59,4 +59,44 @@ std::size_t note_room(std::string_view note) {
   return n >= NOTE_LIMIT ? 0 : NOTE_LIMIT - n;
 }
 
+std::string wrap_note(std::string_view note, const std::function<float(std::string_view)>& width_of, float width) {
+  std::string shown(note);
+  const auto fits = [&](std::size_t from, std::size_t to) { return width_of(note.substr(from, to - from)) <= width; };
+  std::size_t a = 0;
+  while (a <= note.size()) {
+    const std::size_t b = std::min(note.find('\n', a), note.size());
+    std::size_t start = a;
+    while (!fits(start, b)) {
+      // The last space whose line before it fits; else the first one after an over-wide word.
+      std::size_t at = std::string_view::npos;
+      for (std::size_t i = start + 1; i < b; ++i) {
+        if (note[i] != ' ') continue;
+        const bool line_fits = fits(start, i);
+        if (!line_fits && at != std::string_view::npos) break;
+        at = i;
+        if (!line_fits) break;
+      }
+      if (at == std::string_view::npos) break;
+      shown[at] = '\n';
+      start = at + 1;
+    }
+    a = b + 1;
+  }
+  return shown;
+}
+
+std::string note_after_edit(std::string_view note, std::string_view shown_before, std::string_view shown_now) {
+  if (note.size() != shown_before.size()) return std::string(shown_now);
+  const std::size_t most = std::min(shown_before.size(), shown_now.size());
+  std::size_t head = 0;
+  while (head < most && shown_before[head] == shown_now[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < most - head && shown_before[shown_before.size() - 1 - tail] == shown_now[shown_now.size() - 1 - tail])
+    ++tail;
+  std::string out(note.substr(0, head));
+  out += shown_now.substr(head, shown_now.size() - head - tail);
+  out += note.substr(note.size() - tail);
+  return out;
+}
+
 }  // namespace orv::ui

@@ -3,6 +3,7 @@
 // items with their warnings, the line of a running send or save, its error, and the
 // thanks with the reference after a send.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,16 @@ BugReportTaken take_bug_report_outcome(BugReportDraft& draft, const BugReportOut
 
 // The note keeps at most NOTE_LIMIT characters: the part of `typed` that still fits.
 std::size_t note_room(std::string_view note);
+
+// The note as its field shows it, wrapped to `width` (as `width_of` measures a run of text):
+// where a line breaks, the space it breaks at becomes a line break, so the shown text has the
+// note's length and every character keeps its place. Lines the player broke stay broken; a
+// word wider than the field keeps a line of its own.
+std::string wrap_note(std::string_view note, const std::function<float(std::string_view)>& width_of, float width);
+// The note after the player edited its shown text (`shown_before` was `note` wrapped): the
+// edited stretch as it now stands, the rest from the note, so the breaks the wrapping made
+// are spaces again.
+std::string note_after_edit(std::string_view note, std::string_view shown_before, std::string_view shown_now);
 
 enum class BugReportAnswer { Send, Save, Cancel, Close, Copy };
 

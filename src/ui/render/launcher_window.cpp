@@ -1,7 +1,6 @@
 #include "ui/render/launcher_window.h"
 
-#include <cstdio>
-
+#include "platform/std_streams.h"
 #include "ui/app.h"
 #include "ui/render/window.h"
 
@@ -18,7 +17,7 @@ int run_launcher_window(const LauncherConfig& config, std::optional<DemoData> de
   };
   MaybeError e = run_window(launcher_window_options(), std::move(creator));
   if (e) {
-    std::fprintf(stderr, "Error: %s\n", e->c_str());
+    platform::write_std(platform::StdStream::Err, "Error: " + *e + "\n");
     return 1;
   }
   return 0;

@@ -39,6 +39,11 @@ void main() {
 Renderer* current_renderer() { return g_current; }
 void set_current_renderer(Renderer* r) { g_current = r; }
 
+void fade_fringes(ImDrawList& list, ImVec2 white_uv) {
+  for (ImDrawVert& v : list.VtxBuffer)
+    if ((v.col & IM_COL32_A_MASK) == 0 && v.uv.x == white_uv.x && v.uv.y == white_uv.y) v.col = 0;
+}
+
 Result<std::unique_ptr<Renderer>> Renderer::create(gl::ProcGetter get) {
   std::unique_ptr<Renderer> r(new Renderer());
   const char* missing = nullptr;
@@ -173,8 +178,10 @@ void Renderer::render(ImDrawData* data, int fb_width, int fb_height, float cr, f
 
   const ImVec2 clip_off = data->DisplayPos;
   const ImVec2 clip_scale = data->FramebufferScale;
+  const ImVec2 white_uv = ImGui::GetIO().Fonts->TexUvWhitePixel;
   for (int n = 0; n < data->CmdListsCount; ++n) {
-    const ImDrawList* list = data->CmdLists[n];
+    ImDrawList* list = data->CmdLists[n];
+    fade_fringes(*list, white_uv);
     g.BufferData(gl::ARRAY_BUFFER, gl::GLsizeiptr(list->VtxBuffer.Size * sizeof(ImDrawVert)),
                  list->VtxBuffer.Data, gl::STREAM_DRAW);
     g.BufferData(gl::ELEMENT_ARRAY_BUFFER, gl::GLsizeiptr(list->IdxBuffer.Size * sizeof(ImDrawIdx)),

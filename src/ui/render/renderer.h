@@ -36,6 +36,13 @@ class Renderer {
   std::vector<gl::GLuint> textures_;
 };
 
+// The toolkit fades the edge of an antialiased fill or line (its "fringe") by keeping the
+// shape's colour and setting alpha 0; under premultiplied blending that adds the colour's
+// light around every edge. Such vertices are made fully transparent here: every vertex at
+// the toolkit's white texel `white_uv` whose alpha is 0. Meshes that add light on purpose
+// are drawn at another white texel and keep their colours.
+void fade_fringes(ImDrawList& list, ImVec2 white_uv);
+
 // The renderer of the open window (set by the window loop, used by load_art_texture).
 Renderer* current_renderer();
 void set_current_renderer(Renderer* r);

@@ -73,8 +73,6 @@ MaybeError run_window(const platform::WindowOptions& options, AppCreator creator
   std::unique_ptr<WindowApp> app = creator(ctx);
   if (!io.Fonts->IsBuilt() || !io.Fonts->TexID) renderer->upload_font_atlas();
 
-  shell->detach_lonely_console();
-
   double next_frame = now_s();  // the first frame comes at once
   while (true) {
     const double wait = next_frame - now_s();

@@ -13,7 +13,7 @@ constexpr float PI = 3.14159265358979323846f;
 
 void paint_mesh(ImDrawList* dl, const Mesh& mesh) {
   if (mesh.indices.empty() || mesh.vertices.empty()) return;
-  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  const ImVec2 uv = light_uv();
   // ImDrawList indices are 16-bit: big meshes go in chunks of whole triangles that share
   // vertices only within the chunk, so each chunk re-emits the vertices it uses.
   const std::size_t nv = mesh.vertices.size();
@@ -137,6 +137,41 @@ void paint_button_gradient(ImDrawList* dl, ImVec2 min, ImVec2 max, Color32 top, 
   fill_rect(dl, ImVec2(min.x + 2.f, min.y), ImVec2(max.x - 2.f, min.y + 2.f), 0.f, top);
 }
 
+Mesh shadow_mesh(ImVec2 min, ImVec2 max, ImVec2 offset, float blur, Color32 colour) {
+  Mesh m;
+  const float half = std::max(blur, 0.f) / 2.f;
+  // The solid core: the moved rectangle less half the blur on every side (at least a point).
+  float x0 = min.x + offset.x + half, x1 = max.x + offset.x - half;
+  float y0 = min.y + offset.y + half, y1 = max.y + offset.y - half;
+  if (x0 > x1) x0 = x1 = (x0 + x1) / 2.f;
+  if (y0 > y1) y0 = y1 = (y0 + y1) / 2.f;
+  const ImVec2 core[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  for (const ImVec2& p : core) m.add(p, colour);
+  m.triangle(0, 1, 2);
+  m.triangle(0, 2, 3);
+  if (!(blur > 0.f)) return m;
+  // Around each core corner a quarter circle of the blur's radius, where the shadow has faded
+  // out; the corners' fans and the bands between them make the fading rim.
+  constexpr int STEPS = 6;
+  const float start[4] = {PI, 1.5f * PI, 0.f, 0.5f * PI};  // top left, top right, bottom right, bottom left
+  std::uint32_t rim_first[4], rim_last[4];
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    for (int i = 0; i <= STEPS; ++i) {
+      const float a = start[k] + 0.5f * PI * float(i) / float(STEPS);
+      const std::uint32_t v = m.add(ImVec2(core[k].x + std::cos(a) * blur, core[k].y + std::sin(a) * blur), TRANSPARENT);
+      if (i == 0) rim_first[k] = v;
+      if (i > 0) m.triangle(k, v - 1, v);
+      rim_last[k] = v;
+    }
+  }
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    const std::uint32_t n = (k + 1) % 4;
+    m.triangle(k, rim_last[k], rim_first[n]);
+    m.triangle(k, rim_first[n], n);
+  }
+  return m;
+}
+
 void paint_caption(ImDrawList* dl, std::string_view text, float x, float y) {
   if (text.empty()) return;
   LaidOutText t = layout_text(text, CAPTION_FONT, TEXT_FAINT, CAPTION_SPACING);
@@ -148,9 +183,10 @@ void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, Color32 c
 }
 
 void stroke_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, float width, Color32 colour) {
-  // ImGui strokes on the rectangle's edge; inset by half a pixel so a 1-px line is crisp.
-  dl->AddRect(ImVec2(min.x + 0.5f, min.y + 0.5f), ImVec2(max.x - 0.5f, max.y - 0.5f), colour.u32(),
-              rounding, 0, width);
+  // The toolkit strokes half a pixel inside the rectangle it is given: from a rectangle on
+  // whole pixels, a 1-px outline lies on the centres of its outermost pixels.
+  dl->AddRect(ImVec2(std::round(min.x), std::round(min.y)), ImVec2(std::round(max.x), std::round(max.y)),
+              colour.u32(), rounding, 0, width);
 }
 
 void line(ImDrawList* dl, ImVec2 a, ImVec2 b, float width, Color32 colour) {

@@ -58,6 +58,11 @@ void paint_hexagon(Mesh& mesh, ImVec2 centre, float radius, Color32 centre_colou
 void paint_button_gradient(ImDrawList* dl, ImVec2 min, ImVec2 max, Color32 top, Color32 bottom);
 Mesh button_gradient_mesh(ImVec2 min, ImVec2 max, Color32 top, Color32 bottom);
 
+// The soft shadow of a window from `min` to `max`, moved by `offset`: `colour` inside, fading
+// to nothing across `blur` points centred on the moved rectangle's edge (with round outer
+// corners).
+Mesh shadow_mesh(ImVec2 min, ImVec2 max, ImVec2 offset, float blur, Color32 colour);
+
 // Size 10.5, TEXT_FAINT, letter spacing 2.5; left edge at x, vertical middle on y.
 void paint_caption(ImDrawList* dl, std::string_view text, float x, float y);
 // The caption style's font and spacing, for widths.

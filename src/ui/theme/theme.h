@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "core/status_note.h"
+#include "platform/fonts.h"
 
 namespace orv::ui {
 
@@ -62,6 +63,12 @@ inline constexpr Color32 CONTROL_FILL = rgba_premul(44, 22, 32, 160);
 inline constexpr Color32 CONTROL_HOVER_FILL = rgba_premul(78, 34, 48, 200);
 inline constexpr Color32 CONTROL_ACTIVE_FILL = rgba_premul(100, 40, 56, 220);
 inline constexpr Color32 TRANSPARENT = {0, 0, 0, 0};
+// The window look of every dialog: the stroke, and the shadow that falls from it.
+inline constexpr Color32 WINDOW_STROKE = rgb(60, 60, 60);
+inline constexpr Color32 WINDOW_SHADOW = rgba_premul(0, 0, 0, 96);
+inline constexpr float WINDOW_SHADOW_X = 10.f, WINDOW_SHADOW_Y = 20.f, WINDOW_SHADOW_BLUR = 15.f;
+// What a dialog lays over the rest of the window.
+inline constexpr Color32 DIALOG_VEIL = rgba_premul(0, 0, 0, 100);
 inline constexpr Color32 WHITE = rgb(255, 255, 255);
 inline constexpr Color32 BLACK = rgb(0, 0, 0);
 
@@ -90,9 +97,17 @@ ImFont* font(FontId id);
 // nearest baked size.
 void push_font(FontId id);
 
+// The white texel the painters' meshes are drawn at: their alpha-0 colours add light on
+// purpose, where the toolkit's own alpha-0 vertices (at its white texel) are faded out.
+ImVec2 light_uv();
+
 // Loads the fonts, builds the atlas, installs the style. Called once before the first frame,
-// with the renderer already created (the atlas texture is uploaded here).
-void apply_theme();
+// with the renderer already created (the atlas texture is uploaded here). The system's font
+// files are those `source` names for each face; where none can be read, the window's own
+// fonts stand in: the proportional family always ends with its own sans, and headings use
+// its own serif when no serif file can be read.
+using FontSource = std::vector<std::filesystem::path> (*)(platform::FontRole);
+void apply_theme(FontSource source = platform::font_candidates);
 
 // Decodes a PNG to RGBA, premultiplies it and uploads it with linear filtering. The
 // handle is ImGui's texture id; size in pixels is written to `size` when given.

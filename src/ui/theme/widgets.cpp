@@ -1,5 +1,6 @@
 #include "ui/theme/widgets.h"
 
+#include <algorithm>
 #include <map>
 
 #include <imgui_internal.h>
@@ -102,6 +103,29 @@ void hover_tooltip(std::string_view text, float max_width) {
   ImGui::EndTooltip();
 }
 
+namespace {
+
+// Draws the veil over the rest of the window and the dialog's shadow into the dialog's own
+// draw list, in front of what it holds so far (its fill and stroke): each dialog darkens
+// everything under it, the earlier dialogs too.
+void veil_and_shadow() {
+  ImGuiWindow* dialog = ImGui::GetCurrentWindow();
+  ImDrawList* dl = dialog->DrawList;
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const ImVec2 vmin = vp->Pos, vmax(vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y);
+  // A clip rectangle no window has starts a command of their own.
+  dl->PushClipRect(ImVec2(vmin.x - 1.f, vmin.y - 1.f), ImVec2(vmax.x + 1.f, vmax.y + 1.f), false);
+  const int first = dl->CmdBuffer.Size - 1;
+  fill_rect(dl, vmin, vmax, 0.f, DIALOG_VEIL);
+  paint_mesh(dl, shadow_mesh(dialog->Pos, ImVec2(dialog->Pos.x + dialog->Size.x, dialog->Pos.y + dialog->Size.y),
+                             ImVec2(WINDOW_SHADOW_X, WINDOW_SHADOW_Y), WINDOW_SHADOW_BLUR, WINDOW_SHADOW));
+  dl->PopClipRect();
+  const int end = dl->CmdBuffer.Size - 1;  // the command the dialog's content goes on with
+  std::rotate(dl->CmdBuffer.begin(), dl->CmdBuffer.begin() + first, dl->CmdBuffer.begin() + end);
+}
+
+}  // namespace
+
 bool begin_dialog(const char* id, float content_width, float item_spacing) {
   // Asked for every frame the dialog shows: the toolkit keeps an open popup as it is and
   // replaces one of another name at this level (a dialog that closed under this one).
@@ -111,7 +135,7 @@ bool begin_dialog(const char* id, float content_width, float item_spacing) {
                           ImVec2(0.5f, 0.5f));
   const ImGuiStyle& style = ImGui::GetStyle();
   ImGui::SetNextWindowSize(ImVec2(content_width + style.WindowPadding.x * 2, 0.f));
-  ImGui::PushStyleColor(ImGuiCol_Border, rgb(60, 60, 60).vec4());
+  ImGui::PushStyleColor(ImGuiCol_Border, WINDOW_STROKE.vec4());
   ImGui::PushStyleColor(ImGuiCol_PopupBg, WINDOW_FILL.vec4());
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 6.f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.f);
@@ -123,8 +147,10 @@ bool begin_dialog(const char* id, float content_width, float item_spacing) {
           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
   ImGui::PopStyleVar(4);
   ImGui::PopStyleColor(2);
-  if (open) ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, item_spacing));
-  return open;
+  if (!open) return false;
+  veil_and_shadow();
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, item_spacing));
+  return true;
 }
 
 void end_dialog() {

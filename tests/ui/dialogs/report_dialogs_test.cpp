@@ -4,9 +4,12 @@
 
 #include <fstream>
 
+#include <imgui_internal.h>
+
 #include "base/utf8.h"
 #include "game/game_env.h"
 #include "support/test_server.h"
+#include "ui/models/bug_report_model.h"
 #include "ui/frame_driver.h"
 
 namespace orv::ui {
@@ -93,6 +96,68 @@ TEST_F(ReportDialogs, BugReportSendIgnoresEscapeWhileBusyAndShowsTheCode) {
   EXPECT_EQ(std::string(ImGui::GetClipboardText()), "025514-80be90fe");
   click("Close");
   EXPECT_FALSE(app->bug_report);
+}
+
+// A long note wraps at the field's width: it never scrolls sideways, and the note keeps the
+// spaces the field breaks its lines at.
+TEST_F(ReportDialogs, ALongNoteWrapsAtTheFieldsWidth) {
+  open_real(install);
+  ASSERT_TRUE(wait_idle());
+  app->prepare_bug_report();
+  ASSERT_TRUE(app->bug_report);
+  click("What happened?##field");
+  std::string typed;
+  for (int i = 0; i < 8; ++i) typed += "the boss fell through the floor and then ";
+  type(typed);
+  EXPECT_EQ(app->bug_report->options.note, typed);
+  const ImGuiInputTextState& field = GImGui->InputTextState;
+  ASSERT_EQ(field.ID, ImGui::GetActiveID());
+  EXPECT_EQ(field.ScrollX, 0.f);
+  int breaks = 0;
+  for (int i = 0; i < field.CurLenW; ++i) breaks += field.TextW[i] == '\n';
+  EXPECT_GE(breaks, 2);
+  // Typing on keeps the note whole.
+  type("x");
+  EXPECT_EQ(app->bug_report->options.note, typed + "x");
+  EXPECT_EQ(field.ScrollX, 0.f);
+}
+
+// How many vertices in `colour` the dialog (and the regions inside it) drew below `y`.
+int dialog_vertices_below(const char* dialog, float y, Color32 colour) {
+  ImGuiWindow* root = ImGui::FindWindowByName(dialog);
+  if (!root) return -1;
+  int n = 0;
+  for (ImGuiWindow* w : GImGui->Windows) {
+    if (w->RootWindow != root || !w->Active) continue;
+    for (const ImDrawVert& v : w->DrawList->VtxBuffer) n += v.col == colour.u32() && v.pos.y > y;
+  }
+  return n;
+}
+
+// While a report is being sent the whole form is greyed and inert, the logs header too.
+TEST_F(ReportDialogs, TheLogsHeaderRestsWhileAReportIsSent) {
+  open_real(install);
+  ASSERT_TRUE(wait_idle());
+  app->prepare_bug_report();
+  ASSERT_TRUE(app->bug_report);
+  const std::string header = bug_report_view(*app->bug_report).logs_header;
+  settle();
+  ASSERT_TRUE(drawn(header));
+  const float buttons_closed = find("Send to Team Tessaryn")->min.y;
+  click(header);  // opens: the rows push the buttons down, and the names are in TEXT
+  EXPECT_GT(find("Send to Team Tessaryn")->min.y, buttons_closed);
+  EXPECT_GT(dialog_vertices_below("##bug-report-dialog", find(header)->max.y, TEXT), 0);
+
+  server.queue_answer("/orvandel/report", 200, "{\"id\":\"1\"}", 3);
+  click("Send to Team Tessaryn");
+  ASSERT_TRUE(app->bug_report && app->bug_report->busy);
+  settle();
+  EXPECT_EQ(dialog_vertices_below("##bug-report-dialog", find(header)->max.y, TEXT), 0);  // the rows greyed
+  const float buttons_busy = find("Send to Team Tessaryn")->min.y;  // under the busy line
+  click(header);  // does not close
+  ASSERT_TRUE(app->bug_report && app->bug_report->busy);
+  EXPECT_EQ(find("Send to Team Tessaryn")->min.y, buttons_busy);
+  ASSERT_TRUE(frames_until([&] { return app->bug_report && app->bug_report->sent; }));
 }
 
 TEST_F(ReportDialogs, ARefusedSendKeepsTheFormWithTheReason) {

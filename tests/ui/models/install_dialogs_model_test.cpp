@@ -77,6 +77,54 @@ TEST(BugReportModel, ItemsWarningsAndTheThanks) {
   EXPECT_EQ(note_room(accented), 0u);
 }
 
+// A monospaced measure: ten points a byte.
+float ten_a_byte(std::string_view s) { return 10.f * float(s.size()); }
+
+TEST(BugReportNote, WrapsAtSpacesInPlace) {
+  struct Case {
+    const char* note;
+    float width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"short", 100.f, "short"},
+      {"one two three four", 100.f, "one two\nthree four"},         // "one two three" is 130 wide
+      {"one two three four", 60.f, "one\ntwo\nthree\nfour"},
+      {"first line\nsecond one here", 100.f, "first line\nsecond one\nhere"},  // the player's break stays
+      {"a verylongwordindeed b c", 60.f, "a\nverylongwordindeed\nb c"},      // an over-wide word keeps a line
+      {"verylongwordindeed", 60.f, "verylongwordindeed"},
+      {"", 60.f, ""},
+      {"ab      ", 50.f, "ab   \n  "},  // trailing spaces wrap too: nothing scrolls sideways
+  };
+  for (const Case& c : cases) {
+    const std::string shown = wrap_note(c.note, ten_a_byte, c.width);
+    EXPECT_EQ(shown, c.shown) << c.note;
+    EXPECT_EQ(shown.size(), std::string_view(c.note).size());
+  }
+}
+
+TEST(BugReportNote, AnEditKeepsTheNotesSpaces) {
+  const std::string note = "one two three four";
+  const std::string before = wrap_note(note, ten_a_byte, 100.f);  // "one two\nthree four"
+  struct Case {
+    std::string now;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"one two\nthree fourX", "one two three fourX"},       // typed at the end
+      {"Xone two\nthree four", "Xone two three four"},       // at the start
+      {"one two\nthee four", "one two thee four"},           // a character deleted after the break
+      {"one tw\nthree four", "one tw three four"},            // and before it
+      {"one two\n\nthree four", "one two \nthree four"},     // Enter after the break: the player's own break
+      {"one two\nthree four", "one two three four"},         // nothing changed
+      {"", ""},                                              // everything deleted
+      {"one two\nthr\u00e9e four", "one two thr\u00e9e four"},  // a character of two bytes
+  };
+  for (const Case& c : cases) EXPECT_EQ(note_after_edit(note, before, c.now), c.after) << c.now;
+  // Shown text that is not the note wrapped is taken as it stands.
+  EXPECT_EQ(note_after_edit("abc", "ab", "a\nb"), "a\nb");
+}
+
 MovePlan plan(bool same_volume, bool free_known, std::uint64_t free, std::uint64_t total) {
   MovePlan p;
   p.install_dir = "C:/Games/Orvandel";

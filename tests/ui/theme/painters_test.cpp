@@ -104,5 +104,34 @@ TEST(ButtonGradient, InsetByTwoAtTopAndBottom) {
   EXPECT_EQ(m.indices, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
 }
 
+TEST(Shadow, SolidCoreMovedByTheOffsetFadingOutAcrossTheBlur) {
+  const Mesh m = shadow_mesh(ImVec2(100, 100), ImVec2(300, 200), ImVec2(10, 20), 15.f, WINDOW_SHADOW);
+  // The core: the moved rectangle less half the blur, in the shadow's colour.
+  ASSERT_GE(m.vertices.size(), 4u);
+  EXPECT_FLOAT_EQ(m.vertices[0].pos.x, 117.5f);
+  EXPECT_FLOAT_EQ(m.vertices[0].pos.y, 127.5f);
+  EXPECT_FLOAT_EQ(m.vertices[2].pos.x, 302.5f);
+  EXPECT_FLOAT_EQ(m.vertices[2].pos.y, 212.5f);
+  float right = 0.f, bottom = 0.f, left = 1e9f, top = 1e9f;
+  for (std::size_t i = 0; i < m.vertices.size(); ++i) {
+    const MeshVertex& v = m.vertices[i];
+    EXPECT_EQ(v.colour, i < 4 ? WINDOW_SHADOW : TRANSPARENT) << i;
+    right = std::max(right, v.pos.x);
+    bottom = std::max(bottom, v.pos.y);
+    left = std::min(left, v.pos.x);
+    top = std::min(top, v.pos.y);
+  }
+  // It fades out half the blur outside the moved rectangle.
+  EXPECT_FLOAT_EQ(right, 317.5f);
+  EXPECT_FLOAT_EQ(bottom, 227.5f);
+  EXPECT_FLOAT_EQ(left, 102.5f);
+  EXPECT_FLOAT_EQ(top, 112.5f);
+  for (std::uint32_t i : m.indices) EXPECT_LT(i, m.vertices.size());
+  // A window narrower than the blur keeps a core of one line.
+  const Mesh thin = shadow_mesh(ImVec2(0, 0), ImVec2(10, 100), ImVec2(0, 0), 15.f, WINDOW_SHADOW);
+  EXPECT_FLOAT_EQ(thin.vertices[0].pos.x, 5.f);
+  EXPECT_FLOAT_EQ(thin.vertices[1].pos.x, 5.f);
+}
+
 }  // namespace
 }  // namespace orv::ui

@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include "ui/theme/embedded_fonts.h"
+
 namespace orv::ui {
 namespace {
 
@@ -30,6 +32,41 @@ TEST(Theme, EveryFontHasThePunctuationOfTheTexts) {
       }
     }
   }
+  ImGui::DestroyContext();
+}
+
+// How far a glyph of a face advances at a size, the face on its own.
+float advance_of(std::span<const unsigned char> face, float size, ImWchar c) {
+  ImFontAtlas atlas;
+  ImFontConfig cfg;
+  cfg.FontDataOwnedByAtlas = false;
+  ImFont* f = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(face.data()), int(face.size()), size, &cfg);
+  atlas.Build();
+  return f->FindGlyphNoFallback(c)->AdvanceX;
+}
+
+// Without any of the system's font files (a Windows without Segoe UI, as under Wine or
+// Proton), the text is drawn with the window's own proportional sans and the headings with its
+// own serif; only the monospace family starts with the toolkit's bitmap font.
+TEST(Theme, WithoutTheSystemsFontsTheWindowsOwnFontsStandIn) {
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
+  apply_theme([](platform::FontRole) { return std::vector<std::filesystem::path>{}; });
+  const auto sans = embedded::font_file("sans");
+  const auto serif = embedded::font_file("serif");
+  ASSERT_FALSE(sans.empty());
+  ASSERT_FALSE(serif.empty());
+  for (float size : {11.f, 14.f, 22.f}) {
+    const float sans_w = advance_of(sans, size, 'W'), serif_w = advance_of(serif, size, 'W');
+    ASSERT_NE(sans_w, serif_w);
+    EXPECT_FLOAT_EQ(font(FontId{size, Family::Proportional})->FindGlyphNoFallback('W')->AdvanceX, sans_w) << size;
+    EXPECT_FLOAT_EQ(font(FontId{size, Family::Semibold})->FindGlyphNoFallback('W')->AdvanceX, sans_w) << size;
+    EXPECT_FLOAT_EQ(font(FontId{size, Family::Serif})->FindGlyphNoFallback('W')->AdvanceX, serif_w) << size;
+    ImFont* f = font(FontId{size, Family::Proportional});
+    EXPECT_LT(f->FindGlyphNoFallback('i')->AdvanceX, f->FindGlyphNoFallback('W')->AdvanceX) << size;
+  }
+  ImFont* mono = font(STYLE_MONOSPACE);
+  EXPECT_EQ(mono->FindGlyphNoFallback('i')->AdvanceX, mono->FindGlyphNoFallback('W')->AdvanceX);
   ImGui::DestroyContext();
 }
 
