@@ -1,7 +1,6 @@
 #include "reports/crash_upload.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +9,7 @@
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/http_client.h"
+#include "platform/file_write.h"
 #include "platform/thread.h"
 #include "reports/discovery.h"
 #include "reports/zip_writer.h"
@@ -26,10 +26,10 @@ bool marker_pending(const fs::path& report_dir) {
   return !marker || *marker == "rejected";
 }
 
-// The marker is written in place: losing it only means the report is sent once more.
+// The marker is created new (whatever holds its name is replaced, never written through):
+// failing to write it only means the report is sent once more.
 void write_marker(const fs::path& report_dir, std::string_view content) {
-  std::ofstream out(report_dir / ".sent", std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  (void)platform::create_file_new(report_dir / ".sent", content);
 }
 
 }  // namespace

@@ -129,6 +129,31 @@ TEST_F(CrashUpload, OnlyRegularFilesWithinTheLimitAreRead) {
   EXPECT_EQ((*entries)[0].data, "{\"kind\":\"linked\"}");
 }
 
+// A marker left as a link (symbolic or hard) to a file elsewhere is replaced by a file of
+// its own: what it led to keeps its bytes.
+TEST_F(CrashUpload, AMarkerLeftAsALinkIsReplacedNotWrittenThrough) {
+  fs::path a = report(install_crash_dir(), "a");
+  fs::path b = report(install_crash_dir(), "b");
+  put_file(dir / "hard.txt", "rejected");
+  fs::create_hard_link(dir / "hard.txt", a / ".sent");
+  const bool symlinks = !test::windows_build();
+  if (symlinks) {
+    put_file(dir / "soft.txt", "rejected");
+    fs::create_symlink(dir / "soft.txt", b / ".sent");
+  }
+  auto sent = upload(true);
+  ASSERT_TRUE(sent) << sent.error();
+  EXPECT_EQ(*sent, 2u);
+  EXPECT_EQ(get_file(dir / "hard.txt"), "rejected");
+  EXPECT_EQ(marker(a), "");
+  EXPECT_EQ(fs::hard_link_count(a / ".sent"), 1u);
+  if (symlinks) {
+    EXPECT_EQ(get_file(dir / "soft.txt"), "rejected");
+    EXPECT_FALSE(fs::is_symlink(b / ".sent"));
+    EXPECT_EQ(marker(b), "");
+  }
+}
+
 TEST_F(CrashUpload, OversizedSnapshotIsLeftOut) {
   fs::path a = report(install_crash_dir(), "a", "MDMP" + test::noisy_lines(6'000'000, 9));
   auto sent = upload(true);
