@@ -1,8 +1,6 @@
 #include "game/seeds.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <set>
 #include <system_error>
 #include <toml++/toml.h>
@@ -11,6 +9,7 @@
 #include "game/save_format.h"
 #include "game/save_ops.h"
 #include "game/text.h"
+#include "platform/file_write.h"
 
 namespace orv {
 
@@ -129,14 +128,8 @@ Result<bool> write_seed_switches(const fs::path& install_dir, const std::vector<
   auto fail = [&](const std::string& why) {
     return err("couldn't save the seed switches in " + lossy_text(file) + ": " + why);
   };
-  {
-    errno = 0;
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(std::error_code(errno ? errno : EACCES, std::generic_category()).message());
-    out << text;
-    out.flush();
-    if (!out) return fail(std::make_error_code(std::errc::io_error).message());
-  }
+  // Created new: a file or link left under the temporary name is replaced, never written through.
+  if (std::error_code made = platform::create_file_new(tmp, text)) return fail(made.message());
   if (auto e = save_ops::rename(tmp, file)) return fail(*e);
   return true;
 }

@@ -1,6 +1,5 @@
 #include "install/self_update.h"
 
-#include <fstream>
 #include <thread>
 
 #include "core/fetch.h"
@@ -67,11 +66,8 @@ std::vector<fs::path> old_exe_names(const fs::path& exe) {
 
 bool folder_write_test(const fs::path& folder) {
   fs::path probe = folder / (".orvandel-write-test-" + std::to_string(platform::current_pid()));
-  bool created;
-  {
-    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-    created = static_cast<bool>(out);
-  }
+  // Created new, so that a link left under the probe's name is replaced, not written through.
+  const bool created = !platform::create_file_new(probe, "");
   if (created) {
     std::error_code ec;
     fs::remove(probe, ec);

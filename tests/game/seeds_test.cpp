@@ -82,6 +82,16 @@ TEST(SeedSwitches, WrittenOnlyWhenTheTextChanges) {
   EXPECT_FALSE(*second);
   EXPECT_FALSE(fs::exists(dir / "natives" / "debug-nightreign.seeds.toml.tmp"));
 
+  // A link left under the temporary name is replaced, never written through.
+  test::write_bytes(dir / "elsewhere.txt", std::vector<std::uint8_t>{'k', 'e', 'e', 'p'});
+  fs::create_hard_link(dir / "elsewhere.txt", dir / "natives" / "debug-nightreign.seeds.toml.tmp");
+  auto linked = write_seed_switches(dir.path(), {3});
+  ASSERT_TRUE(linked) << linked.error();
+  EXPECT_TRUE(*linked);
+  auto kept = test::read_bytes(dir / "elsewhere.txt");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
+  EXPECT_FALSE(fs::exists(dir / "natives" / "debug-nightreign.seeds.toml.tmp"));
+
   // A folder in the way of the switches file.
   fs::remove(seed_switches_path(dir.path()));
   fs::create_directories(seed_switches_path(dir.path()) / "x");

@@ -6,6 +6,7 @@
 
 #include "install_helpers.h"
 #include "platform/fs_ops.h"
+#include "platform/self.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -239,6 +240,18 @@ TEST(FolderWriteTest, CreatesAndRemovesItsProbe) {
   EXPECT_TRUE(folder_write_test(dir.path()));
   EXPECT_TRUE(fs::is_empty(dir.path()));
   EXPECT_FALSE(folder_write_test(dir / "missing-folder"));
+}
+
+// A link left under the probe's name is replaced by the probe, so what it led to keeps its bytes.
+TEST(FolderWriteTest, ALinkUnderTheProbesNameIsNotWrittenThrough) {
+  test::TempDir dir;
+  test::TempDir other;
+  write_bytes(other / "kept.txt", "keep");
+  fs::create_hard_link(other / "kept.txt",
+                       dir / (".orvandel-write-test-" + std::to_string(platform::current_pid())));
+  EXPECT_TRUE(folder_write_test(dir.path()));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_EQ(read_bytes(other / "kept.txt"), "keep");
 }
 
 }  // namespace
