@@ -93,6 +93,7 @@ class LauncherApp final : public WindowApp {
   LauncherConfig config;
   InstallState state;
   std::optional<Manifest> manifest;
+  UpdateCheck check;
   BackgroundSlots background;
   std::optional<StatusNote> status;
   PageState pages;
@@ -104,7 +105,6 @@ class LauncherApp final : public WindowApp {
   std::optional<std::vector<SeedEntry>> seed_pool;  // the installed release's seed table
 
   // ---- plain values
-  UpdateCheck check;
   bool demo = false;
 
   // The process's command line (preview options are read from it).
