@@ -135,13 +135,13 @@ ActionInputs action_inputs(const LauncherApp& app, const std::optional<std::stri
   in.busy = app.is_busy();
   in.has_status = app.status.has_value();
   in.has_drive_warning = drive_warning.has_value();
-  in.check_error = app.check_error;
+  in.check_error = app.check.error;
   if (app.manifest) in.manifest_version = app.manifest->version;
-  in.pending = app.pending;
+  in.pending = app.check.pending;
   in.installed_release = app.state.release;
   in.core_installed = app.state.components.count("core") > 0;
   in.profile_exists = !app.demo && profile_exists(app);
-  if (app.progress) in.progress = app.progress->snapshot();
+  if (app.background.progress) in.progress = app.background.progress->snapshot();
   return in;
 }
 
@@ -163,14 +163,14 @@ UiRequest action_area(LauncherApp& app, GuiContext& ctx, const ColumnRect& area,
       progress_column(dl, in.progress, L, R, T, B, t);
       break;
     case LeftColumn::Status:
-      status_text_with_copy(app, ctx, ImVec2(L, T + 10.f), ImVec2(R, B - 10.f), app.status->text,
+      status_text_with_copy(app.pages.copied_at, ctx, ImVec2(L, T + 10.f), ImVec2(R, B - 10.f), app.status->text,
                             note_colour(*app.status));
       break;
     case LeftColumn::DriveWarning:
       merge_request(request, drive_warning_column(app, dl, *drive_warning, L, R, T, B));
       break;
     case LeftColumn::Offline:
-      status_text_with_copy(app, ctx, ImVec2(L, T + 10.f), ImVec2(R, B - 10.f), offline_text(*in.check_error),
+      status_text_with_copy(app.pages.copied_at, ctx, ImVec2(L, T + 10.f), ImVec2(R, B - 10.f), offline_text(*in.check_error),
                             TEXT_MUTED);
       break;
     case LeftColumn::Hint: {

@@ -4,12 +4,14 @@
 #include <system_error>
 
 #include "base/utf8.h"
+#include "core/demo.h"
 #include "core/embedded.h"
 #include "core/paths.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "install/self_update.h"
+#include "platform/folder_picker.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
 #include "ui/models/own_folder.h"
@@ -30,20 +32,23 @@ Texture load_picture(const char* name) {
 
 LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<DemoData> demo_data,
                          std::optional<std::string> screenshot_path, std::vector<std::string> arguments)
-    : config(std::move(cfg)), screenshot(std::move(screenshot_path)), args(std::move(arguments)) {
+    : config(std::move(cfg)),
+      screenshots{std::move(screenshot_path)},
+      args(std::move(arguments)),
+      pick_folder(platform::pick_folder) {
   repaint_ = ctx.repaint_handle();
   // 1, 2: the look and the pictures.
   apply_theme();
-  hero_art = load_picture("kiln-orvandel");
-  title_logo = load_picture("title-logo");
+  pictures.hero_art = load_picture("kiln-orvandel");
+  pictures.title_logo = load_picture("title-logo");
   // 3: what an earlier self-update left beside the launcher.
   if (const auto exe = platform::current_exe_path()) {
     if (!cleanup_old_launchers(*exe)) start_cleanup_old_exe_thread(*exe);
   }
   // 5 to 7: the install's state, the progress record, the start page.
   state = load_install_state(config.install_dir);
-  progress = new_job_progress();
-  tab = start_tab(args);
+  background.progress = new_job_progress();
+  pages.tab = start_tab(args);
   // 9: Mod Engine 3 as it is now.
   me3 = detect_me3();
   demo = demo_data.has_value();
@@ -51,7 +56,7 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
   if (!demo) {
     // 11.1: an install that shares the launcher's folder with other files is offered a
     // folder of its own, once.
-    own_folder_offer = own_folder_offer_for(state, config.install_dir, config.launcher_dir, platform::current_exe_path());
+    dialogs.own_folder_offer = own_folder_offer_for(state, config.install_dir, config.launcher_dir, platform::current_exe_path());
     std::error_code ec;
     std::filesystem::create_directories(config.install_dir, ec);  // an error is ignored
     refresh_drive_kind();
@@ -78,7 +83,7 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
   // 14: the server-status poll for the whole run, the first update check, then the crash-report
   // upload (never in demo mode).
   if (!demo) {
-    start_status_poll(config.server_url, server_status, ctx.repaint_handle());
+    start_status_poll(config.server_url, background.server_status, ctx.repaint_handle());
     start_job(job::CheckForUpdates{});
     start_crash_upload(ctx);
   }
@@ -91,15 +96,15 @@ void LauncherApp::take_demo_data(DemoData d) {
   manifest = std::move(d.manifest);
   state = std::move(d.state);
   if (d.progress && d.progress->label) {
-    progress->start_phase(*d.progress->label, d.progress->detail, d.progress->total);
-    progress->add_done(d.progress->done);
+    background.progress->start_phase(*d.progress->label, d.progress->detail, d.progress->total);
+    background.progress->add_done(d.progress->done);
   }
   status = std::move(d.status);
-  checking = d.checking;
-  if (d.lockers) lockers_prompt = LockersPrompt{std::move(*d.lockers), {}, false};
-  pending = d.pending;
+  check.running = d.checking;
+  if (d.lockers) dialogs.lockers_prompt = LockersPrompt{std::move(*d.lockers), {}, false};
+  check.pending = d.pending;
   const auto now = std::chrono::steady_clock::now();
-  if (now.time_since_epoch() >= std::chrono::seconds(180)) last_check = now - std::chrono::seconds(180);
+  if (now.time_since_epoch() >= std::chrono::seconds(180)) check.last = now - std::chrono::seconds(180);
 
   // Four sample seeds (Nightlord, pattern); --demo-seeds switches off those its word does not name.
   const std::vector<SeedEntry> sample{{std::nullopt, 240, 6}, {std::nullopt, 1153, 9}, {std::nullopt, 216, 5},
@@ -191,13 +196,13 @@ SaveMigration sample_save_problem() {
 // is looked for over the whole command line, in this order.
 void LauncherApp::apply_preview_options() {
   if (auto folder = arg_value(args, "--offer-move")) preview_relocate(u8path(*folder));
-  if (has_arg(args, "--show-me3-prompt")) me3_prompt = sample_me3_prompt(arg_value(args, "--show-me3-prompt").value_or(""));
+  if (has_arg(args, "--show-me3-prompt")) dialogs.me3_prompt = sample_me3_prompt(arg_value(args, "--show-me3-prompt").value_or(""));
   if (has_arg(args, "--show-launcher-prompt"))
-    launcher_prompt = sample_launcher_prompt(arg_value(args, "--show-launcher-prompt").value_or(""));
+    dialogs.launcher_prompt = sample_launcher_prompt(arg_value(args, "--show-launcher-prompt").value_or(""));
   if (has_arg(args, "--show-steam-prompt"))
-    steam_prompt = sample_steam_prompt(arg_value(args, "--show-steam-prompt").value_or(""));
+    dialogs.steam_prompt = sample_steam_prompt(arg_value(args, "--show-steam-prompt").value_or(""));
   if (has_arg(args, "--offer-save-picker")) list_save_candidates();
-  if (has_arg(args, "--show-save-problem")) save_problem = sample_save_problem();
+  if (has_arg(args, "--show-save-problem")) dialogs.save_problem = sample_save_problem();
   if (has_arg(args, "--show-start-over")) prepare_start_over();
   if (has_arg(args, "--show-send-logs")) preview_bug_report(arg_value(args, "--show-send-logs").value_or(""));
   if (has_arg(args, "--offer-uninstall")) prepare_uninstall();
@@ -222,7 +227,7 @@ std::string LauncherApp::mod_save_name() const {
 void LauncherApp::prepare_start_over() {
   Result<StartOverPrompt> prompt = orv::prepare_start_over(game_running());
   if (prompt)
-    start_over_prompt = std::move(prompt.value());
+    dialogs.start_over_prompt = std::move(prompt.value());
   else
     status = StatusNote{prompt.error(), note_colour::error};
 }
@@ -235,7 +240,7 @@ void LauncherApp::write_state() {
 void LauncherApp::list_save_candidates() {
   Result<SavePicker> picker = orv::list_save_candidates(mod_save_name(), state.save_override, state.skip_save_checks);
   if (picker)
-    save_picker = std::move(picker.value());
+    dialogs.save_picker = std::move(picker.value());
   else
     status = StatusNote{picker.error(), note_colour::caveat};
 }

@@ -1,97 +1,111 @@
 #pragma once
 // The window's application object: owns everything the window shows and every hand-off
-// point to the background threads. All methods run on the main thread; background threads
-// only ever see the Shared<> slots.
+// point to the background threads, grouped by what they belong to. All methods run on the
+// main thread; background threads only ever see the slots of `background`.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include <imgui.h>
-
 #include "core/config.h"
 #include "core/install_state.h"
+#include "core/job_progress.h"
 #include "core/manifest.h"
 #include "core/shared.h"
 #include "core/status_note.h"
-#include "core/demo.h"
-#include "core/locks.h"
-#include "game/migration.h"
 #include "game/seeds.h"
-#include "game/start_over.h"
-#include "game/steam.h"
 #include "game/watch.h"
 #include "install/drive.h"
 #include "install/job.h"
-#include "core/job_progress.h"
 #include "install/me3.h"
 #include "reports/status.h"
-#include "platform/folder_picker.h"
 #include "ui/dialog_state.h"
-#include "ui/render/gui_context.h"
-#include "ui/tab.h"
-#include "ui/ui_request.h"
+#include "ui/render/texture.h"
 #include "ui/render/window.h"
+#include "ui/tab.h"
+
+namespace orv {
+struct DemoData;
+}
 
 namespace orv::ui {
 
-struct Texture {
-  ImTextureID id = nullptr;
-  ImVec2 size{0, 0};  // pixels
+struct UiRequest;
+
+// The two pictures of the window.
+struct Pictures {
+  Texture hero_art;    // "kiln-orvandel"
+  Texture title_logo;  // "title-logo"
+};
+
+// The hand-off points to the background threads; each slot locks itself, so the window and
+// its thread only ever set, copy or take whole values.
+struct BackgroundSlots {
+  ServerStatusSlot server_status;  // filled by the status poll thread
+  JobProgressRef progress;
+  JobRunner jobs;  // the running job worker, at most one
+  // A count of crash reports sent, or a failure text; filled by each upload pass.
+  Shared<std::optional<Result<std::uint32_t>>> crash_upload_result;
+  BugReportSlot bug_report_result;  // filled by the bug-report thread
+};
+
+// The update check: whether one runs, what the last one found and when.
+struct UpdateCheck {
+  bool running = false;
+  bool announce = false;  // the player asked for it: its outcome becomes the note
+  std::optional<std::string> error;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> pending;  // files needing work, bytes
+  std::optional<std::chrono::steady_clock::time_point> last;
+  bool launcher_update_failed = false;  // a newer launcher is no longer updated at once
+};
+
+// The launch in progress: the game watch's record and whether the window closes once the
+// game has started.
+struct LaunchSession {
+  std::optional<GameSession> session;
+  bool close_after_launch = false;
+};
+
+// What the pages and the action area keep between frames.
+struct PageState {
+  Tab tab = Tab::Home;
+  std::set<std::uint64_t> open_news;  // the NEWS cards opened
+  std::optional<double> copied_at;    // window clock of the last "Copy" click
+};
+
+// Screenshot mode: the file or folder named on the command line and the frames counted.
+struct ScreenshotRun {
+  std::optional<std::string> target;
+  std::uint32_t frames = 0;
+  std::uint32_t taken = 0;
+  std::optional<std::uint32_t> request;
 };
 
 class LauncherApp final : public WindowApp {
  public:
   // ---- owned fields, in declaration order (released in this order)
-  Texture hero_art;    // "kiln-orvandel"
-  Texture title_logo;  // "title-logo"
+  Pictures pictures;
   LauncherConfig config;
   InstallState state;
   std::optional<Manifest> manifest;
-  std::optional<std::string> check_error;
-  ServerStatusSlot server_status;  // filled by the status poll thread
-  JobProgressRef progress;
-  JobRunner jobs;  // the running job worker, at most one
+  UpdateCheck check;
+  BackgroundSlots background;
   std::optional<StatusNote> status;
-  std::optional<double> copied_at;  // window clock of the last "Copy" click
-  std::set<std::uint64_t> open_news;
-  std::optional<std::string> screenshot;
-  // A count of crash reports sent, or a failure text; filled by each upload pass.
-  Shared<std::optional<Result<std::uint32_t>>> crash_upload_result;
-  std::optional<RelocatePrompt> relocate_prompt;
-  std::optional<UninstallPrompt> uninstall_prompt;
-  std::optional<SavePicker> save_picker;
-  std::optional<SaveMigration> save_problem;  // the migration whose problem it shows
-  std::optional<Me3Prompt> me3_prompt;
-  std::optional<StartOverPrompt> start_over_prompt;
-  std::optional<BugReportDraft> bug_report;
-  BugReportSlot bug_report_result;  // filled by the bug-report thread
-  std::optional<LockersPrompt> lockers_prompt;
-  std::optional<OtherLaunchersPrompt> launcher_prompt;
+  PageState pages;
+  ScreenshotRun screenshots;
+  Dialogs dialogs;
   std::optional<Me3Info> me3;  // Mod Engine 3 as found at start
-  SteamPrompt steam_prompt;  // closed while its state is absent
-  std::optional<GameSession> session;  // the running launch's watch record
+  LaunchSession game;
   std::optional<DriveWarning> drive_warning;
   std::optional<std::vector<SeedEntry>> seed_pool;  // the installed release's seed table
 
   // ---- plain values
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> pending;  // files needing work, bytes
-  std::optional<std::uint64_t> own_folder_offer;
-  bool checking = false;
-  bool announce_check = false;
   bool demo = false;
-  bool launcher_update_failed = false;
-  bool close_after_launch = false;
-  Tab tab = Tab::Home;
-  std::optional<std::chrono::steady_clock::time_point> last_check;
-  std::uint32_t screenshot_frames = 0;
-  std::uint32_t screenshots_taken = 0;
-  std::optional<std::uint32_t> screenshot_request;
 
   // The process's command line (preview options are read from it).
   std::vector<std::string> args;
@@ -99,7 +113,7 @@ class LauncherApp final : public WindowApp {
   // player to answer it, puts its own answer here.
   std::function<std::optional<std::filesystem::path>(const std::string&,
                                                      const std::optional<std::filesystem::path>&)>
-      pick_folder = platform::pick_folder;
+      pick_folder;
 
   // Builds the object: theme, pictures, install state, progress, start page (and, outside
   // demo mode, the background work). Never fails.

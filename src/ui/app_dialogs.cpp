@@ -51,24 +51,24 @@ class DialogStack {
 
 // The bug report's outcome, once its thread has left one, then the dialog and its answer.
 void bug_report_frame(LauncherApp& app, GuiContext& ctx) {
-  if (std::optional<BugReportOutcome> outcome = app.bug_report_result.take()) {
-    const BugReportTaken taken = take_bug_report_outcome(*app.bug_report, *outcome);
+  if (std::optional<BugReportOutcome> outcome = app.background.bug_report_result.take()) {
+    const BugReportTaken taken = take_bug_report_outcome(*app.dialogs.bug_report, *outcome);
     if (taken.open_folder) open_folder(*taken.open_folder);
     if (taken.saved_note) app.status = StatusNote{*taken.saved_note, note_colour::success};
     if (taken.close) {
-      app.bug_report.reset();
+      app.dialogs.bug_report.reset();
       return;
     }
   }
-  const std::optional<BugReportAnswer> answer = bug_report_dialog(*app.bug_report, bug_report_view(*app.bug_report));
+  const std::optional<BugReportAnswer> answer = bug_report_dialog(*app.dialogs.bug_report, bug_report_view(*app.dialogs.bug_report));
   if (!answer) return;
   switch (*answer) {
     case BugReportAnswer::Cancel:
     case BugReportAnswer::Close:
-      app.bug_report.reset();
+      app.dialogs.bug_report.reset();
       return;
     case BugReportAnswer::Copy:
-      if (app.bug_report->sent) ctx.copy_text(app.bug_report->sent->reference);
+      if (app.dialogs.bug_report->sent) ctx.copy_text(app.dialogs.bug_report->sent->reference);
       return;
     case BugReportAnswer::Send:
     case BugReportAnswer::Save:
@@ -83,23 +83,23 @@ void answer_me3(LauncherApp& app, Me3DialogClick click, GuiContext& ctx) {
       open_url(ME3_RELEASE_PAGE);
       return;
     case Me3DialogClick::Install:
-      app.me3_prompt.reset();
+      app.dialogs.me3_prompt.reset();
       app.start_job(job::InstallMe3{});
       return;
     case Me3DialogClick::KeepMine:
-      app.me3_prompt.reset();
+      app.dialogs.me3_prompt.reset();
       app.state.me3_keep_own = true;
       app.write_state();
       app.play(ctx);
       return;
     case Me3DialogClick::Cancel:
-      app.me3_prompt.reset();
+      app.dialogs.me3_prompt.reset();
       return;
   }
 }
 
 void answer_steam(LauncherApp& app, SteamAnswer answer, GuiContext& ctx) {
-  SteamPrompt& p = app.steam_prompt;
+  SteamPrompt& p = app.dialogs.steam_prompt;
   switch (answer) {
     case SteamAnswer::StartSteam:
       p.starting_steam = true;
@@ -124,28 +124,28 @@ void answer_steam(LauncherApp& app, SteamAnswer answer, GuiContext& ctx) {
 }
 
 void answer_save_problem(LauncherApp& app, SaveProblemAnswer answer) {
-  const SaveMigration migration = *app.save_problem;
+  const SaveMigration migration = *app.dialogs.save_problem;
   const fs::path path = migration.problem ? migration.problem->path : fs::path();
   switch (answer) {
     case SaveProblemAnswer::OpenFolder:
       open_folder(path.parent_path());
       return;
     case SaveProblemAnswer::Cancel:
-      app.save_problem.reset();
+      app.dialogs.save_problem.reset();
       return;
     case SaveProblemAnswer::Restore:
-      app.save_problem.reset();
+      app.dialogs.save_problem.reset();
       if (!app.demo) app.status = restore_from_backup(path);  // the sample never touches saves
       return;
     case SaveProblemAnswer::LaunchAnyway:
-      app.save_problem.reset();
+      app.dialogs.save_problem.reset();
       if (!app.demo) app.launch_via_me3(migration.notes);
       return;
   }
 }
 
 void answer_save_picker(LauncherApp& app, const SavePickerClick& click) {
-  SavePicker& picker = *app.save_picker;
+  SavePicker& picker = *app.dialogs.save_picker;
   if (click.row && *click.row < picker.candidates.size())
     select_save_candidate(picker, *click.row, check_save_file(picker.folder / u8path(picker.candidates[*click.row])));
   if (!click.answer) return;
@@ -155,7 +155,7 @@ void answer_save_picker(LauncherApp& app, const SavePickerClick& click) {
       open_folder(picker.folder);
       return;
     case SavePickerAnswer::Cancel:
-      app.save_picker.reset();
+      app.dialogs.save_picker.reset();
       return;
     case SavePickerAnswer::Use:
       if (picker.selected && *picker.selected < picker.candidates.size()) choice = picker.candidates[*picker.selected];
@@ -166,18 +166,18 @@ void answer_save_picker(LauncherApp& app, const SavePickerClick& click) {
   }
   if (!choice) return;
   const SavePicker done = std::move(picker);
-  app.save_picker.reset();
+  app.dialogs.save_picker.reset();
   if (app.demo) return;  // the sample's state is never written
   (void)apply_save_choice(app.state, app.config.install_dir, choice, done.skip_save_checks, done.mod_save_name);
 }
 
 void answer_start_over(LauncherApp& app, StartOverAnswer answer) {
   if (answer == StartOverAnswer::Cancel) {
-    app.start_over_prompt.reset();
+    app.dialogs.start_over_prompt.reset();
     return;
   }
   if (app.demo) return;
-  StartOverPrompt& p = *app.start_over_prompt;
+  StartOverPrompt& p = *app.dialogs.start_over_prompt;
   if (p.chosen >= p.candidates.size()) return;
   if (game_running()) {
     p.error = GAME_RUNNING_NOTE;
@@ -188,7 +188,7 @@ void answer_start_over(LauncherApp& app, StartOverAnswer answer) {
     p.error = r.error();
     return;
   }
-  app.start_over_prompt.reset();
+  app.dialogs.start_over_prompt.reset();
   if (app.state.save_override) {
     app.state.save_override.reset();
     app.write_state();
@@ -206,7 +206,7 @@ std::optional<fs::path> suggested_install_dir() {
 
 void answer_own_folder(LauncherApp& app, OwnFolderAnswer answer, const std::optional<fs::path>& suggested) {
   // Any answer is the one time the offer is made.
-  app.own_folder_offer.reset();
+  app.dialogs.own_folder_offer.reset();
   app.state.move_prompted = true;
   app.write_state();
   if (answer == OwnFolderAnswer::MoveThere && suggested) app.preview_relocate(*suggested);
@@ -214,25 +214,25 @@ void answer_own_folder(LauncherApp& app, OwnFolderAnswer answer, const std::opti
 }
 
 void answer_change_location(LauncherApp& app, ChangeLocationAnswer answer) {
-  const fs::path target = app.relocate_prompt->plan.target;
-  app.relocate_prompt.reset();
+  const fs::path target = app.dialogs.relocate_prompt->plan.target;
+  app.dialogs.relocate_prompt.reset();
   if (answer == ChangeLocationAnswer::Cancel) return;
   app.start_job(job::Relocate{target, answer == ChangeLocationAnswer::Fresh});
 }
 
 void answer_uninstall(LauncherApp& app, UninstallAnswer answer) {
-  const UninstallPrompt prompt = std::move(*app.uninstall_prompt);
-  app.uninstall_prompt.reset();
+  const UninstallPrompt prompt = std::move(*app.dialogs.uninstall_prompt);
+  app.dialogs.uninstall_prompt.reset();
   if (answer == UninstallAnswer::Uninstall) app.start_job(job::Uninstall{prompt.purge_backups, prompt.remove_launcher});
 }
 
 void answer_files_in_use(LauncherApp& app, FilesInUseAnswer answer) {
   if (answer == FilesInUseAnswer::Cancel) {
-    app.lockers_prompt.reset();
+    app.dialogs.lockers_prompt.reset();
     return;
   }
   if (app.demo) return;
-  LockersPrompt& p = *app.lockers_prompt;
+  LockersPrompt& p = *app.dialogs.lockers_prompt;
   const bool after_close = answer == FilesInUseAnswer::Close;
   if (after_close) {
     const std::vector<CloseFailure> failures = close_programs(p.files.processes);
@@ -248,12 +248,12 @@ void answer_files_in_use(LauncherApp& app, FilesInUseAnswer answer) {
     return;
   }
   const bool verify = p.verify;
-  app.lockers_prompt.reset();
+  app.dialogs.lockers_prompt.reset();
   app.start_job(job::Update{verify});
 }
 
 void answer_launcher_update(LauncherApp& app, LauncherAnswer answer, GuiContext& ctx) {
-  OtherLaunchersPrompt& p = *app.launcher_prompt;
+  OtherLaunchersPrompt& p = *app.dialogs.launcher_prompt;
   switch (answer) {
     case LauncherAnswer::Download:
       open_url(launcher_download_url());
@@ -262,7 +262,7 @@ void answer_launcher_update(LauncherApp& app, LauncherAnswer answer, GuiContext&
       ctx.copy_text(p.failure.value_or(""));
       return;
     case LauncherAnswer::Close:
-      app.launcher_prompt.reset();
+      app.dialogs.launcher_prompt.reset();
       return;
     case LauncherAnswer::CloseThem:
       if (app.demo) return;
@@ -279,7 +279,7 @@ void answer_launcher_update(LauncherApp& app, LauncherAnswer answer, GuiContext&
         p.others = std::move(still);
         return;
       }
-      app.launcher_prompt.reset();
+      app.dialogs.launcher_prompt.reset();
       app.start_job(job::UpdateLauncher{});
       return;
     }
@@ -309,56 +309,56 @@ void LauncherApp::show_dialogs(GuiContext& ctx) {
       write_state();
     }
   }
-  if (me3_prompt && stack.begin("##me3-dialog", 480.f)) {
-    if (auto click = me3_dialog(me3_dialog_view(*me3_prompt, is_busy()))) answer_me3(*this, *click, ctx);
+  if (dialogs.me3_prompt && stack.begin("##me3-dialog", 480.f)) {
+    if (auto click = me3_dialog(me3_dialog_view(*dialogs.me3_prompt, is_busy()))) answer_me3(*this, *click, ctx);
   }
   // 4: while the Steam dialog is open, Steam is read again at most once a second.
-  if (steam_prompt.state) {
-    if (!demo) probe_steam(steam_prompt, ctx.time(), [] { return steam_state(); });
-    if (std::isfinite(steam_prompt.last_probe)) ctx.request_repaint_after(0.5);
+  if (dialogs.steam_prompt.state) {
+    if (!demo) probe_steam(dialogs.steam_prompt, ctx.time(), [] { return steam_state(); });
+    if (std::isfinite(dialogs.steam_prompt.last_probe)) ctx.request_repaint_after(0.5);
     if (stack.begin("##steam-dialog", 480.f)) {
-      if (auto answer = steam_dialog(steam_dialog_view(steam_prompt))) answer_steam(*this, *answer, ctx);
+      if (auto answer = steam_dialog(steam_dialog_view(dialogs.steam_prompt))) answer_steam(*this, *answer, ctx);
     }
   }
-  if (save_problem && save_problem->problem && stack.begin("##save-problem-dialog", 480.f)) {
+  if (dialogs.save_problem && dialogs.save_problem->problem && stack.begin("##save-problem-dialog", 480.f)) {
     bool skip = state.skip_save_checks;
-    const std::optional<SaveProblemAnswer> answer = save_problem_dialog(save_problem_view(*save_problem->problem), skip);
+    const std::optional<SaveProblemAnswer> answer = save_problem_dialog(save_problem_view(*dialogs.save_problem->problem), skip);
     if (skip != state.skip_save_checks) {
       state.skip_save_checks = skip;
       write_state();
     }
     if (answer) answer_save_problem(*this, *answer);
   }
-  if (save_picker && stack.begin("##save-picker-dialog", 480.f)) {
-    const SavePickerClick click = ui::save_picker(*save_picker, save_picker_view(*save_picker));
+  if (dialogs.save_picker && stack.begin("##save-picker-dialog", 480.f)) {
+    const SavePickerClick click = ui::save_picker(*dialogs.save_picker, save_picker_view(*dialogs.save_picker));
     answer_save_picker(*this, click);
   }
   const bool consent_given = state.crash_upload.has_value() && state.logs_upload.has_value();
-  if (own_folder_offer && consent_given && (!is_busy() || has_arg(args, "--show-move-prompt")) &&
+  if (dialogs.own_folder_offer && consent_given && (!is_busy() || has_arg(args, "--show-move-prompt")) &&
       stack.begin("##own-folder-dialog", 480.f)) {
     const std::optional<fs::path> suggested = suggested_install_dir();
-    if (auto answer = own_folder_dialog(own_folder_view(*own_folder_offer, config.install_dir, suggested)))
+    if (auto answer = own_folder_dialog(own_folder_view(*dialogs.own_folder_offer, config.install_dir, suggested)))
       answer_own_folder(*this, *answer, suggested);
   }
-  if (relocate_prompt && stack.begin("##change-location-dialog", 480.f)) {
-    if (auto answer = change_location_dialog(change_location_view(*relocate_prompt, is_busy())))
+  if (dialogs.relocate_prompt && stack.begin("##change-location-dialog", 480.f)) {
+    if (auto answer = change_location_dialog(change_location_view(*dialogs.relocate_prompt, is_busy())))
       answer_change_location(*this, *answer);
   }
-  if (uninstall_prompt && stack.begin("##uninstall-dialog", 480.f)) {
-    if (auto answer = uninstall_dialog(*uninstall_prompt, uninstall_view(*uninstall_prompt, mod_save_name(), is_busy())))
+  if (dialogs.uninstall_prompt && stack.begin("##uninstall-dialog", 480.f)) {
+    if (auto answer = uninstall_dialog(*dialogs.uninstall_prompt, uninstall_view(*dialogs.uninstall_prompt, mod_save_name(), is_busy())))
       answer_uninstall(*this, *answer);
   }
-  if (start_over_prompt && stack.begin("##start-over-dialog", 480.f)) {
-    if (auto answer = start_over_dialog(*start_over_prompt, start_over_view(*start_over_prompt)))
+  if (dialogs.start_over_prompt && stack.begin("##start-over-dialog", 480.f)) {
+    if (auto answer = start_over_dialog(*dialogs.start_over_prompt, start_over_view(*dialogs.start_over_prompt)))
       answer_start_over(*this, *answer);
   }
-  if (bug_report && stack.begin("##bug-report-dialog", 500.f, 5.f)) bug_report_frame(*this, ctx);
-  if (lockers_prompt && stack.begin("##files-in-use-dialog", 480.f)) {
-    if (auto answer = files_in_use_dialog(files_in_use_view(*lockers_prompt, is_busy())))
+  if (dialogs.bug_report && stack.begin("##bug-report-dialog", 500.f, 5.f)) bug_report_frame(*this, ctx);
+  if (dialogs.lockers_prompt && stack.begin("##files-in-use-dialog", 480.f)) {
+    if (auto answer = files_in_use_dialog(files_in_use_view(*dialogs.lockers_prompt, is_busy())))
       answer_files_in_use(*this, *answer);
   }
-  if (launcher_prompt && stack.begin("##launcher-update-dialog", 480.f)) {
-    if (auto answer = launcher_update_dialog(launcher_update_view(*launcher_prompt, is_busy())))
+  if (dialogs.launcher_prompt && stack.begin("##launcher-update-dialog", 480.f)) {
+    if (auto answer = launcher_update_dialog(launcher_update_view(*dialogs.launcher_prompt, is_busy())))
       answer_launcher_update(*this, *answer, ctx);
   }
 }

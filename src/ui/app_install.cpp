@@ -9,7 +9,7 @@
 namespace orv::ui {
 
 void LauncherApp::preview_relocate(const std::filesystem::path& chosen) {
-  relocate_prompt =
+  dialogs.relocate_prompt =
       preview_relocation(config.install_dir, config.launcher_dir, chosen, state, platform::current_exe_path(), manifest);
 }
 
@@ -22,7 +22,7 @@ void LauncherApp::choose_install_folder(const std::optional<std::filesystem::pat
 }
 
 void LauncherApp::prepare_uninstall() {
-  uninstall_prompt = prepare_uninstall_prompt(config.install_dir, state, platform::current_exe_path());
+  dialogs.uninstall_prompt = prepare_uninstall_prompt(config.install_dir, state, platform::current_exe_path());
 }
 
 }  // namespace orv::ui

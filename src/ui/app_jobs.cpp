@@ -14,40 +14,40 @@
 namespace orv::ui {
 
 bool LauncherApp::is_busy() const {
-  if (demo) return progress && progress->snapshot().label.has_value();
-  return jobs.busy();
+  if (demo) return background.progress && background.progress->snapshot().label.has_value();
+  return background.jobs.busy();
 }
 
 void LauncherApp::start_job(Job job) {
-  if (jobs.busy() || demo) return;
+  if (background.jobs.busy() || demo) return;
   const bool is_check = std::holds_alternative<job::CheckForUpdates>(job);
-  JobInputs in{config, state, manifest, progress, repaint_};
-  if (jobs.start(std::move(job), std::move(in))) {
-    checking = is_check;
+  JobInputs in{config, state, manifest, background.progress, repaint_};
+  if (background.jobs.start(std::move(job), std::move(in))) {
+    check.running = is_check;
     if (repaint_) repaint_();
   }
 }
 
 void LauncherApp::start_job_after_lock_check(bool verify) {
-  if (jobs.busy() || demo) return;
+  if (background.jobs.busy() || demo) return;
   refresh_drive_kind();
   FilesInUse files = who_has_files_open(config.install_dir);
   if (!files.empty()) {
-    lockers_prompt = LockersPrompt{std::move(files), {}, verify};
+    dialogs.lockers_prompt = LockersPrompt{std::move(files), {}, verify};
     return;
   }
-  lockers_prompt.reset();
+  dialogs.lockers_prompt.reset();
   start_job(job::Update{verify});
 }
 
 void LauncherApp::start_job_after_instance_check() {
-  if (jobs.busy() || demo) return;
+  if (background.jobs.busy() || demo) return;
   std::vector<ProcessInfo> others = other_launcher_processes();
   if (!others.empty()) {
-    launcher_prompt = OtherLaunchersPrompt{std::move(others), std::nullopt};
+    dialogs.launcher_prompt = OtherLaunchersPrompt{std::move(others), std::nullopt};
     return;
   }
-  launcher_prompt.reset();
+  dialogs.launcher_prompt.reset();
   start_job(job::UpdateLauncher{});
 }
 
@@ -57,46 +57,46 @@ void LauncherApp::refresh_drive_kind() {
 }
 
 void LauncherApp::take_finished_job(GuiContext& ctx) {
-  std::optional<JobResult> r = jobs.take_finished();
+  std::optional<JobResult> r = background.jobs.take_finished();
   if (r) apply_job_result(std::move(*r), ctx);
 }
 
 void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
   // 1: a finished check.
   bool announce = false;
-  if (checking) {
-    checking = false;
-    last_check = std::chrono::steady_clock::now();
-    announce = announce_check;
-    announce_check = false;
+  if (check.running) {
+    check.running = false;
+    check.last = std::chrono::steady_clock::now();
+    announce = check.announce;
+    check.announce = false;
   }
   // 2: the manifest, or the check's error; a newer launcher is updated at once.
   if (r.manifest) {
     if (!r.manifest->ok()) {
-      check_error = r.manifest->error();
+      check.error = r.manifest->error();
     } else {
       manifest = std::move(r.manifest->value());
-      check_error.reset();
+      check.error.reset();
       if (manifest->launcher && is_newer_version(manifest->launcher->version, ORVANDEL_VERSION) &&
-          !launcher_update_failed) {
+          !check.launcher_update_failed) {
         start_job_after_instance_check();
-        if (jobs.busy()) return;  // the launcher update runs: the rest of the check is dropped
+        if (background.jobs.busy()) return;  // the launcher update runs: the rest of the check is dropped
       }
     }
   }
   // 3: what the check found.
-  if (r.pending) pending = r.pending;
+  if (r.pending) check.pending = r.pending;
   // 4: Mod Engine 3 installed, or why not.
   if (r.me3) {
     if (r.me3->ok()) {
       me3 = detect_me3();
-      me3_prompt.reset();
+      dialogs.me3_prompt.reset();
       status = StatusNote{"Mod Engine 3 0.13.0 is ready. Press Play.", note_colour::success};
     } else {
       Me3Prompt p;
       p.failure = r.me3->error();
       if (me3 && me3->version && is_newer_version("0.13.0", *me3->version)) p.version = me3->version;
-      me3_prompt = std::move(p);
+      dialogs.me3_prompt = std::move(p);
     }
   }
   // 5: the launcher removed itself.
@@ -108,7 +108,7 @@ void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
   if (r.reload_dir) {
     config.install_dir = *r.reload_dir;
     state = load_install_state(config.install_dir);
-    pending.reset();
+    check.pending.reset();
     refresh_drive_kind();
     load_seed_pool();
     status = r.status;
@@ -125,20 +125,20 @@ void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
   // 8: nothing left to do and "core" installed: the release record catches up.
   if (manifest) {
     const std::optional<std::string> version = manifest->version;
-    if (catch_up_release(state, version, pending)) (void)save_install_state(state, config.install_dir);
+    if (catch_up_release(state, version, check.pending)) (void)save_install_state(state, config.install_dir);
   }
   // 9 to 11: the note and the dialogs the job asks for.
   if (r.status) status = r.status;
   if (r.launcher_error) {
-    launcher_update_failed = true;
-    launcher_prompt = OtherLaunchersPrompt{{}, r.launcher_error};
+    check.launcher_update_failed = true;
+    dialogs.launcher_prompt = OtherLaunchersPrompt{{}, r.launcher_error};
   }
-  if (r.lockers) lockers_prompt = LockersPrompt{std::move(r.lockers->files), {}, r.lockers->verify};
+  if (r.lockers) dialogs.lockers_prompt = LockersPrompt{std::move(r.lockers->files), {}, r.lockers->verify};
   // 12: a check the player asked for reports its outcome.
   if (announce) {
     std::optional<std::string> version;
     if (manifest) version = manifest->version;
-    status = check_outcome_note(check_error, version, pending, has_core_component(state.components));
+    status = check_outcome_note(check.error, version, check.pending, has_core_component(state.components));
   }
   // 13: the updated launcher takes over.
   if (r.relaunch) {

@@ -26,7 +26,7 @@ void LauncherApp::play(GuiContext& ctx) {
   PlayRequest request;
   request.demo = demo;
   request.profile = me3_profile_path();
-  request.session_active = session.has_value();
+  request.session_active = game.session.has_value();
   request.state = state;
   request.me3 = installed_me3();
   PlayDecision d = orv::play(request);
@@ -36,22 +36,22 @@ void LauncherApp::play(GuiContext& ctx) {
     else
       me3.reset();
   }
-  if (d.close_steam_dialog) steam_prompt.state.reset();
+  if (d.close_steam_dialog) dialogs.steam_prompt.state.reset();
   switch (d.step) {
     case PlayStep::Nothing:
       return;
     case PlayStep::Me3Dialog:
-      me3_prompt = Me3Prompt{d.me3_version, std::nullopt};
+      dialogs.me3_prompt = Me3Prompt{d.me3_version, std::nullopt};
       return;
     case PlayStep::Note:
       status = d.note;
       return;
     case PlayStep::SteamDialog:
-      steam_prompt.state = d.steam;
-      steam_prompt.last_probe = ctx.time();
+      dialogs.steam_prompt.state = d.steam;
+      dialogs.steam_prompt.last_probe = ctx.time();
       return;
     case PlayStep::SaveProblemDialog:
-      save_problem = std::move(d.migration);
+      dialogs.save_problem = std::move(d.migration);
       return;
     case PlayStep::Launch:
       launch_via_me3(std::move(d.notes));
@@ -77,8 +77,8 @@ void LauncherApp::launch_via_me3(std::vector<std::string> notes) {
   LaunchResult r = orv::launch_via_me3(request, std::move(notes));
   if (r.note) status = std::move(r.note);
   if (r.session) {
-    session = std::move(r.session);
-    close_after_launch = r.close_after_launch;
+    game.session = std::move(r.session);
+    game.close_after_launch = r.close_after_launch;
   }
 }
 

@@ -10,7 +10,7 @@ namespace orv::ui {
 void LauncherApp::start_crash_upload(GuiContext& ctx) {
   if (demo || state.crash_upload != true) return;
   if (list_crash_reports(config.install_dir).empty()) return;
-  start_crash_upload_thread(config.install_dir, config.manifest_url, state.crash_include_dump, crash_upload_result,
+  start_crash_upload_thread(config.install_dir, config.manifest_url, state.crash_include_dump, background.crash_upload_result,
                             ctx.repaint_handle());
 }
 
@@ -20,7 +20,7 @@ void LauncherApp::prepare_bug_report() {
     BugReportDraft draft;
     draft.options.include_crash = contents.crash && contents.crash->in_session;
     draft.contents = std::move(contents);
-    bug_report = std::move(draft);
+    dialogs.bug_report = std::move(draft);
     return;
   }
   status = StatusNote{"There's nothing to report yet: logs are written while you play.", note_colour::neutral};
@@ -28,29 +28,29 @@ void LauncherApp::prepare_bug_report() {
 
 void LauncherApp::preview_bug_report(const std::string& word) {
   prepare_bug_report();
-  if (!bug_report) return;
+  if (!dialogs.bug_report) return;
   if (word == "sent") {
-    bug_report->sent = ReportSent{"025514-80be90fe", 34'000'000};
+    dialogs.bug_report->sent = ReportSent{"025514-80be90fe", 34'000'000};
   } else if (word == "refused") {
-    bug_report->error = report_http_error_text(404, "");
+    dialogs.bug_report->error = report_http_error_text(404, "");
   } else if (word == "ticked") {
-    bug_report->options.note = "Crashed when the boss died";
-    bug_report->options.include_crash = bug_report->options.include_minidump = true;
-    bug_report->options.include_windows_dump = bug_report->options.include_save = true;
+    dialogs.bug_report->options.note = "Crashed when the boss died";
+    dialogs.bug_report->options.include_crash = dialogs.bug_report->options.include_minidump = true;
+    dialogs.bug_report->options.include_windows_dump = dialogs.bug_report->options.include_save = true;
   }
 }
 
 void LauncherApp::start_bug_report(bool send) {
-  if (!bug_report || demo) return;
-  bug_report->busy = send ? "Sending\u2026 this can take a while." : "Saving\u2026";
-  bug_report->error.reset();
+  if (!dialogs.bug_report || demo) return;
+  dialogs.bug_report->busy = send ? "Sending\u2026 this can take a while." : "Saving\u2026";
+  dialogs.bug_report->error.reset();
   BugReportJob job;
   job.install_dir = config.install_dir;
   job.manifest_url = config.manifest_url;
-  job.contents = bug_report->contents;
-  job.options = bug_report->options;
+  job.contents = dialogs.bug_report->contents;
+  job.options = dialogs.bug_report->options;
   job.state = state;
-  job.slot = bug_report_result;
+  job.slot = background.bug_report_result;
   job.request_repaint = repaint_;
   job.send = send;
   start_bug_report_thread(std::move(job));

@@ -3,8 +3,8 @@
 // footer line; painted on the window's background layer from the clock alone.
 #include <imgui.h>
 
-#include "ui/app.h"
 #include "ui/chrome.h"
+#include "ui/render/texture.h"
 
 namespace orv::ui {
 

@@ -1,11 +1,15 @@
 #pragma once
-// The records behind the modal dialogs. A dialog is open while its field of LauncherApp is
-// set; its own buttons clear it.
+// The records behind the modal dialogs. A dialog is open while its field of Dialogs is set;
+// its own buttons clear it.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/locks.h"
+#include "game/migration.h"
+#include "game/start_over.h"
+#include "game/steam.h"
 #include "install/relocate_plan.h"
 #include "install/uninstall.h"
 #include "reports/bug_report.h"
@@ -47,6 +51,21 @@ struct LockersPrompt {
 struct OtherLaunchersPrompt {
   std::vector<ProcessInfo> others;
   std::optional<std::string> failure;
+};
+
+// Every modal dialog's record, in the order the frame shows them.
+struct Dialogs {
+  std::optional<Me3Prompt> me3_prompt;
+  SteamPrompt steam_prompt;  // closed while its state is absent
+  std::optional<SaveMigration> save_problem;  // the migration whose problem it shows
+  std::optional<SavePicker> save_picker;
+  std::optional<std::uint64_t> own_folder_offer;  // the install's size while the own-folder offer is open
+  std::optional<RelocatePrompt> relocate_prompt;
+  std::optional<UninstallPrompt> uninstall_prompt;
+  std::optional<StartOverPrompt> start_over_prompt;
+  std::optional<BugReportDraft> bug_report;
+  std::optional<LockersPrompt> lockers_prompt;
+  std::optional<OtherLaunchersPrompt> launcher_prompt;
 };
 
 }  // namespace orv::ui

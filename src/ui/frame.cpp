@@ -39,19 +39,19 @@ void LauncherApp::update(GuiContext& ctx) {
 
   // 4: backdrop, hero art and sparks on the background layer, then the title strip, then
   // the title logo and footer.
-  ImDrawList* background = ImGui::GetBackgroundDrawList();
-  paint_backdrop(background, w, ctx.time(), hero_art);
+  ImDrawList* back = ImGui::GetBackgroundDrawList();
+  paint_backdrop(back, w, ctx.time(), pictures.hero_art);
   title_strip(ctx, w);
-  paint_title_logo(background, w, title_logo);
+  paint_title_logo(back, w, pictures.title_logo);
 
   // 5: the page column with the selected page, then the tab bar.
-  const ColumnRect pc = page_column(w, tab);
+  const ColumnRect pc = page_column(w, pages.tab);
   ImGui::SetCursorScreenPos(ImVec2(pc.left, pc.top));
-  ImGui::BeginChild("page", ImVec2(pc.right - pc.left, page_region_bottom(w, tab) - pc.top), false,
+  ImGui::BeginChild("page", ImVec2(pc.right - pc.left, page_region_bottom(w, pages.tab) - pc.top), false,
                     ImGuiWindowFlags_NoBackground);
   UiRequest request = page_body(ctx);
   ImGui::EndChild();
-  tab_bar(tab, w);
+  tab_bar(pages.tab, w);
 
   // 6: the action area along the bottom.
   std::optional<std::string> warning;
@@ -69,11 +69,11 @@ void LauncherApp::update(GuiContext& ctx) {
   show_dialogs(ctx);
 
   // 9: screenshot mode.
-  if (screenshot) screenshot_step(ctx);
+  if (screenshots.target) screenshot_step(ctx);
 }
 
 UiRequest LauncherApp::page_body(GuiContext& ctx) {
-  switch (tab) {
+  switch (pages.tab) {
     case Tab::Home: return home_page(*this, ctx);
     case Tab::News: news_page(*this, ctx); return {};
     case Tab::Tools: return tools_page(*this, ctx);
@@ -101,7 +101,7 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
       status = notepad_note(open_in_notepad(debug_settings_path(config.install_dir), NO_MOD_SETTINGS), NO_MOD_SETTINGS);
       break;
     case UiRequestKind::ListSaveCandidates: list_save_candidates(); break;
-    case UiRequestKind::OpenMe3Dialog: me3_prompt = Me3Prompt{request.me3_version, std::nullopt}; break;
+    case UiRequestKind::OpenMe3Dialog: dialogs.me3_prompt = Me3Prompt{request.me3_version, std::nullopt}; break;
     case UiRequestKind::StateChanged: write_state(); break;
     case UiRequestKind::ChooseInstallFolder: choose_install_folder(request.start_folder); break;
     case UiRequestKind::PrepareUninstall: prepare_uninstall(); break;
@@ -117,41 +117,41 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
 
 // 2: the launch's outcome, once the game watch has reported.
 void LauncherApp::take_session_outcome(GuiContext& ctx) {
-  if (!session) return;
-  SessionAction action = handle_game_session(*session, close_after_launch, ctx.time(), [] { return steam_state(); });
+  if (!game.session) return;
+  SessionAction action = handle_game_session(*game.session, game.close_after_launch, ctx.time(), [] { return steam_state(); });
   if (!action.finished) return;
-  session.reset();
+  game.session.reset();
   if (action.close_window) ctx.close();
   if (action.note) status = std::move(action.note);
-  if (action.steam_prompt) steam_prompt = std::move(*action.steam_prompt);
+  if (action.steam_prompt) dialogs.steam_prompt = std::move(*action.steam_prompt);
 }
 
 void LauncherApp::take_crash_upload_result() {
-  std::optional<Result<std::uint32_t>> outcome = crash_upload_result.take();
+  std::optional<Result<std::uint32_t>> outcome = background.crash_upload_result.take();
   if (!outcome) return;
   if (auto note = crash_upload_note(*outcome, status.has_value())) status = std::move(note);
 }
 
 void LauncherApp::screenshot_step(GuiContext& ctx) {
-  const bool folder = screenshot_names_folder(*screenshot);
-  ++screenshot_frames;
-  if (screenshot_due(screenshot_frames, screenshots_taken, ctx.time(), folder, screenshot_request.has_value())) {
+  const bool folder = screenshot_names_folder(*screenshots.target);
+  ++screenshots.frames;
+  if (screenshot_due(screenshots.frames, screenshots.taken, ctx.time(), folder, screenshots.request.has_value())) {
     ctx.request_screenshot();
-    screenshot_request = screenshots_taken;
+    screenshots.request = screenshots.taken;
   }
   std::optional<RgbaImage> shot = ctx.take_screenshot();
   if (!shot) return;
-  if (!screenshot_request) return;  // nobody awaits it
-  const std::uint32_t n = *screenshot_request;
-  screenshot_request.reset();
+  if (!screenshots.request) return;  // nobody awaits it
+  const std::uint32_t n = *screenshots.request;
+  screenshots.request.reset();
   if (folder) {
     std::error_code ec;
-    std::filesystem::create_directories(u8path(*screenshot), ec);
+    std::filesystem::create_directories(u8path(*screenshots.target), ec);
   }
   if (std::size_t(shot->width) * shot->height * 4 <= shot->pixels.size())
-    (void)write_png(screenshot_target(*screenshot, folder, n), *shot);
-  ++screenshots_taken;
-  if (screenshot_finished(screenshots_taken, folder)) ctx.close();
+    (void)write_png(screenshot_target(*screenshots.target, folder, n), *shot);
+  ++screenshots.taken;
+  if (screenshot_finished(screenshots.taken, folder)) ctx.close();
 }
 
 }  // namespace orv::ui

@@ -9,7 +9,7 @@ namespace orv::ui {
 
 enum class UiRequestKind {
   None,
-  CheckForUpdates,  // from the status strip; announce_check is already set
+  CheckForUpdates,  // from the status strip; check.announce is already set
   InstallOrUpdate,  // start_job_after_lock_check with verification off
   UpdateLauncher,   // start_job_after_instance_check
   Play,

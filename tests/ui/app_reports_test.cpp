@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 #include "ui/app.h"
+#include "ui/ui_request.h"
 
 namespace orv::ui {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(AppReports, CrashUploadStartsOnlyWithConsentOutsideTheDemoAndWithReportsP
   app->state.crash_upload = false;
   app->start_crash_upload(ctx);
   std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE(app->crash_upload_result.get());
+  EXPECT_FALSE(app->background.crash_upload_result.get());
   EXPECT_TRUE(server.uploads("/orvandel/crash").empty());
 
   app->state.crash_upload = true;
@@ -63,7 +64,7 @@ TEST_F(AppReports, CrashUploadStartsOnlyWithConsentOutsideTheDemoAndWithReportsP
   std::optional<Result<std::uint32_t>> result;
   for (int i = 0; i < 200 && !result; ++i) {
     std::this_thread::sleep_for(50ms);
-    result = app->crash_upload_result.take();
+    result = app->background.crash_upload_result.take();
   }
   ASSERT_TRUE(result);
   ASSERT_TRUE(*result);
@@ -72,7 +73,7 @@ TEST_F(AppReports, CrashUploadStartsOnlyWithConsentOutsideTheDemoAndWithReportsP
   // Nothing pending any more: no pass starts.
   app->start_crash_upload(ctx);
   std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE(app->crash_upload_result.get());
+  EXPECT_FALSE(app->background.crash_upload_result.get());
 }
 
 TEST_F(AppReports, PrepareBugReportOpensTheDialogOrSaysThereIsNothing) {
@@ -81,28 +82,28 @@ TEST_F(AppReports, PrepareBugReportOpensTheDialogOrSaysThereIsNothing) {
   // Only a Windows dump of the game: the note instead of the dialog.
   test::put_file(dir / "Local" / "CrashDumps" / "nightreign.exe.1.dmp", "dump");
   app->prepare_bug_report();
-  EXPECT_FALSE(app->bug_report);
+  EXPECT_FALSE(app->dialogs.bug_report);
   ASSERT_TRUE(app->status);
   EXPECT_EQ(app->status->text, "There's nothing to report yet: logs are written while you play.");
   EXPECT_EQ(app->status->colour, note_colour::neutral);
 
   test::put_file(crash_dir() / "c1" / "report.json", "{\"kind\":\"hang\"}");  // new: in the session
   app->prepare_bug_report();
-  ASSERT_TRUE(app->bug_report);
-  EXPECT_TRUE(app->bug_report->options.include_crash);
-  EXPECT_FALSE(app->bug_report->options.include_minidump || app->bug_report->options.include_save ||
-               app->bug_report->options.include_windows_dump);
-  EXPECT_EQ(app->bug_report->options.note, "");
-  EXPECT_FALSE(app->bug_report->busy || app->bug_report->error || app->bug_report->sent);
-  ASSERT_TRUE(app->bug_report->contents.crash);
-  EXPECT_EQ(app->bug_report->contents.crash->kind, "hang");
+  ASSERT_TRUE(app->dialogs.bug_report);
+  EXPECT_TRUE(app->dialogs.bug_report->options.include_crash);
+  EXPECT_FALSE(app->dialogs.bug_report->options.include_minidump || app->dialogs.bug_report->options.include_save ||
+               app->dialogs.bug_report->options.include_windows_dump);
+  EXPECT_EQ(app->dialogs.bug_report->options.note, "");
+  EXPECT_FALSE(app->dialogs.bug_report->busy || app->dialogs.bug_report->error || app->dialogs.bug_report->sent);
+  ASSERT_TRUE(app->dialogs.bug_report->contents.crash);
+  EXPECT_EQ(app->dialogs.bug_report->contents.crash->kind, "hang");
 
   // The demo opens the dialog even with nothing gathered.
   fs::remove_all(dir / "install");
-  app->bug_report.reset();
+  app->dialogs.bug_report.reset();
   app->demo = true;
   app->prepare_bug_report();
-  EXPECT_TRUE(app->bug_report);
+  EXPECT_TRUE(app->dialogs.bug_report);
 }
 
 TEST_F(AppReports, SendLogsPreviewSetsTheSampleOfItsWord) {
@@ -116,8 +117,8 @@ TEST_F(AppReports, SendLogsPreviewSetsTheSampleOfItsWord) {
     config.install_dir = dir / "install";
     LauncherApp preview(ctx, config, build_demo_data("ready"), std::nullopt,
                         std::vector<std::string>{"orvandel", "--demo", "ready", "--show-send-logs", c.word});
-    ASSERT_TRUE(preview.bug_report) << c.word;  // the demo always opens the dialog
-    const BugReportDraft& d = *preview.bug_report;
+    ASSERT_TRUE(preview.dialogs.bug_report) << c.word;  // the demo always opens the dialog
+    const BugReportDraft& d = *preview.dialogs.bug_report;
     EXPECT_EQ(d.sent, c.sent ? std::optional<ReportSent>(ReportSent{"025514-80be90fe", 34'000'000}) : std::nullopt);
     EXPECT_EQ(d.error, c.refused ? std::optional<std::string>("The server can't take bug reports yet. Save the zip to "
                                                               "your Desktop and send it to Brannoc another way.")
@@ -131,7 +132,7 @@ TEST_F(AppReports, SendLogsPreviewSetsTheSampleOfItsWord) {
 
 TEST_F(AppReports, PageRequestsOpenTheBugReportAndStartTheCrashUpload) {
   app->carry_out(UiRequest{UiRequestKind::BugReport}, ctx);
-  EXPECT_TRUE(app->bug_report);
+  EXPECT_TRUE(app->dialogs.bug_report);
 
   test::TestServer server(dir / "site");
   app->config.manifest_url = server.url("/orvandel/manifest.json");
@@ -143,7 +144,7 @@ TEST_F(AppReports, PageRequestsOpenTheBugReportAndStartTheCrashUpload) {
   std::optional<Result<std::uint32_t>> result;
   for (int i = 0; i < 200 && !result; ++i) {
     std::this_thread::sleep_for(50ms);
-    result = app->crash_upload_result.take();
+    result = app->background.crash_upload_result.take();
   }
   ASSERT_TRUE(result);
   ASSERT_TRUE(*result) << result->error();

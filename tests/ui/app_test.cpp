@@ -59,12 +59,12 @@ TEST_F(App, DemoRecordReplacesTheRealState) {
   EXPECT_TRUE(app->demo);
   ASSERT_TRUE(app->manifest);
   EXPECT_EQ(app->manifest->version, "0.0.51");
-  const ProgressSnapshot p = app->progress->snapshot();
+  const ProgressSnapshot p = app->background.progress->snapshot();
   EXPECT_EQ(p.label, "Downloading Orvandel");
   EXPECT_EQ(p.done, 6'100'000u);
   EXPECT_EQ(p.total, 14'300'000u);
   EXPECT_TRUE(app->is_busy());  // in demo mode: while the progress record has a label
-  EXPECT_TRUE(app->last_check);
+  EXPECT_TRUE(app->check.last);
   ASSERT_TRUE(app->seed_pool);
   EXPECT_EQ(app->seed_pool->size(), 4u);
   frame();
@@ -73,10 +73,10 @@ TEST_F(App, DemoRecordReplacesTheRealState) {
 
 TEST_F(App, LockedDemoOpensTheFilesInUseDialog) {
   open({}, "locked");
-  ASSERT_TRUE(app->lockers_prompt);
-  ASSERT_EQ(app->lockers_prompt->files.processes.size(), 1u);
-  EXPECT_EQ(app->lockers_prompt->files.processes[0].pid, 18244u);
-  EXPECT_FALSE(app->lockers_prompt->verify);
+  ASSERT_TRUE(app->dialogs.lockers_prompt);
+  ASSERT_EQ(app->dialogs.lockers_prompt->files.processes.size(), 1u);
+  EXPECT_EQ(app->dialogs.lockers_prompt->files.processes[0].pid, 18244u);
+  EXPECT_FALSE(app->dialogs.lockers_prompt->verify);
   EXPECT_FALSE(app->is_busy());
   ASSERT_TRUE(app->status);
   EXPECT_EQ(app->status->colour, note_colour::error);
@@ -84,7 +84,7 @@ TEST_F(App, LockedDemoOpensTheFilesInUseDialog) {
 
 TEST_F(App, StartPageAndDemoSeeds) {
   open({"--tab", "news", "--demo-seeds", "Caligo and LORDS OF CINDER"});
-  EXPECT_EQ(app->tab, Tab::News);
+  EXPECT_EQ(app->pages.tab, Tab::News);
   // Every sample seed the words do not name is switched off, in pool order.
   EXPECT_EQ(app->state.seeds_off, (std::vector<std::uint8_t>{9, 5}));
   frame();
@@ -98,34 +98,34 @@ TEST_F(App, OldDemoSeedsLeaveNoSeedTable) {
 
 TEST_F(App, PreviewDialogs) {
   open({"--show-steam-prompt", "starting", "--show-me3-prompt", "failed"});
-  ASSERT_TRUE(app->steam_prompt.state);
-  EXPECT_EQ(app->steam_prompt.state->kind, SteamStateKind::Starting);
-  EXPECT_TRUE(std::isinf(app->steam_prompt.last_probe));  // never re-checked
-  ASSERT_TRUE(app->me3_prompt);
-  EXPECT_EQ(app->me3_prompt->failure, "checksum mismatch, download corrupted");
-  EXPECT_FALSE(app->me3_prompt->version);
+  ASSERT_TRUE(app->dialogs.steam_prompt.state);
+  EXPECT_EQ(app->dialogs.steam_prompt.state->kind, SteamStateKind::Starting);
+  EXPECT_TRUE(std::isinf(app->dialogs.steam_prompt.last_probe));  // never re-checked
+  ASSERT_TRUE(app->dialogs.me3_prompt);
+  EXPECT_EQ(app->dialogs.me3_prompt->failure, "checksum mismatch, download corrupted");
+  EXPECT_FALSE(app->dialogs.me3_prompt->version);
   frame();
-  EXPECT_EQ(app->steam_prompt.state->kind, SteamStateKind::Starting);
+  EXPECT_EQ(app->dialogs.steam_prompt.state->kind, SteamStateKind::Starting);
 }
 
 TEST_F(App, SteamPreviewWords) {
   open({"--show-steam-prompt", "refused"});
-  EXPECT_EQ(app->steam_prompt.state->kind, SteamStateKind::NotRunning);
-  EXPECT_TRUE(app->steam_prompt.me3_unreachable);
-  EXPECT_FALSE(app->steam_prompt.starting_steam);
+  EXPECT_EQ(app->dialogs.steam_prompt.state->kind, SteamStateKind::NotRunning);
+  EXPECT_TRUE(app->dialogs.steam_prompt.me3_unreachable);
+  EXPECT_FALSE(app->dialogs.steam_prompt.starting_steam);
 }
 
 TEST_F(App, CrashReportsSentAreAnnouncedOnlyWithoutANote) {
   open({}, "ready");
-  app->crash_upload_result.set(Result<std::uint32_t>(2u));
+  app->background.crash_upload_result.set(Result<std::uint32_t>(2u));
   frame();
   ASSERT_TRUE(app->status);
   EXPECT_EQ(app->status->text, "Sent 2 crash reports. Thank you!");
   app->status = StatusNote{"busy", note_colour::neutral};
-  app->crash_upload_result.set(Result<std::uint32_t>(1u));
+  app->background.crash_upload_result.set(Result<std::uint32_t>(1u));
   frame();
   EXPECT_EQ(app->status->text, "busy");
-  EXPECT_FALSE(app->crash_upload_result.get());  // taken all the same
+  EXPECT_FALSE(app->background.crash_upload_result.get());  // taken all the same
 }
 
 TEST_F(App, RepaintTimingFollowsTheFocus) {
@@ -202,7 +202,7 @@ TEST_F(App, ScreenshotFileAfterThirtyFramesAndTwoSeconds) {
   EXPECT_GE(frames, 49);
   EXPECT_LE(frames, 50);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "shot.png"));
-  EXPECT_EQ(app->screenshots_taken, 1u);
+  EXPECT_EQ(app->screenshots.taken, 1u);
 }
 
 TEST_F(App, ScreenshotFolderGetsFortyEightFrames) {
@@ -212,7 +212,7 @@ TEST_F(App, ScreenshotFolderGetsFortyEightFrames) {
   const std::string folder = path_text(dir.path() / "frames") + "/";
   app = std::make_unique<LauncherApp>(ctx, config, build_demo_data("ready"), folder, std::vector<std::string>{"orvandel"});
   ASSERT_GT(run_until_closed(*app, ctx, 400), 0);
-  EXPECT_EQ(app->screenshots_taken, 48u);
+  EXPECT_EQ(app->screenshots.taken, 48u);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "frames" / "frame_000.png"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "frames" / "frame_047.png"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "frames" / "frame_048.png"));
@@ -221,14 +221,14 @@ TEST_F(App, ScreenshotFolderGetsFortyEightFrames) {
 TEST_F(App, LaunchOutcomeIsTakenOnTheNextFrame) {
   open({});
   GameSession pending;
-  app->session = pending;
-  app->close_after_launch = true;
+  app->game.session = pending;
+  app->game.close_after_launch = true;
   frame();
-  EXPECT_TRUE(app->session);  // nothing reported yet
+  EXPECT_TRUE(app->game.session);  // nothing reported yet
   pending.set(GameSessionState{GameOutcomeKind::GameStarted, {}, 3});
   frame();
-  EXPECT_FALSE(app->session);
-  EXPECT_FALSE(app->close_after_launch);
+  EXPECT_FALSE(app->game.session);
+  EXPECT_FALSE(app->game.close_after_launch);
   EXPECT_TRUE(ctx.close_requested());  // close on launch
 }
 
@@ -236,11 +236,11 @@ TEST_F(App, ModEngineEndingFirstIsExplained) {
   open({});
   GameSession s;
   s.set(GameSessionState{GameOutcomeKind::Me3Exited, "Error: profile not found\n", 1});
-  app->session = s;
-  app->close_after_launch = true;
+  app->game.session = s;
+  app->game.close_after_launch = true;
   frame();
-  EXPECT_FALSE(app->session);
-  EXPECT_FALSE(app->close_after_launch);
+  EXPECT_FALSE(app->game.session);
+  EXPECT_FALSE(app->game.close_after_launch);
   EXPECT_FALSE(ctx.close_requested());
   ASSERT_TRUE(app->status);
   EXPECT_EQ(app->status->colour, note_colour::error);

@@ -124,12 +124,11 @@ void all_patch_notes_link(const char* header, const NewsItem& item, std::optiona
   if (link(patch_notes_link_text(news_count))) tab = Tab::News;
 }
 
-void patch_notes_card(LauncherApp& app) {
+void patch_notes_card(const std::vector<NewsItem>& news, Tab& tab) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const float remaining = ImGui::GetContentRegionAvail().y;
   const ImVec2 top_left = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
-  const std::vector<NewsItem>& news = app.manifest->news;
 
   dl->ChannelsSplit(2);
   dl->ChannelsSetCurrent(1);
@@ -140,7 +139,7 @@ void patch_notes_card(LauncherApp& app) {
   win->WorkRect.Max.x -= 16.f;
   win->ContentRegionRect.Max.x -= 16.f;
   ImGui::BeginGroup();
-  all_patch_notes_link("PATCH NOTES", news.front(), patch_notes_body_budget(remaining), news.size(), app.tab);
+  all_patch_notes_link("PATCH NOTES", news.front(), patch_notes_body_budget(remaining), news.size(), tab);
   ImGui::EndGroup();
   win->WorkRect.Max.x = saved_work;
   win->ContentRegionRect.Max.x = saved_content;
@@ -172,7 +171,7 @@ UiRequest home_page(LauncherApp& app, GuiContext& ctx) {
   }
   ImGui::PopStyleVar();
   if (app.manifest && !app.manifest->news.empty()) {
-    patch_notes_card(app);
+    patch_notes_card(app.manifest->news, app.pages.tab);
     ImGui::Dummy(ImVec2(0.f, 12.f));
   }
   return request;

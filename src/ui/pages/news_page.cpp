@@ -1,5 +1,9 @@
 #include "ui/pages/news_page.h"
 
+#include <cstdint>
+#include <set>
+#include <vector>
+
 #include <imgui_internal.h>
 
 #include "core/open.h"
@@ -64,12 +68,11 @@ bool news_card(std::uint64_t index, const NewsItem& item, bool open) {
   return hit.clicked;
 }
 
-void news_list(LauncherApp& app) {
+void news_list(const std::vector<NewsItem>& items, std::set<std::uint64_t>& open_news) {
   ImGui::Dummy(ImVec2(0.f, 12.f));
-  const std::vector<NewsItem>& items = app.manifest->news;
   for (std::uint64_t i = 0; i < items.size(); ++i) {
-    if (news_card(i, items[i], app.open_news.count(i) > 0)) {
-      if (!app.open_news.erase(i)) app.open_news.insert(i);
+    if (news_card(i, items[i], open_news.count(i) > 0)) {
+      if (!open_news.erase(i)) open_news.insert(i);
     }
     ImGui::Dummy(ImVec2(0.f, 10.f - ImGui::GetStyle().ItemSpacing.y));
   }
@@ -105,7 +108,7 @@ void news_page(LauncherApp& app, GuiContext& ctx) {
   const ImVec2 size = ImGui::GetContentRegionAvail();
   ImGui::BeginChild("news-scroll", size, false, ImGuiWindowFlags_NoBackground);
   if (const std::optional<float> pinned = news_scroll_offset(app.args)) ImGui::SetScrollY(*pinned);
-  news_list(app);
+  news_list(app.manifest->news, app.pages.open_news);
 
   // Fades over the scroll area's edges, growing with the hidden content.
   const float offset = ImGui::GetScrollY();

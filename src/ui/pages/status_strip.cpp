@@ -126,7 +126,7 @@ UiRequest strip_button_widget(ImDrawList* dl, const StripButton& b, const ModSta
 
 StripInputs strip_inputs(const LauncherApp& app) {
   StripInputs in;
-  in.checking = app.checking;
+  in.checking = app.check.running;
   in.busy = app.is_busy();
   in.demo = app.demo;
   in.job_held = app.is_busy();
@@ -137,13 +137,13 @@ StripInputs strip_inputs(const LauncherApp& app) {
   }
   in.installed_release = app.state.release;
   in.core_installed = app.state.components.count("core") > 0;
-  in.pending = app.pending;
-  in.check_error = app.check_error;
-  if (app.last_check)
-    in.seconds_since_check = std::chrono::duration<double>(std::chrono::steady_clock::now() - *app.last_check).count();
+  in.pending = app.check.pending;
+  in.check_error = app.check.error;
+  if (app.check.last)
+    in.seconds_since_check = std::chrono::duration<double>(std::chrono::steady_clock::now() - *app.check.last).count();
   in.install_folder = path_text(app.config.install_dir);
   in.server_url = app.config.server_url;
-  in.server = app.server_status.get();
+  in.server = app.background.server_status.get();
   return in;
 }
 
@@ -219,7 +219,7 @@ UiRequest status_strip(LauncherApp& app, GuiContext& ctx) {
                                       ImVec2(max.x - 12.f, min.y + 57.f), t);
     if (r.kind == UiRequestKind::CheckForUpdates) {
       if (can_start_check(in)) {
-        app.announce_check = true;
+        app.check.announce = true;
         merge_request(request, r);
       }
     } else {
@@ -240,8 +240,8 @@ UiRequest status_strip(LauncherApp& app, GuiContext& ctx) {
   return request;
 }
 
-void status_text_with_copy(LauncherApp& app, GuiContext& ctx, ImVec2 min, ImVec2 max, std::string_view text,
-                           Color32 colour) {
+void status_text_with_copy(std::optional<double>& copied_at, GuiContext& ctx, ImVec2 min, ImVec2 max,
+                           std::string_view text, Color32 colour) {
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const double now = ctx.time();
   const std::string whole(text);
@@ -250,10 +250,10 @@ void status_text_with_copy(LauncherApp& app, GuiContext& ctx, ImVec2 min, ImVec2
   const float cy = (min.y + max.y) / 2.f;
   const ImVec2 keep = ImGui::GetCursorScreenPos();
   ImGui::SetCursorScreenPos(ImVec2(max.x - 52.f, cy - 11.f));
-  const std::string caption = copy_button_caption(app.copied_at, now);
+  const std::string caption = copy_button_caption(copied_at, now);
   if (themed_button(caption, STYLE_SMALL, ImVec2(52.f, 22.f), true, TRANSPARENT, "status-copy")) {
     ctx.copy_text(whole);
-    app.copied_at = now;
+    copied_at = now;
   }
   hover_tooltip("Copy the whole message");
   ImGui::SetCursorScreenPos(keep);

@@ -1,6 +1,7 @@
 #pragma once
 // The HOME page's status strip (server reachability, the mod's release and its update
 // button) and the status message with its Copy button.
+#include <optional>
 #include <string_view>
 
 #include <imgui.h>
@@ -22,8 +23,9 @@ UiRequest status_strip(LauncherApp& app, GuiContext& ctx);
 // The width of "SERVER" in the caption style plus 22: the labels' column.
 float strip_label_width();
 
-// The message clipped to `min`-`max` with a tooltip of the whole text and a "Copy" button.
-void status_text_with_copy(LauncherApp& app, GuiContext& ctx, ImVec2 min, ImVec2 max, std::string_view text,
-                           Color32 colour);
+// The message clipped to `min`-`max` with a tooltip of the whole text and a "Copy" button;
+// `copied_at` is the window clock of its last click.
+void status_text_with_copy(std::optional<double>& copied_at, GuiContext& ctx, ImVec2 min, ImVec2 max,
+                           std::string_view text, Color32 colour);
 
 }  // namespace orv::ui

@@ -27,11 +27,11 @@ TEST_F(Dialogs, FilesInUseIgnoresEscapeAndCancelCloses) {
   settle();
   ASSERT_TRUE(drawn("Close Nightreign"));
   strike(27);
-  EXPECT_TRUE(app->lockers_prompt);
+  EXPECT_TRUE(app->dialogs.lockers_prompt);
   click("Try again");  // does nothing with the sample
-  EXPECT_TRUE(app->lockers_prompt);
+  EXPECT_TRUE(app->dialogs.lockers_prompt);
   click("Cancel");
-  EXPECT_FALSE(app->lockers_prompt);
+  EXPECT_FALSE(app->dialogs.lockers_prompt);
   settle();
   EXPECT_FALSE(drawn("Close Nightreign"));
   EXPECT_FALSE(ImGui::IsPopupOpen(0u, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
@@ -44,44 +44,44 @@ TEST_F(Dialogs, TheWindowUnderADialogIsInertAndTheLaterDialogIsOnTop) {
   frame(news_tab, false);
   frame(news_tab, true);
   frame(news_tab, false);
-  EXPECT_EQ(app->tab, Tab::Home);
+  EXPECT_EQ(app->pages.tab, Tab::Home);
   // Both dialogs show; the files-in-use dialog comes later in the order and lies on top, so
   // its "Cancel" is the one drawn last.
   ASSERT_TRUE(drawn("Keep mine and play"));
   click("Cancel");
-  EXPECT_FALSE(app->lockers_prompt);
-  ASSERT_TRUE(app->me3_prompt);
+  EXPECT_FALSE(app->dialogs.lockers_prompt);
+  ASSERT_TRUE(app->dialogs.me3_prompt);
   click("Cancel");
-  EXPECT_FALSE(app->me3_prompt);
+  EXPECT_FALSE(app->dialogs.me3_prompt);
   settle();
   frame(news_tab, false);
   frame(news_tab, true);
   frame(news_tab, false);
-  EXPECT_EQ(app->tab, Tab::News);
+  EXPECT_EQ(app->pages.tab, Tab::News);
 }
 
 TEST_F(Dialogs, SteamInDemoOnlyShowsTheStartAndCancelCloses) {
   open_demo("ready", {"--show-steam-prompt", "x"});
   click("Start Steam");  // in demo mode Steam itself is left alone
-  EXPECT_TRUE(app->steam_prompt.starting_steam);
+  EXPECT_TRUE(app->dialogs.steam_prompt.starting_steam);
   settle();
   EXPECT_FALSE(drawn("Start Steam"));
   click("Try again");
-  ASSERT_TRUE(app->steam_prompt.state);
-  EXPECT_EQ(app->steam_prompt.state->kind, SteamStateKind::NotRunning);
+  ASSERT_TRUE(app->dialogs.steam_prompt.state);
+  EXPECT_EQ(app->dialogs.steam_prompt.state->kind, SteamStateKind::NotRunning);
   click("Cancel");
-  EXPECT_FALSE(app->steam_prompt.state);
+  EXPECT_FALSE(app->dialogs.steam_prompt.state);
 }
 
 TEST_F(Dialogs, LauncherFailureCopiesExactlyItsText) {
   open_demo("ready", {"--show-launcher-prompt", "folder"});
-  ASSERT_TRUE(app->launcher_prompt && app->launcher_prompt->failure);
+  ASSERT_TRUE(app->dialogs.launcher_prompt && app->dialogs.launcher_prompt->failure);
   settle();
   EXPECT_FALSE(drawn("Try again"));
   click("Copy");
-  EXPECT_EQ(std::string(ImGui::GetClipboardText()), *app->launcher_prompt->failure);
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), *app->dialogs.launcher_prompt->failure);
   click("Close");
-  EXPECT_FALSE(app->launcher_prompt);
+  EXPECT_FALSE(app->dialogs.launcher_prompt);
 }
 
 void write(const fs::path& p, const std::string& text) {
@@ -114,18 +114,18 @@ TEST_F(FilesInUseDialog, TryAgainNamesWhatIsStillOpenAndCloseResumesTheUpdate) {
   release.version = "0.0.9";
   app->manifest = release;
   const FilesInUse found = who_has_files_open(install);
-  app->lockers_prompt = LockersPrompt{found, std::nullopt, true};
+  app->dialogs.lockers_prompt = LockersPrompt{found, std::nullopt, true};
   if (found.processes.empty()) {
     // Wine's Restart Manager names nobody, so nothing holds the update back.
     click("Try again");
-    EXPECT_FALSE(app->lockers_prompt);
+    EXPECT_FALSE(app->dialogs.lockers_prompt);
   } else {
     click("Try again");
-    ASSERT_TRUE(app->lockers_prompt);
-    EXPECT_EQ(app->lockers_prompt->message, "Still open: me3.exe (process " + std::to_string(child.value().pid()) + ").");
+    ASSERT_TRUE(app->dialogs.lockers_prompt);
+    EXPECT_EQ(app->dialogs.lockers_prompt->message, "Still open: me3.exe (process " + std::to_string(child.value().pid()) + ").");
     click("Close Nightreign");
     EXPECT_TRUE(child.value().wait_for(5s));
-    EXPECT_FALSE(app->lockers_prompt) << app->lockers_prompt->message.value_or("");
+    EXPECT_FALSE(app->dialogs.lockers_prompt) << app->dialogs.lockers_prompt->message.value_or("");
   }
   EXPECT_TRUE(wait_idle());
   ASSERT_TRUE(app->status);
@@ -146,18 +146,18 @@ TEST_F(SaveDialogs, PickerChoiceWritesTheOverrideAndTheCheckSwitch) {
   orv::test::write_bytes(account / "NR0000.orv", orv::test::sound_save(orv::test::ACCOUNT_A));
   env.log_in(orv::test::account_id_of(orv::test::ACCOUNT_A));
   open_real(install, {"--offer-save-picker"});
-  ASSERT_TRUE(app->save_picker);
+  ASSERT_TRUE(app->dialogs.save_picker);
   settle();
   EXPECT_FALSE(drawn("I understand, use this save anyway"));
   click("NR0000.sl2  (vanilla)");
-  ASSERT_TRUE(app->save_picker->selected);
-  EXPECT_EQ(app->save_picker->candidates[*app->save_picker->selected], "NR0000.sl2");
+  ASSERT_TRUE(app->dialogs.save_picker->selected);
+  EXPECT_EQ(app->dialogs.save_picker->candidates[*app->dialogs.save_picker->selected], "NR0000.sl2");
   click("Use this save");  // not yet: the vanilla save needs the tick
-  ASSERT_TRUE(app->save_picker);
+  ASSERT_TRUE(app->dialogs.save_picker);
   click("I understand, use this save anyway");
   click("Don't check the save before launching");
   click("Use this save");
-  EXPECT_FALSE(app->save_picker);
+  EXPECT_FALSE(app->dialogs.save_picker);
   EXPECT_EQ(app->state.save_override, "NR0000.sl2");
   EXPECT_TRUE(app->state.skip_save_checks);
   const InstallState written = load_install_state(install);
@@ -167,19 +167,19 @@ TEST_F(SaveDialogs, PickerChoiceWritesTheOverrideAndTheCheckSwitch) {
   // Back to the mod save: the override goes, the switch keeps what the box says.
   app->list_save_candidates();
   click("Back to the Orvandel save");
-  EXPECT_FALSE(app->save_picker);
+  EXPECT_FALSE(app->dialogs.save_picker);
   EXPECT_FALSE(load_install_state(install).save_override);
   EXPECT_TRUE(load_install_state(install).skip_save_checks);
 }
 
 TEST_F(SaveDialogs, ProblemDialogKeepsTheCheckSwitchEvenOnCancel) {
   open_real(install, {"--show-save-problem"});
-  ASSERT_TRUE(app->save_problem);
+  ASSERT_TRUE(app->dialogs.save_problem);
   settle();
   EXPECT_FALSE(drawn("Restore from backup"));  // no good .bak beside it
   click("Don't check the save before launching");
   click("Cancel");
-  EXPECT_FALSE(app->save_problem);
+  EXPECT_FALSE(app->dialogs.save_problem);
   EXPECT_TRUE(load_install_state(install).skip_save_checks);
 }
 
@@ -191,22 +191,22 @@ TEST_F(SaveDialogs, SteamIsReadAgainOnceASecondWhileTheDialogWaits) {
   p.state = SteamState::of(SteamStateKind::Starting);
   p.me3_unreachable = true;
   p.last_probe = -10.0;  // long ago on the window clock
-  app->steam_prompt = p;
+  app->dialogs.steam_prompt = p;
   frame();
   const SteamState now = steam_state();
-  ASSERT_TRUE(app->steam_prompt.state);
+  ASSERT_TRUE(app->dialogs.steam_prompt.state);
   if (now.kind != SteamStateKind::Unknown) {
-    EXPECT_EQ(*app->steam_prompt.state, now);
+    EXPECT_EQ(*app->dialogs.steam_prompt.state, now);
   }
-  EXPECT_NEAR(app->steam_prompt.last_probe, ctx.time(), 0.2);
+  EXPECT_NEAR(app->dialogs.steam_prompt.last_probe, ctx.time(), 0.2);
   EXPECT_LE(ctx.repaint_after(), 0.5);  // the dialog follows Steam while the player waits
   if (now.kind != SteamStateKind::Ready) {
-    EXPECT_FALSE(app->steam_prompt.me3_unreachable);
+    EXPECT_FALSE(app->dialogs.steam_prompt.me3_unreachable);
   }
   // Within the second nothing is read again.
-  const double probed = app->steam_prompt.last_probe;
+  const double probed = app->dialogs.steam_prompt.last_probe;
   frame();
-  EXPECT_EQ(app->steam_prompt.last_probe, probed);
+  EXPECT_EQ(app->dialogs.steam_prompt.last_probe, probed);
 }
 
 // Start over refuses while the game runs: a neighbouring test's stand-in game would count.
@@ -223,21 +223,21 @@ TEST_F(StartOverDialog, AFailureStaysInTheDialogAndASuccessIsReported) {
   orv::test::write_bytes(other / "NR0000.sl2", damaged);
   env.log_in(orv::test::account_id_of(orv::test::ACCOUNT_A));
   open_real(install, {"--show-start-over"});
-  ASSERT_TRUE(app->start_over_prompt);
-  ASSERT_EQ(app->start_over_prompt->candidates.size(), 2u);
-  EXPECT_EQ(app->start_over_prompt->chosen, 0u);  // the logged-in account
+  ASSERT_TRUE(app->dialogs.start_over_prompt);
+  ASSERT_EQ(app->dialogs.start_over_prompt->candidates.size(), 2u);
+  EXPECT_EQ(app->dialogs.start_over_prompt->chosen, 0u);  // the logged-in account
   app->state.save_override = "Other.sl2";
-  const std::string row_a = start_over_row(app->start_over_prompt->candidates[0]);
-  const std::string row_b = start_over_row(app->start_over_prompt->candidates[1]);
+  const std::string row_a = start_over_row(app->dialogs.start_over_prompt->candidates[0]);
+  const std::string row_b = start_over_row(app->dialogs.start_over_prompt->candidates[1]);
 
   click(row_b);
   click("Replace my Orvandel save");
-  ASSERT_TRUE(app->start_over_prompt);
-  EXPECT_EQ(app->start_over_prompt->error.value_or("").rfind("your vanilla save can't be used", 0), 0u);
+  ASSERT_TRUE(app->dialogs.start_over_prompt);
+  EXPECT_EQ(app->dialogs.start_over_prompt->error.value_or("").rfind("your vanilla save can't be used", 0), 0u);
 
   click(row_a);
   click("Replace my Orvandel save");
-  EXPECT_FALSE(app->start_over_prompt);
+  EXPECT_FALSE(app->dialogs.start_over_prompt);
   ASSERT_TRUE(app->status);
   EXPECT_EQ(app->status->colour, note_colour::success);
   EXPECT_EQ(app->status->text.rfind("Your Orvandel save is now a copy of your vanilla save. The old one is in ", 0), 0u)

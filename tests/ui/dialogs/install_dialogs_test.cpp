@@ -46,10 +46,10 @@ TEST_F(ChangeLocationDialog, StartFreshThenMoveReachTheRelocateJob) {
   const fs::path fresh = env.dir() / "fresh";
   open_real(install, {"--offer-move", path_text(fresh)});
   ASSERT_TRUE(wait_idle());
-  ASSERT_TRUE(app->relocate_prompt);
-  EXPECT_EQ(app->relocate_prompt->plan.target, fresh);  // an empty or missing folder is used as it is
+  ASSERT_TRUE(app->dialogs.relocate_prompt);
+  EXPECT_EQ(app->dialogs.relocate_prompt->plan.target, fresh);  // an empty or missing folder is used as it is
   click("Start fresh there");
-  EXPECT_FALSE(app->relocate_prompt);
+  EXPECT_FALSE(app->dialogs.relocate_prompt);
   ASSERT_TRUE(wait_idle());
   EXPECT_EQ(app->config.install_dir, fresh);  // the new place; nothing moved
   EXPECT_TRUE(fs::exists(install / "mod" / "orvandel.dll"));
@@ -73,7 +73,7 @@ TEST_F(ChangeLocationDialog, CancelOnlyCloses) {
   open_real(install, {"--offer-move", path_text(env.dir() / "elsewhere")});
   ASSERT_TRUE(wait_idle());
   click("Cancel");
-  EXPECT_FALSE(app->relocate_prompt);
+  EXPECT_FALSE(app->dialogs.relocate_prompt);
   EXPECT_FALSE(app->is_busy());
   EXPECT_EQ(app->config.install_dir, install);
 }
@@ -85,16 +85,16 @@ TEST_F(UninstallDialog, CheckBoxesReachTheJob) {
   write(install / "save-backups" / "old" / "NR0000.orv", "save");
   open_real(install, {"--offer-uninstall"});
   ASSERT_TRUE(wait_idle());
-  ASSERT_TRUE(app->uninstall_prompt);
-  EXPECT_TRUE(app->uninstall_prompt->remove_launcher);  // ticked when the dialog opens
-  EXPECT_FALSE(app->uninstall_prompt->purge_backups);
+  ASSERT_TRUE(app->dialogs.uninstall_prompt);
+  EXPECT_TRUE(app->dialogs.uninstall_prompt->remove_launcher);  // ticked when the dialog opens
+  EXPECT_FALSE(app->dialogs.uninstall_prompt->purge_backups);
   click("Also delete this launcher");
   click("Also delete the save-backups folder");
   // This test's own program must never be the launcher that goes.
-  ASSERT_FALSE(app->uninstall_prompt->remove_launcher);
-  ASSERT_TRUE(app->uninstall_prompt->purge_backups);
+  ASSERT_FALSE(app->dialogs.uninstall_prompt->remove_launcher);
+  ASSERT_TRUE(app->dialogs.uninstall_prompt->purge_backups);
   click("Uninstall");
-  EXPECT_FALSE(app->uninstall_prompt);
+  EXPECT_FALSE(app->dialogs.uninstall_prompt);
   ASSERT_TRUE(wait_idle());
   ASSERT_TRUE(app->status);
   EXPECT_EQ(app->status->text, "Orvandel was removed.");
@@ -106,43 +106,43 @@ TEST_F(UninstallDialog, CheckBoxesReachTheJob) {
 TEST_F(UninstallDialog, WithoutBackupsOneBoxAndBusyGreysTheButton) {
   open_demo("downloading", {"--offer-uninstall"});
   settle();
-  ASSERT_TRUE(app->uninstall_prompt);
+  ASSERT_TRUE(app->dialogs.uninstall_prompt);
   EXPECT_TRUE(drawn("Also delete this launcher"));
-  EXPECT_EQ(drawn("Also delete the save-backups folder"), app->uninstall_prompt->backups_present);
+  EXPECT_EQ(drawn("Also delete the save-backups folder"), app->dialogs.uninstall_prompt->backups_present);
   click("Uninstall");  // a job runs: greyed
-  EXPECT_TRUE(app->uninstall_prompt);
+  EXPECT_TRUE(app->dialogs.uninstall_prompt);
   strike(27);  // Escape does not close it either
-  EXPECT_TRUE(app->uninstall_prompt);
+  EXPECT_TRUE(app->dialogs.uninstall_prompt);
   click("Cancel");
-  EXPECT_FALSE(app->uninstall_prompt);
+  EXPECT_FALSE(app->dialogs.uninstall_prompt);
 }
 
 class OwnFolderDialog : public InstallFixture {};
 
 TEST_F(OwnFolderDialog, EveryAnswerMarksTheOfferAsMade) {
   open_real(install, {"--show-move-prompt"});
-  app->own_folder_offer = 1'234'567;
+  app->dialogs.own_folder_offer = 1'234'567;
   settle();
   EXPECT_TRUE(drawn("Move it there"));  // LOCALAPPDATA is set: a suggestion
   click("Keep it here");
-  EXPECT_FALSE(app->own_folder_offer);
+  EXPECT_FALSE(app->dialogs.own_folder_offer);
   EXPECT_TRUE(app->state.move_prompted);
   EXPECT_TRUE(load_install_state(install).move_prompted);
-  EXPECT_FALSE(app->relocate_prompt);
+  EXPECT_FALSE(app->dialogs.relocate_prompt);
 
   app->state.move_prompted = false;
-  app->own_folder_offer = 1'234'567;
+  app->dialogs.own_folder_offer = 1'234'567;
   click("Move it there");
-  EXPECT_FALSE(app->own_folder_offer);
+  EXPECT_FALSE(app->dialogs.own_folder_offer);
   EXPECT_TRUE(app->state.move_prompted);
-  ASSERT_TRUE(app->relocate_prompt);  // the change-location dialog for the suggestion
-  EXPECT_EQ(app->relocate_prompt->plan.target, default_install_dir(env.local()));
+  ASSERT_TRUE(app->dialogs.relocate_prompt);  // the change-location dialog for the suggestion
+  EXPECT_EQ(app->dialogs.relocate_prompt->plan.target, default_install_dir(env.local()));
   click("Cancel");
 
   // "Choose a folder…": the picker opens in the install folder; the folder picked there
   // gets the change-location dialog.
   app->state.move_prompted = false;
-  app->own_folder_offer = 1'234'567;
+  app->dialogs.own_folder_offer = 1'234'567;
   std::optional<fs::path> opened_in;
   const fs::path picked = env.dir() / "picked";
   app->pick_folder = [&](const std::string&, const std::optional<fs::path>& start) {
@@ -150,26 +150,26 @@ TEST_F(OwnFolderDialog, EveryAnswerMarksTheOfferAsMade) {
     return std::optional<fs::path>(picked);
   };
   click("Choose a folder\u2026");
-  EXPECT_FALSE(app->own_folder_offer);
+  EXPECT_FALSE(app->dialogs.own_folder_offer);
   EXPECT_TRUE(app->state.move_prompted);
   EXPECT_EQ(opened_in, install);
-  ASSERT_TRUE(app->relocate_prompt);
-  EXPECT_EQ(app->relocate_prompt->plan.target, picked);
+  ASSERT_TRUE(app->dialogs.relocate_prompt);
+  EXPECT_EQ(app->dialogs.relocate_prompt->plan.target, picked);
 
   // A picker the player cancels leaves no dialog, and the offer is still made only once.
   click("Cancel");
   app->state.move_prompted = false;
-  app->own_folder_offer = 1'234'567;
+  app->dialogs.own_folder_offer = 1'234'567;
   app->pick_folder = [](const std::string&, const std::optional<fs::path>&) { return std::optional<fs::path>(); };
   click("Choose a folder\u2026");
   EXPECT_TRUE(load_install_state(install).move_prompted);
-  EXPECT_FALSE(app->relocate_prompt);
-  EXPECT_FALSE(app->own_folder_offer);
+  EXPECT_FALSE(app->dialogs.relocate_prompt);
+  EXPECT_FALSE(app->dialogs.own_folder_offer);
 }
 
 TEST_F(OwnFolderDialog, WaitsForTheConsentAnswersAndForTheCheck) {
   open_real(install);
-  app->own_folder_offer = 1;
+  app->dialogs.own_folder_offer = 1;
   app->state.logs_upload.reset();
   settle();
   EXPECT_FALSE(drawn("Keep it here"));  // the debug-log question comes first

@@ -74,28 +74,28 @@ TEST_F(ReportDialogs, BugReportSendIgnoresEscapeWhileBusyAndShowsTheCode) {
   open_real(install);
   ASSERT_TRUE(wait_idle());
   app->prepare_bug_report();
-  ASSERT_TRUE(app->bug_report);
+  ASSERT_TRUE(app->dialogs.bug_report);
   // The note keeps 500 characters, whatever is typed.
   click("What happened?##field");
   type(std::string(480, 'a'));
   type(std::string(30, 'b'));
-  EXPECT_EQ(app->bug_report->options.note, std::string(480, 'a') + std::string(20, 'b'));
+  EXPECT_EQ(app->dialogs.bug_report->options.note, std::string(480, 'a') + std::string(20, 'b'));
 
   server.queue_answer("/orvandel/report", 200, "{\"id\":\"025514-80be90fe\"}", 1.5);
   click("Send to Team Tessaryn");
-  ASSERT_TRUE(app->bug_report);
-  EXPECT_EQ(app->bug_report->busy, "Sending\u2026 this can take a while.");
+  ASSERT_TRUE(app->dialogs.bug_report);
+  EXPECT_EQ(app->dialogs.bug_report->busy, "Sending\u2026 this can take a while.");
   strike(27);
   click("Cancel");  // greyed while the send runs
-  ASSERT_TRUE(app->bug_report);
-  ASSERT_TRUE(frames_until([&] { return app->bug_report && app->bug_report->sent; }));
-  EXPECT_FALSE(app->bug_report->busy);
-  EXPECT_EQ(app->bug_report->sent->reference, "025514-80be90fe");
+  ASSERT_TRUE(app->dialogs.bug_report);
+  ASSERT_TRUE(frames_until([&] { return app->dialogs.bug_report && app->dialogs.bug_report->sent; }));
+  EXPECT_FALSE(app->dialogs.bug_report->busy);
+  EXPECT_EQ(app->dialogs.bug_report->sent->reference, "025514-80be90fe");
   ASSERT_EQ(server.uploads("/orvandel/report").size(), 1u);
   click("Copy");
   EXPECT_EQ(std::string(ImGui::GetClipboardText()), "025514-80be90fe");
   click("Close");
-  EXPECT_FALSE(app->bug_report);
+  EXPECT_FALSE(app->dialogs.bug_report);
 }
 
 // A long note wraps at the field's width: it never scrolls sideways, and the note keeps the
@@ -104,12 +104,12 @@ TEST_F(ReportDialogs, ALongNoteWrapsAtTheFieldsWidth) {
   open_real(install);
   ASSERT_TRUE(wait_idle());
   app->prepare_bug_report();
-  ASSERT_TRUE(app->bug_report);
+  ASSERT_TRUE(app->dialogs.bug_report);
   click("What happened?##field");
   std::string typed;
   for (int i = 0; i < 8; ++i) typed += "the boss fell through the floor and then ";
   type(typed);
-  EXPECT_EQ(app->bug_report->options.note, typed);
+  EXPECT_EQ(app->dialogs.bug_report->options.note, typed);
   const ImGuiInputTextState& field = GImGui->InputTextState;
   ASSERT_EQ(field.ID, ImGui::GetActiveID());
   EXPECT_EQ(field.ScrollX, 0.f);
@@ -118,7 +118,7 @@ TEST_F(ReportDialogs, ALongNoteWrapsAtTheFieldsWidth) {
   EXPECT_GE(breaks, 2);
   // Typing on keeps the note whole.
   type("x");
-  EXPECT_EQ(app->bug_report->options.note, typed + "x");
+  EXPECT_EQ(app->dialogs.bug_report->options.note, typed + "x");
   EXPECT_EQ(field.ScrollX, 0.f);
 }
 
@@ -139,8 +139,8 @@ TEST_F(ReportDialogs, TheLogsHeaderRestsWhileAReportIsSent) {
   open_real(install);
   ASSERT_TRUE(wait_idle());
   app->prepare_bug_report();
-  ASSERT_TRUE(app->bug_report);
-  const std::string header = bug_report_view(*app->bug_report).logs_header;
+  ASSERT_TRUE(app->dialogs.bug_report);
+  const std::string header = bug_report_view(*app->dialogs.bug_report).logs_header;
   settle();
   ASSERT_TRUE(drawn(header));
   const float buttons_closed = find("Send to Team Tessaryn")->min.y;
@@ -150,14 +150,14 @@ TEST_F(ReportDialogs, TheLogsHeaderRestsWhileAReportIsSent) {
 
   server.queue_answer("/orvandel/report", 200, "{\"id\":\"1\"}", 3);
   click("Send to Team Tessaryn");
-  ASSERT_TRUE(app->bug_report && app->bug_report->busy);
+  ASSERT_TRUE(app->dialogs.bug_report && app->dialogs.bug_report->busy);
   settle();
   EXPECT_EQ(dialog_vertices_below("##bug-report-dialog", find(header)->max.y, TEXT), 0);  // the rows greyed
   const float buttons_busy = find("Send to Team Tessaryn")->min.y;  // under the busy line
   click(header);  // does not close
-  ASSERT_TRUE(app->bug_report && app->bug_report->busy);
+  ASSERT_TRUE(app->dialogs.bug_report && app->dialogs.bug_report->busy);
   EXPECT_EQ(find("Send to Team Tessaryn")->min.y, buttons_busy);
-  ASSERT_TRUE(frames_until([&] { return app->bug_report && app->bug_report->sent; }));
+  ASSERT_TRUE(frames_until([&] { return app->dialogs.bug_report && app->dialogs.bug_report->sent; }));
 }
 
 TEST_F(ReportDialogs, ARefusedSendKeepsTheFormWithTheReason) {
@@ -166,13 +166,13 @@ TEST_F(ReportDialogs, ARefusedSendKeepsTheFormWithTheReason) {
   app->prepare_bug_report();
   server.queue_answer("/orvandel/report", 405);
   click("Send to Team Tessaryn");
-  ASSERT_TRUE(frames_until([&] { return app->bug_report && app->bug_report->error; }));
-  EXPECT_EQ(*app->bug_report->error,
+  ASSERT_TRUE(frames_until([&] { return app->dialogs.bug_report && app->dialogs.bug_report->error; }));
+  EXPECT_EQ(*app->dialogs.bug_report->error,
             "The server can't take bug reports yet. Save the zip to your Desktop and send it to Brannoc another way.");
   settle();
   EXPECT_TRUE(drawn("Save zip to Desktop"));  // the form is back, enabled
   click("Cancel");
-  EXPECT_FALSE(app->bug_report);
+  EXPECT_FALSE(app->dialogs.bug_report);
 }
 
 }  // namespace

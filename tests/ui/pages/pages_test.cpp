@@ -47,12 +47,12 @@ class Pages : public ::testing::Test {
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::Begin("root", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
     const WindowRect w{0, 0, 1040, 620};
-    const ColumnRect pc = page_column(w, app->tab);
+    const ColumnRect pc = page_column(w, app->pages.tab);
     ImGui::SetCursorScreenPos(ImVec2(pc.left, pc.top));
     ImGui::BeginChild("page", ImVec2(pc.right - pc.left, pc.bottom - pc.top), false, ImGuiWindowFlags_NoBackground);
     UiRequest r;
-    if (app->tab == Tab::Home) r = home_page(*app, ctx);
-    if (app->tab == Tab::News) news_page(*app, ctx);
+    if (app->pages.tab == Tab::Home) r = home_page(*app, ctx);
+    if (app->pages.tab == Tab::News) news_page(*app, ctx);
     ImGui::EndChild();
     merge_request(r, action_area(*app, ctx, action_area_rect(w), pc.left, pc.right, drive_warning));
     ImGui::End();
@@ -91,7 +91,7 @@ TEST_F(Pages, CheckNowDoesNothingInDemoMode) {
   open("ready");
   // The strip button spans (right - 144, top + 13) to (right - 12, top + 57).
   EXPECT_EQ(click(ImVec2(1016 - 80, 60 + 35)).kind, UiRequestKind::None);
-  EXPECT_FALSE(app->announce_check);
+  EXPECT_FALSE(app->check.announce);
 }
 
 TEST_F(Pages, UpdateNowAsksForTheUpdate) {
@@ -120,12 +120,12 @@ TEST_F(Pages, SeedChipSwitchesASeedAndSaysSo) {
 
 TEST_F(Pages, NewsCardsOpenAndClose) {
   open("ready");
-  app->tab = Tab::News;
+  app->pages.tab = Tab::News;
   // The first card starts 12 px below the page's top (48 on NEWS).
   click(ImVec2(700, 48 + 12 + 20));
-  EXPECT_EQ(app->open_news.count(0), 1u);
+  EXPECT_EQ(app->pages.open_news.count(0), 1u);
   click(ImVec2(700, 48 + 12 + 20));
-  EXPECT_TRUE(app->open_news.empty());
+  EXPECT_TRUE(app->pages.open_news.empty());
 }
 
 TEST_F(Pages, PatchNotesLinkOpensNews) {
@@ -133,15 +133,15 @@ TEST_F(Pages, PatchNotesLinkOpensNews) {
   frame(ImVec2(-100, -100), false);
   frame(ImVec2(-100, -100), false);
   // Find the link by sweeping down the card's left edge until a click switches the tab.
-  for (float y = 200; y < 500 && app->tab == Tab::Home; y += 4) click(ImVec2(680, y));
-  EXPECT_EQ(app->tab, Tab::News);
+  for (float y = 200; y < 500 && app->pages.tab == Tab::Home; y += 4) click(ImVec2(680, y));
+  EXPECT_EQ(app->pages.tab, Tab::News);
 }
 
 TEST_F(Pages, CopyTakesTheWholeMessage) {
   open("locked");
   // The Copy button sits at the right end of the left column (R = 644 - 36).
   click(ImVec2(608 - 26, 574));
-  ASSERT_TRUE(app->copied_at);
+  ASSERT_TRUE(app->pages.copied_at);
   EXPECT_EQ(std::string(ImGui::GetClipboardText()), app->status->text);
 }
 

@@ -43,20 +43,20 @@ TEST_F(SettingsPage, ModEngineUpdateOpensItsDialogAndCheckNowRunsQuietly) {
   settle();
   EXPECT_FALSE(drawn("Install\u2026"));
   click("Update\u2026");
-  ASSERT_TRUE(app->me3_prompt);
-  EXPECT_EQ(app->me3_prompt->version, "0.9.0");
+  ASSERT_TRUE(app->dialogs.me3_prompt);
+  EXPECT_EQ(app->dialogs.me3_prompt->version, "0.9.0");
   click("Cancel");
-  EXPECT_FALSE(app->me3_prompt);
+  EXPECT_FALSE(app->dialogs.me3_prompt);
 
   app->me3.reset();
   click("Install\u2026");
-  ASSERT_TRUE(app->me3_prompt);
-  EXPECT_FALSE(app->me3_prompt->version);
+  ASSERT_TRUE(app->dialogs.me3_prompt);
+  EXPECT_FALSE(app->dialogs.me3_prompt->version);
   click("Cancel");
 
   click("Check now");
-  EXPECT_TRUE(app->checking);
-  EXPECT_FALSE(app->announce_check);  // unlike the status strip's button
+  EXPECT_TRUE(app->check.running);
+  EXPECT_FALSE(app->check.announce);  // unlike the status strip's button
   settle();
   EXPECT_TRUE(wait_idle());
   EXPECT_FALSE(app->status);
@@ -70,7 +70,7 @@ TEST_F(SettingsPage, DemoModeLeavesTheStateFileAlone) {
   EXPECT_EQ(app->state.close_on_launch, !app->config.close_on_launch);  // changed in memory only
   EXPECT_FALSE(fs::exists(state_path(dir.path())));
   click("Change\u2026");  // both "Change…" buttons are off in demo mode
-  EXPECT_FALSE(app->save_picker);
+  EXPECT_FALSE(app->dialogs.save_picker);
 }
 
 }  // namespace

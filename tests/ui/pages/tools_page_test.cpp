@@ -31,7 +31,7 @@ TEST_F(ToolsPage, AMissingLogIsAnAmberNoteAndOfflineVerifyIgnoresClicks) {
   ASSERT_TRUE(wait_idle());  // the check fails: no manifest
   click("Verify files");
   EXPECT_FALSE(app->is_busy());
-  EXPECT_FALSE(app->lockers_prompt);
+  EXPECT_FALSE(app->dialogs.lockers_prompt);
   click("Connection log");
   ASSERT_TRUE(app->status);
   EXPECT_EQ(app->status->text, "No connection log yet: it is written the first time you start the game with the mod.");
@@ -44,7 +44,7 @@ TEST_F(ToolsPage, StartOverOpensItsDialogOrSaysWhyNot) {
   open_real(install, {"--tab", "tools"});
   ASSERT_TRUE(wait_idle());
   click("Start over from my vanilla save");
-  EXPECT_FALSE(app->start_over_prompt);
+  EXPECT_FALSE(app->dialogs.start_over_prompt);
   ASSERT_TRUE(app->status);
   // A stand-in game that another test on this machine runs counts as the game.
   EXPECT_EQ(app->status->text, game_running() ? "Close the game first: its save is in use."
