@@ -11,7 +11,7 @@
 #include "install/file_holders.h"
 #include "core/paths.h"
 #include "base/utf8.h"
-#include "base/text.h"
+#include "base/ascii.h"
 #include "install/download.h"
 #include "install/plan.h"
 #include "install/zip_reader.h"

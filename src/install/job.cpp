@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "base/text.h"
+#include "base/ascii.h"
 #include "core/fetch.h"
 #include "install/file_holders.h"
 #include "install/install_lock.h"

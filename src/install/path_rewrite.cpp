@@ -1,7 +1,7 @@
 #include "install/path_rewrite.h"
 
 #include "base/files.h"
-#include "base/text.h"
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/paths.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "base/text.h"
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/embedded.h"
 #include "platform/child_process.h"
