@@ -12,6 +12,7 @@
 #include "core/paths.h"
 #include "base/utf8.h"
 #include "base/ascii.h"
+#include "base/join.h"
 #include "install/download.h"
 #include "install/plan.h"
 #include "install/zip_reader.h"

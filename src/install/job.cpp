@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "base/ascii.h"
+#include "base/join.h"
 #include "core/fetch.h"
 #include "install/file_holders.h"
 #include "install/install_lock.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/files.h"
-#include "base/ascii.h"
+#include "base/join.h"
 #include "base/utf8.h"
 #include "core/locks.h"
 #include "core/paths.h"

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/ascii.h"
+#include "base/join.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/paths.h"

@@ -7,7 +7,7 @@
 #include "core/http_client.h"
 #include "install/file_holders.h"
 #include "base/utf8.h"
-#include "base/ascii.h"
+#include "base/join.h"
 #include "install/download.h"
 #include "platform/file_write.h"
 #include "platform/fs_ops.h"

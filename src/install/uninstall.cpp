@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.h"
+#include "base/join.h"
 #include "base/utf8.h"
 #include "core/locks.h"
 #include "core/paths.h"

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.h"
+#include "base/join.h"
 #include "base/utf8.h"
 
 namespace orv::ui {
