@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/text.h"
+#include "core/display_text.h"
 #include "base/utf8.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/text.h"  // ascii_lower, ascii_iequals
+#include "core/display_text.h"  // ascii_lower, ascii_iequals
 
 namespace orv {
 

@@ -10,7 +10,7 @@
 #include "base/utf8.h"
 #include "build_config.h"
 #include "core/paths.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"

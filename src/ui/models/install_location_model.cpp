@@ -6,7 +6,7 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "ui/theme/model_colours.h"
 
 namespace orv::ui {

@@ -4,7 +4,7 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "ui/models/install_location_model.h"
 
 namespace orv::ui {
