@@ -8,7 +8,7 @@
 #include "core/fetch.h"
 #include "core/http_client.h"
 #include "base/files.h"
-#include "install/file_holders.h"
+#include "install/holder_queries.h"
 #include "core/paths.h"
 #include "base/utf8.h"
 #include "base/ascii.h"

@@ -5,7 +5,7 @@
 
 #include "core/fetch.h"
 #include "core/http_client.h"
-#include "install/file_holders.h"
+#include "install/holder_queries.h"
 #include "base/utf8.h"
 #include "base/join.h"
 #include "install/download.h"
