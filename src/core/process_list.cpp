@@ -1,5 +1,5 @@
-// The running processes and the game's, for the launcher's checks.
-#include "core/locks.h"
+#include "core/process_list.h"
+
 #include "platform/processes.h"
 
 namespace orv {
