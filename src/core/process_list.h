@@ -1,19 +1,15 @@
 #pragma once
 // The running processes and the game's among them.
 #include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <string>
 #include <vector>
+
+#include "platform/processes.h"
 
 namespace orv {
 
-struct ProcessInfo {
-  std::string name;              // executable file name, e.g. "nightreign.exe"
-  std::optional<std::filesystem::path> path;  // full image path when the process could be queried
-  std::uint32_t pid = 0;
-  bool operator==(const ProcessInfo&) const = default;
-};
+// A running process: its executable's file name (e.g. "nightreign.exe"), its full image
+// path when the process could be queried, and its id.
+using ProcessInfo = platform::ProcessEntry;
 
 // Every running process, in the order of the system's process snapshot; empty when no
 // snapshot can be taken.
