@@ -246,17 +246,27 @@ Result<SaveInfo> parse_save(std::span<const std::uint8_t> b) {
   return parse_source(src);
 }
 
-Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path) {
-  std::vector<std::uint8_t> data;
+namespace {
+template <class Bytes>
+Result<Bytes> read_whole(const fs::path& path) {
+  using Byte = typename Bytes::value_type;
+  Bytes data;
   std::error_code size_ec;
   const auto size = fs::file_size(path, size_ec);
   if (!size_ec) data.reserve(static_cast<std::size_t>(size));
   const std::error_code ec = platform::read_file_pieces(path, [&data](const char* p, std::size_t n) {
-    data.insert(data.end(), reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + n);
+    data.insert(data.end(), reinterpret_cast<const Byte*>(p), reinterpret_cast<const Byte*>(p) + n);
   });
   if (ec) return err(platform::os_error_text(ec));
   return data;
 }
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path) {
+  return read_whole<std::vector<std::uint8_t>>(path);
+}
+
+Result<std::string> read_file_text(const fs::path& path) { return read_whole<std::string>(path); }
 
 namespace {
 Result<SaveInfo> parse_file(const fs::path& path, std::string_view unreadable) {
