@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "base/utf8.h"
-#include "game/text.h"
+#include "base/unicode.h"
 #include "platform/crypto.h"
 #include "platform/fs_ops.h"
 #include "platform/shared_file.h"
@@ -317,14 +317,14 @@ std::optional<std::uint64_t> parse_steam_id(std::string_view s) {
 std::optional<std::uint64_t> steam_id_from_folder(const fs::path& path) {
   fs::path folder = path.parent_path();
   if (folder.empty()) return std::nullopt;
-  return parse_steam_id(lossy_text(folder.filename()));
+  return parse_steam_id(path_text_lossy(folder.filename()));
 }
 
-std::size_t utf16_len(const fs::path& path) { return text_utf16_len(path); }
+std::size_t utf16_len(const fs::path& path) { return path_utf16_len(path); }
 
 bool is_risky_save_path(const fs::path& path) {
   if (path.has_filename()) {
-    std::size_t name_len = text_utf16_len(path.filename());
+    std::size_t name_len = path_utf16_len(path.filename());
     if (name_len == 10 || name_len == 14) return false;
   }
   return utf16_len(path) % 4 == 0;

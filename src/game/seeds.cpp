@@ -10,7 +10,8 @@
 #include "base/utf8.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"
-#include "game/text.h"
+#include "base/ascii.h"
+#include "base/unicode.h"
 
 namespace orv {
 
@@ -125,7 +126,7 @@ Result<bool> write_seed_switches(const fs::path& install_dir, const std::vector<
   fs::path tmp = file;
   tmp += ".tmp";  // debug-nightreign.seeds.toml.tmp
   auto fail = [&](const std::string& why) {
-    return err("couldn't save the seed switches in " + lossy_text(file) + ": " + why);
+    return err("couldn't save the seed switches in " + path_text_lossy(file) + ": " + why);
   };
   {
     errno = 0;

@@ -13,7 +13,6 @@
 #include "core/paths.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
-#include "game/text.h"
 #include "platform/env.h"
 
 namespace orv {
@@ -407,7 +406,7 @@ Scrubber make_scrubber(const ScrubSources& src) {
   }
   sort_scrub_terms_longest_first(s.pairs);
   auto add_name = [&](const std::optional<std::string>& value, const char* placeholder) {
-    if (value && valid_utf8(*value) == *value && value->size() >= 3) s.pairs.emplace_back(*value, placeholder);
+    if (value && is_valid_utf8(*value) && value->size() >= 3) s.pairs.emplace_back(*value, placeholder);
   };
   add_name(src.user_name, USER_PLACEHOLDER);
   add_name(src.computer_name, PC_PLACEHOLDER);
@@ -418,7 +417,7 @@ Scrubber build_scrubber(const std::filesystem::path& install_dir) {
   ScrubSources src;
   src.install_dir = install_dir;
   for (const std::filesystem::path& dir : saves_dirs()) {
-    if (auto name = strict_text(dir.filename())) {
+    if (auto name = path_text_strict(dir.filename())) {
       if (auto id = parse_steam_id(*name)) src.steam_ids.push_back(*id);
     }
   }
