@@ -6,7 +6,6 @@
 #include "base/utf8.h"
 #include "core/debug_form.h"
 #include "base/ascii.h"
-#include "base/unicode.h"
 #include "platform/child_process.h"
 #include "platform/registry.h"
 
