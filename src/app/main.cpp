@@ -1,7 +1,7 @@
 // Process entry: start options, the settings file, the one-shot modes, then the window.
 #include "app/mode_table.h"
 #include "app/startup.h"
-#include "app/window.h"
+#include "app/window_entry.h"
 #include "base/utf8.h"
 #include "core/icon.h"
 #include "platform/process_setup.h"

@@ -7,7 +7,6 @@
 #include "game/save_folders.h"
 #include "game/start_over.h"
 #include "game/steam.h"
-#include "game/text.h"
 #include "install/me3.h"
 
 namespace orv {

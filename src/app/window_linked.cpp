@@ -1,5 +1,5 @@
 // The window linked into the executable: it opens in this process.
-#include "app/window.h"
+#include "app/window_entry.h"
 
 namespace orv {
 

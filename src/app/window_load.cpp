@@ -2,7 +2,7 @@
 // command-line modes start without the GUI toolkit and its libraries.
 #include <cstdio>
 
-#include "app/window.h"
+#include "app/window_entry.h"
 #include "app/window_module.h"
 #include "base/utf8.h"
 #include "platform/module.h"

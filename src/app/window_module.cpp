@@ -1,6 +1,6 @@
 // The window module's entry: the start-up of main() again (the start options and the
 // settings file), then the window.
-#include "app/window.h"
+#include "app/window_entry.h"
 #include "app/window_module.h"
 #include "platform/self.h"
 

@@ -94,28 +94,84 @@ std::string valid_utf8(std::string_view text) {
   return out;
 }
 
-std::string path_text_lossy(const std::filesystem::path& path) {
-  using Char = std::filesystem::path::value_type;
-  const auto& native = path.native();
-  if constexpr (sizeof(Char) == 1) {
-    return valid_utf8(std::string_view(reinterpret_cast<const char*>(native.data()), native.size()));
-  } else {
-    // UTF-16 (Windows): pair surrogates, replace lone ones.
-    std::string out;
-    out.reserve(native.size());
-    for (std::size_t i = 0; i < native.size(); ++i) {
-      char32_t u = static_cast<char16_t>(native[i]);
-      if (u >= 0xD800 && u <= 0xDBFF && i + 1 < native.size()) {
-        char32_t v = static_cast<char16_t>(native[i + 1]);
-        if (v >= 0xDC00 && v <= 0xDFFF) {
-          append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-          ++i;
-          continue;
-        }
+bool is_valid_utf8(std::string_view text) {
+  char32_t cp = 0;
+  std::size_t bad = 0;
+  for (std::size_t i = 0, n = 0; i < text.size(); i += n)
+    if ((n = unicode_detail::decode_one(text, i, cp, bad)) == 0) return false;
+  return true;
+}
+
+namespace {
+
+constexpr bool is_high_surrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool is_low_surrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Calls `fn` with each code point of UTF-16 units; an unpaired surrogate is U+FFFD.
+template <class Units, class Fn>
+void for_each_utf16_code_point(const Units& units, Fn&& fn) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t u = static_cast<char16_t>(units[i]);
+    if (is_high_surrogate(u) && i + 1 < units.size()) {
+      const char32_t v = static_cast<char16_t>(units[i + 1]);
+      if (is_low_surrogate(v)) {
+        fn(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00), false);
+        ++i;
+        continue;
       }
-      append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? char32_t{0xFFFD} : u);
     }
+    const bool lone = is_high_surrogate(u) || is_low_surrogate(u);
+    fn(lone ? char32_t{0xFFFD} : u, lone);
+  }
+}
+
+template <class Units>
+std::string utf16_text(const Units& units) {
+  std::string out;
+  out.reserve(units.size());
+  for_each_utf16_code_point(units, [&](char32_t cp, bool) { append_utf8(out, cp); });
+  return out;
+}
+
+constexpr bool NATIVE_UTF16 = sizeof(std::filesystem::path::value_type) == 2;
+
+std::string_view native_bytes(const std::filesystem::path& path) {
+  const auto& native = path.native();
+  return std::string_view(reinterpret_cast<const char*>(native.data()), native.size() * sizeof(native[0]));
+}
+
+}  // namespace
+
+std::string utf16_to_utf8(const std::vector<std::uint16_t>& units) { return utf16_text(units); }
+
+std::string path_text_lossy(const std::filesystem::path& path) {
+  if constexpr (NATIVE_UTF16) return utf16_text(path.native());
+  else return valid_utf8(native_bytes(path));
+}
+
+std::optional<std::string> path_text_strict(const std::filesystem::path& path) {
+  if constexpr (NATIVE_UTF16) {
+    bool lone = false;
+    std::string out;
+    for_each_utf16_code_point(path.native(), [&](char32_t cp, bool unpaired) {
+      lone = lone || unpaired;
+      append_utf8(out, cp);
+    });
+    if (lone) return std::nullopt;
     return out;
+  } else {
+    if (!is_valid_utf8(native_bytes(path))) return std::nullopt;
+    return std::string(native_bytes(path));
+  }
+}
+
+std::size_t path_utf16_len(const std::filesystem::path& path) {
+  if constexpr (NATIVE_UTF16) {
+    return path.native().size();  // already UTF-16; an unpaired surrogate is one unit either way
+  } else {
+    std::size_t n = 0;
+    for_each_code_point(native_bytes(path), [&](char32_t cp) { n += cp >= 0x10000 ? 2 : 1; });
+    return n;
   }
 }
 

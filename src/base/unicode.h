@@ -2,8 +2,10 @@
 // Small Unicode tools for texts kept as UTF-8.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -12,11 +14,19 @@ namespace orv {
 template <class Fn>
 void for_each_code_point(std::string_view text, Fn&& fn);
 
-// Text with ill-formed UTF-8 replaced by U+FFFD.
+// Text with ill-formed UTF-8 replaced by U+FFFD, one per maximal bad subpart:
+// "a\xE2\x82z" gives "a\uFFFDz", "\xF0\x80" two, an overlong or surrogate one per byte.
 std::string valid_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+// UTF-16 as UTF-8; every unpaired surrogate becomes U+FFFD.
+std::string utf16_to_utf8(const std::vector<std::uint16_t>& units);
 // A path as UTF-8 text; what is not valid Unicode (lone surrogates on Windows, bad
 // bytes elsewhere) becomes U+FFFD.
 std::string path_text_lossy(const std::filesystem::path& path);
+// The path as UTF-8, or none when it is not valid Unicode.
+std::optional<std::string> path_text_strict(const std::filesystem::path& path);
+// UTF-16 units of the path's name, what is not valid Unicode counted as its U+FFFD.
+std::size_t path_utf16_len(const std::filesystem::path& path);
 // Lower-cases by the Unicode lower-case mapping (without the context rule of final sigma).
 std::string unicode_lower(std::string_view text);
 void append_utf8(std::string& out, char32_t cp);

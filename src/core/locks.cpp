@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "platform/file_holders.h"
@@ -13,14 +14,8 @@ namespace orv {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 bool named(std::string_view name, std::initializer_list<std::string_view> names) {
-  std::string l = lower(std::string(name));
+  std::string l = ascii_lower(name);
   return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return l == n; });
 }
 
@@ -34,14 +29,14 @@ std::vector<ProcessInfo> other_launcher_processes() {
   std::vector<ProcessInfo> out;
   auto self = platform::current_exe_path();
   if (!self) return out;
-  std::string folder = lower(path_text_lossy(self->parent_path()));
-  std::string file = lower(path_text_lossy(self->filename()));
+  std::string folder = ascii_lower(path_text_lossy(self->parent_path()));
+  std::string file = ascii_lower(path_text_lossy(self->filename()));
   if (folder.empty() || file.empty()) return out;
   auto me = platform::current_pid();
   for (auto& p : list_processes()) {
     if (p.pid == me || !p.path) continue;
-    if (lower(path_text_lossy(p.path->parent_path())) != folder) continue;
-    std::string name = lower(path_text_lossy(p.path->filename()));
+    if (ascii_lower(path_text_lossy(p.path->parent_path())) != folder) continue;
+    std::string name = ascii_lower(path_text_lossy(p.path->filename()));
     if (name == file || name.starts_with(file + ".old")) out.push_back(p);
   }
   return out;
@@ -55,7 +50,7 @@ std::vector<Locker> restart_manager_lockers(const std::vector<fs::path>& files) 
 
 FilesInUse who_has_files_open(const fs::path& install_dir) {
   auto self = platform::current_exe_path();
-  std::string self_text = self ? lower(path_text_lossy(*self)) : std::string();
+  std::string self_text = self ? ascii_lower(path_text_lossy(*self)) : std::string();
   std::vector<fs::path> candidates;
   std::vector<fs::path> stack{install_dir};
   while (!stack.empty()) {
@@ -67,12 +62,12 @@ FilesInUse who_has_files_open(const fs::path& install_dir) {
     if (!entries) continue;  // a folder that cannot be listed is skipped
     for (const platform::FolderEntry& e : *entries) {
       if (e.kind == platform::EntryKind::Link) continue;
-      std::string name = lower(path_text_lossy(e.name));
+      std::string name = ascii_lower(path_text_lossy(e.name));
       if (e.kind == platform::EntryKind::Folder) {
         if (name != ".orvandel" && name != "save-backups") stack.push_back(folder / e.name);
       } else if (name.ends_with(".dll") || name.ends_with(".exe")) {
         fs::path p = folder / e.name;
-        if (lower(path_text_lossy(p)) != self_text) candidates.push_back(std::move(p));
+        if (ascii_lower(path_text_lossy(p)) != self_text) candidates.push_back(std::move(p));
       }
     }
   }
@@ -102,7 +97,7 @@ FilesInUse who_has_files_open(const fs::path& install_dir) {
 }
 
 std::string describe_process(const Locker& locker) {
-  std::string l = lower(locker.name);
+  std::string l = ascii_lower(locker.name);
   if (l == "nightreign.exe" || l == "nightreign" || l.find("elden ring nightreign") != std::string::npos)
     return "Nightreign (nightreign.exe, process " + std::to_string(locker.pid) + ")";
   return process_text(locker.name, locker.pid);

@@ -1,21 +1,16 @@
 #pragma once
-// Running processes and the programs that hold install files open.
+// The programs that hold install files open, and other copies of this launcher.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/process_list.h"
+
 namespace orv {
 
 namespace fs = std::filesystem;
-
-struct ProcessInfo {
-  std::string name;              // executable file name, e.g. "nightreign.exe"
-  std::optional<fs::path> path;  // full image path when the process could be queried
-  std::uint32_t pid = 0;
-  bool operator==(const ProcessInfo&) const = default;
-};
 
 // An application the Restart Manager says holds one of the files.
 struct Locker {
@@ -30,14 +25,6 @@ struct FilesInUse {
   bool empty() const { return processes.empty() && others.empty(); }
   bool operator==(const FilesInUse&) const = default;
 };
-
-// Every running process, in the order of the system's process snapshot; empty when no
-// snapshot can be taken.
-std::vector<ProcessInfo> list_processes();
-// Process ids of the running nightreign.exe processes (ASCII case ignored).
-std::vector<std::uint32_t> game_pids();
-// Whether the game runs.
-bool game_running();
 
 // Other running copies of this launcher: same folder, and the same file name or that
 // name followed by ".old" (names a self-update leaves), ASCII case ignored.

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "platform/shell.h"
 
@@ -10,13 +11,7 @@ namespace orv {
 namespace {
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "base/text.h"
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "platform/file_tree.h"

@@ -10,7 +10,8 @@
 #include "game/save_folders.h"
 #include "game/saves.h"
 #include "game/seeds.h"
-#include "game/text.h"
+#include "base/ascii.h"
+#include "base/unicode.h"
 #include "platform/self.h"
 
 namespace orv {
@@ -77,10 +78,10 @@ platform::ChildOptions me3_launch_options(const fs::path& me3_exe, const std::op
   o.program = me3_exe;
   if (managed_exe && same_path_text(*managed_exe, me3_exe)) {
     fs::path bin = me3_exe.parent_path();
-    o.args = {"--windows-binaries-dir", bin.empty() ? std::string(".") : lossy_text(bin)};
+    o.args = {"--windows-binaries-dir", bin.empty() ? std::string(".") : path_text_lossy(bin)};
   }
   for (const char* a : {"launch", "-g", "nightreign", "-p"}) o.args.emplace_back(a);
-  o.args.push_back(lossy_text(profile));
+  o.args.push_back(path_text_lossy(profile));
   o.cwd = profile.parent_path().empty() ? fs::path(".") : profile.parent_path();
   o.no_window = true;
   o.null_output = true;
@@ -108,12 +109,12 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
       return r;
     }
     const fs::path s = *folder / u8path(*o);
-    const std::string marker = ascii_lower(lossy_text(s.filename())) + ".pre-orvandel-";
+    const std::string marker = ascii_lower(path_text_lossy(s.filename())) + ".pre-orvandel-";
     bool backed_up = false;
     std::error_code ec;
     fs::directory_iterator it(s.parent_path(), ec), end;
     for (; !ec && it != end && !backed_up; it.increment(ec))
-      backed_up = ascii_lower(lossy_text(it->path().filename())).rfind(marker, 0) == 0;
+      backed_up = ascii_lower(path_text_lossy(it->path().filename())).rfind(marker, 0) == 0;
     if (!backed_up) {
       if (auto b = backup_copy(s, "pre-orvandel"); !b) {
         r.note = red(b.error());
@@ -161,7 +162,7 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
   if (!child) {
     // The platform's text is "{program}: {system error}"; the note names only the error.
     std::string why = child.error();
-    std::string prefix = lossy_text(*me3) + ": ";
+    std::string prefix = path_text_lossy(*me3) + ": ";
     if (why.rfind(prefix, 0) == 0) why = why.substr(prefix.size());
     r.note = red("could not start me3: " + why);
     return r;

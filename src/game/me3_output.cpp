@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/text.h"
+#include "core/display_text.h"
 
 namespace orv {
 

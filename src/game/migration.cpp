@@ -8,7 +8,8 @@
 #include "game/save_folders.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
-#include "game/text.h"
+#include "base/ascii.h"
+#include "base/unicode.h"
 
 namespace orv {
 
@@ -25,7 +26,7 @@ bool present(const fs::path& p) {
   return fs::exists(p, ec);
 }
 
-std::string name_of(const fs::path& p) { return lossy_text(p.filename()); }
+std::string name_of(const fs::path& p) { return path_text_lossy(p.filename()); }
 
 // Newest first; files whose time cannot be read go last, in their found order.
 std::vector<fs::path> newest_first(std::vector<fs::path> paths) {

@@ -5,23 +5,13 @@
 #include "base/files.h"
 #include "core/toml_edit.h"
 #include "game/save_format.h"
-#include "game/text.h"
+#include "base/unicode.h"
 #include "platform/file_write.h"
 
 namespace orv {
 
-namespace {
-
-Result<std::string> read_text(const fs::path& p) {
-  auto bytes = read_file_bytes(p);
-  if (!bytes) return err(bytes.error());
-  return std::string(bytes->begin(), bytes->end());
-}
-
-}  // namespace
-
 std::optional<std::string> read_profile_savefile(const fs::path& profile) {
-  auto text = read_text(profile);
+  auto text = read_file_text(profile);
   if (!text) return std::nullopt;
   try {
     toml::table doc = toml::parse(*text);
@@ -38,10 +28,10 @@ fs::path custom_save_profile_path(const fs::path& profile) {
 }
 
 Result<fs::path> write_profile_savefile(const fs::path& profile, const std::string& save_name) {
-  auto text = read_text(profile);
-  if (!text) return err(lossy_text(profile) + ": " + text.error());
+  auto text = read_file_text(profile);
+  if (!text) return err(path_text_lossy(profile) + ": " + text.error());
   auto edited = toml_set_top_level(*text, "savefile", TomlScalar(save_name));
-  if (!edited) return err(lossy_text(profile) + ": " + edited.error());
+  if (!edited) return err(path_text_lossy(profile) + ": " + edited.error());
   const fs::path out = custom_save_profile_path(profile);
   if (auto failed = platform::write_file_atomic(out, *edited)) return err(*failed);
   return out;

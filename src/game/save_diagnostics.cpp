@@ -10,7 +10,7 @@
 #include "game/profile.h"
 #include "game/save_folders.h"
 #include "game/saves.h"
-#include "game/text.h"
+#include "base/unicode.h"
 #include "game/launch.h"
 
 namespace orv {
@@ -32,7 +32,7 @@ std::string check_saves_report(const std::vector<std::string>& args, const Launc
   }
   const std::optional<fs::path> me3 = lookup.find ? lookup.find() : std::nullopt;
   const std::optional<std::string> version = me3 && lookup.version ? lookup.version(*me3) : std::nullopt;
-  out += "launcher " ORVANDEL_VERSION "\ninstall: " + lossy_text(config.install_dir) + "\nprofile: " + debug(profile) +
+  out += "launcher " ORVANDEL_VERSION "\ninstall: " + path_text_lossy(config.install_dir) + "\nprofile: " + debug(profile) +
          "\nprofile save: " + debug(profile_save) + "\nlaunch save: " + launch_save +
          "\nsave override: " + debug(state.save_override) + "\nme3: " + debug(me3) + " version " + debug(version) +
          "\n";

@@ -4,7 +4,8 @@
 
 #include "base/utf8.h"
 #include "game/save_format.h"
-#include "game/text.h"
+#include "base/ascii.h"
+#include "base/unicode.h"
 #include "platform/env.h"
 #include "platform/registry.h"
 
@@ -22,13 +23,13 @@ std::vector<fs::path> saves_dirs() {
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code e2;
     if (!it->is_directory(e2) || e2) continue;
-    if (parse_steam_id(lossy_text(it->path().filename()))) out.push_back(it->path());
+    if (parse_steam_id(path_text_lossy(it->path().filename()))) out.push_back(it->path());
   }
   return out;
 }
 
 std::optional<std::uint64_t> parse_active_user_output(std::string_view raw) {
-  std::string text = lossy_utf8(raw);
+  std::string text = valid_utf8(raw);
   auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
   std::size_t end = text.size();
   while (end > 0 && is_space(text[end - 1])) --end;
@@ -60,7 +61,7 @@ std::optional<fs::path> pick_account_dir(const std::vector<fs::path>& dirs, std:
   if (account) {
     std::string want = std::to_string(*account);
     for (const auto& d : dirs)
-      if (lossy_text(d.filename()) == want) return d;
+      if (path_text_lossy(d.filename()) == want) return d;
   }
   if (dirs.size() == 1) return dirs.front();
   return std::nullopt;
@@ -133,7 +134,7 @@ std::vector<std::string> stray_save_files(const fs::path& folder) {
   for (; !ec && it != end; it.increment(ec)) {
     std::error_code e2;
     if (!it->is_regular_file(e2) || e2) continue;
-    auto name = strict_text(it->path().filename());
+    auto name = path_text_strict(it->path().filename());
     if (!name) continue;
     std::string lower = ascii_lower(*name);
     if (lower.size() < 6 || lower.compare(0, 6, "nr0000") != 0) continue;

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "base/utf8.h"
-#include "game/text.h"
+#include "base/unicode.h"
 #include "platform/crypto.h"
 #include "platform/fs_ops.h"
 #include "platform/shared_file.h"
@@ -246,17 +246,27 @@ Result<SaveInfo> parse_save(std::span<const std::uint8_t> b) {
   return parse_source(src);
 }
 
-Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path) {
-  std::vector<std::uint8_t> data;
+namespace {
+template <class Bytes>
+Result<Bytes> read_whole(const fs::path& path) {
+  using Byte = typename Bytes::value_type;
+  Bytes data;
   std::error_code size_ec;
   const auto size = fs::file_size(path, size_ec);
   if (!size_ec) data.reserve(static_cast<std::size_t>(size));
   const std::error_code ec = platform::read_file_pieces(path, [&data](const char* p, std::size_t n) {
-    data.insert(data.end(), reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + n);
+    data.insert(data.end(), reinterpret_cast<const Byte*>(p), reinterpret_cast<const Byte*>(p) + n);
   });
   if (ec) return err(platform::os_error_text(ec));
   return data;
 }
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path) {
+  return read_whole<std::vector<std::uint8_t>>(path);
+}
+
+Result<std::string> read_file_text(const fs::path& path) { return read_whole<std::string>(path); }
 
 namespace {
 Result<SaveInfo> parse_file(const fs::path& path, std::string_view unreadable) {
@@ -307,14 +317,14 @@ std::optional<std::uint64_t> parse_steam_id(std::string_view s) {
 std::optional<std::uint64_t> steam_id_from_folder(const fs::path& path) {
   fs::path folder = path.parent_path();
   if (folder.empty()) return std::nullopt;
-  return parse_steam_id(lossy_text(folder.filename()));
+  return parse_steam_id(path_text_lossy(folder.filename()));
 }
 
-std::size_t utf16_len(const fs::path& path) { return text_utf16_len(path); }
+std::size_t utf16_len(const fs::path& path) { return path_utf16_len(path); }
 
 bool is_risky_save_path(const fs::path& path) {
   if (path.has_filename()) {
-    std::size_t name_len = text_utf16_len(path.filename());
+    std::size_t name_len = path_utf16_len(path.filename());
     if (name_len == 10 || name_len == 14) return false;
   }
   return utf16_len(path) % 4 == 0;

@@ -54,7 +54,8 @@ std::size_t utf16_len(const fs::path& path);
 bool is_risky_save_path(const fs::path& path);
 std::optional<std::string> path_length_warning(const fs::path& path);
 
-// Reads a whole file as bytes; the error is the system's text alone.
+// Reads a whole file as bytes, or as text as it stands; the error is the system's text alone.
 Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path);
+Result<std::string> read_file_text(const fs::path& path);
 
 }  // namespace orv

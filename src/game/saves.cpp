@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/text.h"
+#include "core/display_text.h"
 #include "base/utf8.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"
-#include "game/text.h"
+#include "base/unicode.h"
 
 namespace orv {
 
@@ -18,7 +18,7 @@ MaybeError copy_verified(const fs::path& source, const fs::path& destination) {
   fs::path tmp = destination;
   tmp += ".tmp";
   auto fail = [&](const std::string& why) {
-    return "copying " + lossy_text(source) + " to " + lossy_text(destination) + ": " + why;
+    return "copying " + path_text_lossy(source) + " to " + path_text_lossy(destination) + ": " + why;
   };
   if (auto e = save_ops::copy_file(source, tmp)) return fail(*e);
   auto a = save_ops::sha256(source);
@@ -58,11 +58,11 @@ Result<fs::path> backup_copy(const fs::path& path, const std::string& tag) {
 
 std::string saves_report() {
   std::string out;
-  out += "saves folder: " + lossy_text(game_saves_root()) + "\n";
+  out += "saves folder: " + path_text_lossy(game_saves_root()) + "\n";
   auto user = active_steam_user();
   out += "steam account logged in: " + (user ? std::to_string(*user) : std::string("unknown")) + "\n";
   for (const auto& folder : saves_dirs()) {
-    out += "\n" + lossy_text(folder) + "\n";
+    out += "\n" + path_text_lossy(folder) + "\n";
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     if (ec) continue;
@@ -70,7 +70,7 @@ std::string saves_report() {
     for (; !ec && it != end; it.increment(ec)) {
       std::error_code e2;
       if (!it->is_regular_file(e2) || e2) continue;
-      auto name = strict_text(it->path().filename());
+      auto name = path_text_strict(it->path().filename());
       if (name) files.emplace_back(*name, it->path());
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -8,7 +8,8 @@
 #include "base/utf8.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"
-#include "game/text.h"
+#include "base/ascii.h"
+#include "base/unicode.h"
 #include "platform/file_write.h"
 
 namespace orv {
@@ -70,9 +71,9 @@ std::optional<std::vector<SeedEntry>> parse_seed_pool(std::string_view text) {
 }
 
 std::optional<std::vector<SeedEntry>> read_seed_pool(const fs::path& install_dir) {
-  auto bytes = read_file_bytes(seed_table_path(install_dir));
-  if (!bytes) return std::nullopt;
-  return parse_seed_pool(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  auto text = read_file_text(seed_table_path(install_dir));
+  if (!text) return std::nullopt;
+  return parse_seed_pool(*text);
 }
 
 std::string nightlord_name(const SeedEntry& e) {
@@ -120,13 +121,11 @@ Result<bool> write_seed_switches(const fs::path& install_dir, const std::vector<
   if (!fs::is_directory(install_dir / "natives", ec)) return false;
   std::string text = seed_switches_text(seeds_off);
   fs::path file = seed_switches_path(install_dir);
-  if (auto current = read_file_bytes(file);
-      current && std::string_view(reinterpret_cast<const char*>(current->data()), current->size()) == text)
-    return false;
+  if (auto current = read_file_text(file); current && *current == text) return false;
   fs::path tmp = file;
   tmp += ".tmp";  // debug-nightreign.seeds.toml.tmp
   auto fail = [&](const std::string& why) {
-    return err("couldn't save the seed switches in " + lossy_text(file) + ": " + why);
+    return err("couldn't save the seed switches in " + path_text_lossy(file) + ": " + why);
   };
   // Created new: a file or link left under the temporary name is replaced, never written through.
   if (std::error_code made = platform::create_file_new(tmp, text)) return fail(made.message());

@@ -8,7 +8,8 @@
 #include "game/save_format.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
-#include "game/text.h"
+#include "base/ascii.h"
+#include "base/unicode.h"
 
 namespace orv {
 
@@ -58,7 +59,7 @@ Result<StartedOver> start_over(const fs::path& f, const fs::path& save_backups) 
     fs::path d = start_over_backup_dir(save_backups, f);
     std::error_code ec;
     fs::create_directories(d, ec);
-    if (ec) return err("making the backup folder " + lossy_text(d) + ": " + ec.message());
+    if (ec) return err("making the backup folder " + path_text_lossy(d) + ": " + ec.message());
     for (const auto& name : old) {
       if (auto e = copy_verified(f / name, d / name)) {
         fs::remove_all(d, ec);
@@ -114,7 +115,7 @@ Result<StartedOver> start_over(const fs::path& f, const fs::path& save_backups) 
 
 std::string old_save_note(const std::optional<fs::path>& backup, const std::string& fallback) {
   if (!backup) return fallback;
-  return " The old one is in " + lossy_text(*backup) + ".";
+  return " The old one is in " + path_text_lossy(*backup) + ".";
 }
 
 Result<StartOverPrompt> prepare_start_over(bool game_running) {
@@ -166,11 +167,11 @@ StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_sav
       if (ec) return {ec.message(), note_colour::error};
       const fs::path save = folder.path / u8path(name);
       if (auto e = save_ops::copy_file(save, dest_dir / u8path(name + "." + stamp)))
-        return {"backing up " + lossy_text(save) + ": " + *e, note_colour::error};
+        return {"backing up " + path_text_lossy(save) + ": " + *e, note_colour::error};
       ++count;
     }
   }
-  return {"Backed up " + std::to_string(count) + " save(s) to " + lossy_text(r), note_colour::success};
+  return {"Backed up " + std::to_string(count) + " save(s) to " + path_text_lossy(r), note_colour::success};
 }
 
 }  // namespace orv

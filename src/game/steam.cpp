@@ -5,7 +5,7 @@
 #include "core/open.h"
 #include "base/utf8.h"
 #include "core/debug_form.h"
-#include "game/text.h"
+#include "base/ascii.h"
 #include "platform/child_process.h"
 #include "platform/registry.h"
 

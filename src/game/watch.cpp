@@ -6,7 +6,7 @@
 
 #include "game/me3_output.h"
 #include "platform/thread.h"
-#include "game/text.h"
+#include "base/unicode.h"
 
 namespace orv {
 
@@ -22,7 +22,7 @@ std::string read_log_tail(const std::optional<fs::path>& log) {
   std::string data(static_cast<std::size_t>(size - from), '\0');
   in.read(data.data(), static_cast<std::streamsize>(data.size()));
   data.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return lossy_utf8(data);
+  return valid_utf8(data);
 }
 
 void watch_game_start(platform::ChildProcess me3, std::vector<std::uint32_t> before, std::optional<fs::path> log,

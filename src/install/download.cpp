@@ -9,7 +9,7 @@
 
 #include "base/files.h"
 #include "core/http_client.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "base/utf8.h"
 #include "platform/crypto.h"
 #include "platform/work_lane.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 
-#include "base/text.h"
+#include "base/join.h"
 #include "core/fetch.h"
-#include "install/file_holders.h"
+#include "install/holder_queries.h"
 #include "install/install_lock.h"
 #include "install/installer.h"
 #include "install/me3.h"

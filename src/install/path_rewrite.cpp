@@ -1,7 +1,7 @@
 #include "install/path_rewrite.h"
 
 #include "base/files.h"
-#include "base/text.h"
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/paths.h"
@@ -93,7 +93,7 @@ std::optional<std::string> rewrite_file(const fs::path& file, const fs::path& ol
   // A link is left as it is: rewriting through it would change a file outside the folder.
   if (!info || info->kind != platform::EntryKind::File || info->size > REWRITE_SIZE_LIMIT) return std::nullopt;
   Result<std::string> text = read_file(file);
-  if (!text || valid_utf8(*text) != *text) return std::nullopt;
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
   std::optional<std::string> rewritten = rewrite_install_path(*text, old_dir, new_dir);
   if (!rewritten) return std::nullopt;
   if (replace_file_text(file, *rewritten)) return std::nullopt;

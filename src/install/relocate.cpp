@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "base/files.h"
-#include "base/text.h"
+#include "base/join.h"
 #include "base/utf8.h"
 #include "core/locks.h"
 #include "core/paths.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "core/toml_edit.h"
 #include "install/download.h"
 #include "install/install_lock.h"

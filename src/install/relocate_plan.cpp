@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/text.h"
+#include "base/ascii.h"
+#include "base/join.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/paths.h"

@@ -4,9 +4,9 @@
 
 #include "core/fetch.h"
 #include "core/http_client.h"
-#include "install/file_holders.h"
+#include "install/holder_queries.h"
 #include "base/utf8.h"
-#include "base/text.h"
+#include "base/join.h"
 #include "install/download.h"
 #include "platform/file_write.h"
 #include "platform/fs_ops.h"

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "base/text.h"
+#include "base/ascii.h"
+#include "base/join.h"
 #include "base/utf8.h"
 #include "core/locks.h"
 #include "core/paths.h"

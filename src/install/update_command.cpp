@@ -9,7 +9,7 @@
 #include "core/cli.h"
 #include "core/fetch.h"
 #include "core/install_state.h"
-#include "install/file_holders.h"
+#include "install/holder_queries.h"
 #include "base/utf8.h"
 #include "core/version.h"
 #include "install/install_lock.h"

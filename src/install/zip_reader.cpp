@@ -25,7 +25,7 @@ std::string zip_error_text(int code) {
   }
 }
 
-bool zip_name_is_utf8(std::string_view s) { return valid_utf8(s) == s; }
+bool zip_name_is_utf8(std::string_view s) { return is_valid_utf8(s); }
 
 Result<std::unique_ptr<ZipReader>> ZipReader::open(const fs::path& archive) {
   {

@@ -6,7 +6,7 @@
 
 #include "platform/http_common.h"
 
-#include "base/text.h"
+#include "base/ascii.h"
 
 namespace orv::platform {
 

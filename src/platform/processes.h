@@ -13,6 +13,7 @@ struct ProcessEntry {
   std::string name;                              // the executable's file name
   std::optional<std::filesystem::path> path;     // its full path, when the process can be queried
   std::uint32_t pid = 0;
+  bool operator==(const ProcessEntry&) const = default;
 };
 
 // Every process in the order of the system's snapshot; none when no snapshot can be taken.

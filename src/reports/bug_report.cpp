@@ -6,11 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "build_config.h"
 #include "core/paths.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
@@ -38,15 +39,6 @@ constexpr std::array<const char*, 13> kExtraLogs = {
 };
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto l = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
-    if (l(a[i]) != l(b[i])) return false;
-  }
-  return true;
-}
 
 // The first four bytes of a memory snapshot.
 bool starts_with_mdmp(const fs::path& path) {
@@ -132,7 +124,7 @@ std::vector<std::uint64_t> game_starts_in(std::string_view text) {
     auto d = doc.find("d");
     if (d != doc.end() && d->is_object()) {
       auto exe = d->find("exe");
-      if (exe != d->end() && exe->is_string() && !ascii_iequal(exe->get<std::string>(), "nightreign.exe")) continue;
+      if (exe != d->end() && exe->is_string() && !ascii_iequals(exe->get<std::string>(), "nightreign.exe")) continue;
     }
     starts.push_back(t->get<std::uint64_t>());
   }

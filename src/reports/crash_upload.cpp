@@ -36,7 +36,7 @@ void write_marker(const fs::path& report_dir, std::string_view content) {
 
 std::string answer_body_text(platform::HttpResponse& answer) {
   auto body = answer.read_all(1 << 20);
-  if (!body || valid_utf8(*body) != *body) return {};
+  if (!body || !is_valid_utf8(*body)) return {};
   return *body;
 }
 

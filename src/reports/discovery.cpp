@@ -6,7 +6,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/paths.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
 #include "platform/shared_file.h"

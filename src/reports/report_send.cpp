@@ -8,7 +8,7 @@
 #include "base/utf8.h"
 #include "core/debug_form.h"
 #include "core/http_client.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
 #include "platform/known_folders.h"

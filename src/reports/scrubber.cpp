@@ -7,12 +7,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/paths.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
-#include "game/text.h"
 #include "platform/env.h"
 
 namespace orv {
@@ -23,23 +23,16 @@ namespace {
 constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 constexpr bool is_hex(unsigned char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-constexpr unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 constexpr bool is_word(unsigned char c) { return is_letter(c) || is_digit(c); }
 constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 constexpr std::size_t NONE = std::string_view::npos;
 
-std::string ascii_lower_copy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(lower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool has_separator(std::string_view s) { return s.find_first_of("\\/") != std::string_view::npos; }
 
 bool equal_ignore_case(const char* text, std::string_view needle_lower) {
   for (std::size_t i = 0; i < needle_lower.size(); ++i)
-    if (lower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(needle_lower[i])) return false;
+    if (ascii_lower(text[i]) != needle_lower[i]) return false;
   return true;
 }
 
@@ -189,7 +182,7 @@ void replace_needle(Rewrite& rw, std::string_view needle_lower, std::string_view
 struct Needles {
   explicit Needles(const Scrubber& s) : terms(steam_id_scrub_terms(s.steam_ids)) {
     for (const auto& [needle, placeholder] : s.pairs) {
-      (has_separator(needle) ? paths : names).emplace_back(ascii_lower_copy(needle), placeholder);
+      (has_separator(needle) ? paths : names).emplace_back(ascii_lower(needle), placeholder);
       if (needle.find('\n') != std::string::npos) newline = true;
     }
   }
@@ -284,7 +277,7 @@ void replace_ids(Rewrite& rw, const std::vector<std::string>& terms) {
     if (to - from == 16 && text.substr(from, 8) == "01100001") return pass.replace(from, to, STEAMID_PLACEHOLDER);
     if (!may_be_term(to - from)) return;
     low.assign(text.substr(from, to - from));
-    for (char& c : low) c = static_cast<char>(lower(static_cast<unsigned char>(c)));
+    for (char& c : low) c = ascii_lower(c);
     if (is_term(low)) pass.replace(from, to, STEAMID_PLACEHOLDER);
   };
   // Passes 4 and 5 on the digit run [i, j) of a hex run whose current piece starts at `piece`.
@@ -370,7 +363,7 @@ std::string replace_ignore_case(std::string_view text, std::string_view needle, 
                                 bool whole_word) {
   Buffers buffers;
   Rewrite rw(text, buffers);
-  replace_needle(rw, ascii_lower_copy(needle), replacement, whole_word, ByteCounts(text));
+  replace_needle(rw, ascii_lower(needle), replacement, whole_word, ByteCounts(text));
   return std::string(rw.text());
 }
 
@@ -413,7 +406,7 @@ Scrubber make_scrubber(const ScrubSources& src) {
   }
   sort_scrub_terms_longest_first(s.pairs);
   auto add_name = [&](const std::optional<std::string>& value, const char* placeholder) {
-    if (value && valid_utf8(*value) == *value && value->size() >= 3) s.pairs.emplace_back(*value, placeholder);
+    if (value && is_valid_utf8(*value) && value->size() >= 3) s.pairs.emplace_back(*value, placeholder);
   };
   add_name(src.user_name, USER_PLACEHOLDER);
   add_name(src.computer_name, PC_PLACEHOLDER);
@@ -424,7 +417,7 @@ Scrubber build_scrubber(const std::filesystem::path& install_dir) {
   ScrubSources src;
   src.install_dir = install_dir;
   for (const std::filesystem::path& dir : saves_dirs()) {
-    if (auto name = strict_text(dir.filename())) {
+    if (auto name = path_text_strict(dir.filename())) {
       if (auto id = parse_steam_id(*name)) src.steam_ids.push_back(*id);
     }
   }

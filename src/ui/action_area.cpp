@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "core/text.h"
+#include "core/display_text.h"
 #include "base/utf8.h"
 #include "install/drive.h"
 #include "platform/env.h"

@@ -3,6 +3,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/demo.h"
 #include "core/embedded.h"
@@ -111,9 +112,7 @@ void LauncherApp::take_demo_data(DemoData d) {
                                       {std::nullopt, 280, 7}};
   seed_pool = sample;
   if (auto word = arg_value(args, "--demo-seeds")) {
-    std::string lower = *word;
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    const std::string lower = ascii_lower(*word);
     if (lower == "old")
       seed_pool.reset();
     else

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "build_config.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "base/utf8.h"
 #include "core/version.h"
 #include "install/plan.h"

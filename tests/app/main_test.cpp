@@ -8,7 +8,7 @@
 #include "base/utf8.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 // The launcher executable itself, run as a child process.

@@ -9,7 +9,7 @@
 #include "platform/child_process.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 
 namespace orv {
 namespace {

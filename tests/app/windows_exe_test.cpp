@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "base/text.h"
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/embedded.h"
 #include "platform/child_process.h"
@@ -26,7 +26,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "support/env_guard.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 

@@ -12,7 +12,7 @@
 #include "platform/child_process.h"
 #include "platform/env.h"
 #include "platform/self.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {

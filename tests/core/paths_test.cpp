@@ -4,7 +4,7 @@
 
 #include "base/utf8.h"
 #include "platform/fs_ops.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {

@@ -13,7 +13,7 @@
 #include "game/save_folders.h"
 #include "game/seeds.h"
 #include "platform/env.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 
 namespace orv {
 namespace {

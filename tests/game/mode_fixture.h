@@ -14,7 +14,7 @@
 #include "game/save_format.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 
 namespace orv::test {
 

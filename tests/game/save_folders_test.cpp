@@ -9,7 +9,7 @@
 #include "game/save_ops.h"
 #include "game/game_env.h"
 #include "game/migration.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 
 namespace orv {
 namespace {

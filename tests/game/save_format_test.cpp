@@ -305,6 +305,10 @@ TEST(PathLength, Rule) {
   }
   EXPECT_EQ(utf16_len(u8path("a/\xF0\x9F\x98\x80")), 4u);  // a surrogate pair counts twice
   EXPECT_EQ(utf16_len(u8path("\xC3\xA9")), 1u);
+#ifndef _WIN32
+  // A name that is not UTF-8 counts as the text it shows: one U+FFFD for a cut sequence.
+  EXPECT_EQ(utf16_len(fs::path(std::string("a\xE2\x82z"))), 3u);
+#endif
 }
 
 }  // namespace

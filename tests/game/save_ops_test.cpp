@@ -6,7 +6,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/fs_ops.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {

@@ -7,7 +7,7 @@
 
 #include "base/utf8.h"
 #include "platform/env.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/save_writer.h"
 #include "support/temp_dir.h"
 

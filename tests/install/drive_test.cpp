@@ -5,7 +5,7 @@
 #include "install_helpers.h"
 #include "platform/env.h"
 #include "support/env_guard.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {

@@ -4,7 +4,7 @@
 
 #include "install_helpers.h"
 #include "platform/env.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"

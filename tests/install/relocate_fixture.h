@@ -21,7 +21,7 @@
 #include "platform/resolve.h"
 #include "platform/file_tree.h"
 #include "support/env_guard.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv::test {

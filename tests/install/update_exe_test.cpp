@@ -9,7 +9,7 @@
 #include "install/self_update.h"
 #include "install_helpers.h"
 #include "platform/child_process.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 

@@ -8,7 +8,7 @@
 #include "base/files.h"
 #include "base/utf8.h"
 #include "platform/processes.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv::platform {

@@ -14,7 +14,7 @@
 #include "platform/folder_picker.h"
 #include "platform/env.h"
 #include "support/env_guard.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/utf8.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv::platform {

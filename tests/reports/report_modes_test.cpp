@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "core/text.h"
+#include "core/display_text.h"
 #include "reports/report_world.h"
 #include "support/zip_read.h"
 

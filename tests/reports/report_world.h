@@ -12,7 +12,7 @@
 #include "platform/registry.h"
 #include "reports/report_files.h"
 #include "support/env_guard.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 

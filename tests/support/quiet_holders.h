@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "install/file_holders.h"
+#include "install/holder_queries.h"
 
 namespace orv::test {
 

@@ -13,17 +13,13 @@
 #include <set>
 #include <thread>
 
+#include "base/ascii.h"
+
 namespace orv::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string process_name(const fs::path& proc) {
   std::error_code ec;
@@ -111,7 +107,7 @@ CloseAttempt close_process(std::uint32_t pid, std::string_view expected_name, st
   if (ec) return {CloseStatus::NoPath, ""};
   std::string name = exe.filename().string();
   if (name.ends_with(" (deleted)")) name.resize(name.size() - 10);
-  if (lower(name) != lower(std::string(expected_name))) return {CloseStatus::OtherProgram, ""};
+  if (!ascii_iequals(name, expected_name)) return {CloseStatus::OtherProgram, ""};
   if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0) {
     if (errno == ESRCH) return {CloseStatus::Gone, ""};
     return {CloseStatus::TerminateRefused, std::strerror(errno)};

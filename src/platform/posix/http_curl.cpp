@@ -17,7 +17,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "base/text.h"
+#include "base/ascii.h"
 #include "platform/http_common.h"
 
 namespace orv::platform {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "base/text.h"
+#include "base/ascii.h"
 
 namespace orv::platform {
 

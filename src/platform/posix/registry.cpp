@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/files.h"
 #include "base/utf8.h"
 #include "platform/env.h"
@@ -25,11 +26,6 @@ struct VdfNode {
   std::map<std::string, std::string> values;
   std::map<std::string, std::unique_ptr<VdfNode>> children;
 };
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 class VdfParser {
  public:
@@ -49,13 +45,13 @@ class VdfParser {
       skip();
       if (i_ < t_.size() && t_[i_] == '{') {
         ++i_;
-        auto& child = node.children[lower(*key)];
+        auto& child = node.children[ascii_lower(*key)];
         if (!child) child = std::make_unique<VdfNode>();
         parse_into(*child, false);
       } else {
         auto value = token();
         if (!value) return;
-        node.values[lower(*key)] = *value;
+        node.values[ascii_lower(*key)] = *value;
       }
     }
   }
@@ -161,7 +157,7 @@ std::optional<std::uint32_t> read_steam_dword(std::string_view name) {
   if (!steam) return std::nullopt;
   auto ap = steam->children.find("activeprocess");
   if (ap == steam->children.end()) return std::nullopt;
-  auto v = ap->second->values.find(lower(std::string(name)));
+  auto v = ap->second->values.find(ascii_lower(name));
   if (v == ap->second->values.end()) return std::nullopt;
   return parse_u32(v->second);
 }

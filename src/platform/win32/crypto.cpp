@@ -137,9 +137,7 @@ bool Aes128CbcDecryption::update(std::span<const std::uint8_t> in, std::uint8_t*
   return true;
 }
 
-namespace {
-
-Result<std::vector<std::uint8_t>> aes_cbc(bool encrypt, std::span<const std::uint8_t> key,
+Result<std::vector<std::uint8_t>> aes128_cbc(bool encrypt, std::span<const std::uint8_t> key,
                                           std::span<const std::uint8_t> iv, std::span<const std::uint8_t> data) {
   if (key.size() != 16 || iv.size() != 16) return err("aes: key and iv must be 16 bytes");
   if (data.size() % 16 != 0) return err("aes: data is not a multiple of 16 bytes");
@@ -157,20 +155,6 @@ Result<std::vector<std::uint8_t>> aes_cbc(bool encrypt, std::span<const std::uin
   if (st != 0) return err("aes: cipher failed");
   out.resize(got);
   return out;
-}
-
-}  // namespace
-
-Result<std::vector<std::uint8_t>> aes128_cbc_decrypt(std::span<const std::uint8_t> key,
-                                                     std::span<const std::uint8_t> iv,
-                                                     std::span<const std::uint8_t> data) {
-  return aes_cbc(false, key, iv, data);
-}
-
-Result<std::vector<std::uint8_t>> aes128_cbc_encrypt(std::span<const std::uint8_t> key,
-                                                     std::span<const std::uint8_t> iv,
-                                                     std::span<const std::uint8_t> data) {
-  return aes_cbc(true, key, iv, data);
 }
 
 }  // namespace orv::platform

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/text.h"
+#include "base/ascii.h"
 #include "platform/win32/reparse.h"
 #include "platform/win32/wide.h"
 

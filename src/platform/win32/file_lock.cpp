@@ -43,20 +43,6 @@ bool still_named(HANDLE h, const fs::path& file) {
 
 }  // namespace
 
-FileLock::~FileLock() { release(); }
-
-FileLock::FileLock(FileLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), file_(std::move(other.file_)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    release();
-    handle_ = std::exchange(other.handle_, -1);
-    file_ = std::move(other.file_);
-  }
-  return *this;
-}
-
 FileLock::Outcome FileLock::try_lock(const fs::path& file, std::error_code& error) {
   release();
   error.clear();

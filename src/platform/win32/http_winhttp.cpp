@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/text.h"
+#include "base/ascii.h"
 #include "platform/http_common.h"
 #include "platform/win32/wide.h"
 

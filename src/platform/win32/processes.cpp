@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "base/text.h"
+#include "base/ascii.h"
 #include "platform/child_process.h"
 #include "platform/win32/system_programs.h"
 #include "platform/win32/wide.h"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/text.h"
+#include "core/display_text.h"
 #include "base/utf8.h"
 #include "core/version.h"
 

@@ -4,7 +4,7 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "ui/models/consent_model.h"
 
 namespace orv::ui {

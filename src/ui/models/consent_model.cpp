@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/text.h"
+#include "core/display_text.h"
 
 namespace orv::ui {
 

@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "base/text.h"
+#include "base/ascii.h"
+#include "base/join.h"
 #include "base/utf8.h"
 
 namespace orv::ui {

@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "base/text.h"
+#include "base/ascii.h"
 #include "base/utf8.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "ui/theme/model_colours.h"
 
 namespace orv::ui {

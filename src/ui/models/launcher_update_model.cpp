@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "base/text.h"
+#include "base/join.h"
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/http_client.h"

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
-#include "base/text.h"
+#include "base/ascii.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "ui/theme/model_colours.h"

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "core/version.h"
 #include "ui/models/consent_model.h"
 #include "ui/theme/model_colours.h"

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/unicode.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "game/save_folders.h"
 
 namespace orv::ui {

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "ui/theme/model_colours.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "core/version.h"
 
 namespace orv {

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "base/text.h"
+#include "base/ascii.h"
 #include "base/utf8.h"
-#include "core/text.h"
+#include "core/display_text.h"
 #include "ui/models/install_location_model.h"
 
 namespace orv::ui {

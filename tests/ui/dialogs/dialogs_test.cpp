@@ -10,7 +10,7 @@
 #include "game/game_env.h"
 #include "game/save_folders.h"
 #include "platform/child_process.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "ui/frame_driver.h"
 #include "ui/models/start_over_model.h"

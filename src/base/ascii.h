@@ -1,9 +1,7 @@
 #pragma once
-// ASCII-only case folding and comparison (file names, process names, hex digests), and
-// the joining of texts into one line.
+// ASCII-only case folding and comparison (file names, process names, hex digests).
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace orv {
 
@@ -20,16 +18,6 @@ inline bool ascii_iequals(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
-}
-
-// The items with `sep` between each two: "a, b, c".
-inline std::string join_texts(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
 }
 
 }  // namespace orv

@@ -1,4 +1,4 @@
-#include "install/file_holders.h"
+#include "install/holder_queries.h"
 
 #include "platform/self.h"
 

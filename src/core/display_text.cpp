@@ -1,4 +1,4 @@
-#include "core/text.h"
+#include "core/display_text.h"
 
 #include <charconv>
 #include <chrono>

@@ -1,0 +1,72 @@
+#include "base/unicode.h"
+
+#include <gtest/gtest.h>
+
+#include "base/utf8.h"
+
+namespace orv {
+namespace {
+
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+struct RepairCase {
+  std::string in, out;
+};
+
+// One U+FFFD per maximal subpart of an ill-formed sequence (Unicode 3.9, the WHATWG decoder).
+TEST(ValidUtf8, OneReplacementPerMaximalBadSubpart) {
+  for (const RepairCase& c : {
+           RepairCase{"", ""},
+           {"plain", "plain"},
+           {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
+           {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+            "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+           {"a\xE2\x82z", "a" + R + "z"},           // a cut three-byte sequence
+           {"\xE2\x82", R},                          // cut at the end
+           {"\xF0\x80", R + R},                      // F0 takes no 80: each byte alone
+           {"\xF0\x9F\x98", R},                      // a cut four-byte sequence
+           {"\xF0\x9F\x98z", R + "z"},
+           {"\xC0\xAF", R + R},                      // overlong: each byte
+           {"\xE0\x80\xAF", R + R + R},
+           {"\xED\xA0\x80", R + R + R},              // a surrogate: each byte
+           {"\xF4\x90\x80\x80", R + R + R + R},      // above U+10FFFF
+           {"\xF5\x80", R + R},
+           {"\xFF", R},
+           {"\x80\x80", R + R},                      // lone continuation bytes
+           {"\xC3(", R + "("},
+           {"\xE2\x82\xE2\x82\xAC", R + "\xE2\x82\xAC"},
+       }) {
+    EXPECT_EQ(valid_utf8(c.in), c.out) << testing::PrintToString(c.in);
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << testing::PrintToString(c.in);
+    std::string walked;
+    for_each_code_point(c.in, [&](char32_t cp) { append_utf8(walked, cp); });
+    EXPECT_EQ(walked, c.out) << testing::PrintToString(c.in);
+  }
+}
+
+TEST(Utf16ToUtf8, PairsSurrogatesAndReplacesLoneOnes) {
+  using Units = std::vector<std::uint16_t>;
+  EXPECT_EQ(utf16_to_utf8(Units{'a', 0xE4, 0x20AC}), "a\xC3\xA4\xE2\x82\xAC");
+  EXPECT_EQ(utf16_to_utf8(Units{0xD83D, 0xDE00}), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(utf16_to_utf8(Units{0xD83D, 'x', 0xDE00}), R + "x" + R);
+  EXPECT_EQ(utf16_to_utf8(Units{0xD83D}), R);
+  EXPECT_EQ(utf16_to_utf8(Units{0xDE00, 0xD83D}), R + R);
+}
+
+TEST(PathText, LossyStrictAndUtf16Length) {
+  const fs::path good = u8path("a/\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(path_text_lossy(good), "a/\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(path_text_strict(good), std::optional<std::string>("a/\xC3\xA9\xF0\x9F\x98\x80"));
+  EXPECT_EQ(path_utf16_len(good), 5u);  // the emoji counts twice
+#ifdef _WIN32
+  const fs::path bad(std::wstring{L'a', static_cast<wchar_t>(0xD800), L'z'});
+#else
+  const fs::path bad(std::string("a\xE2\x82z"));
+#endif
+  EXPECT_EQ(path_text_lossy(bad), "a" + R + "z");
+  EXPECT_EQ(path_text_strict(bad), std::nullopt);
+  EXPECT_EQ(path_utf16_len(bad), 3u);  // the bad part counts as its one U+FFFD
+}
+
+}  // namespace
+}  // namespace orv
