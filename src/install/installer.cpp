@@ -247,7 +247,7 @@ MaybeError stop_vouching(InstallState& state, const fs::path& install_dir, const
     if (std::erase_if(record.files, is_gone) > 0) dropped = true;
   }
   if (!dropped) return std::nullopt;
-  return save_install_state(state, install_dir);
+  return as_text(save_install_state(state, install_dir));
 }
 
 // A configuration file in the install counts as the player's edit when its digest is
@@ -414,7 +414,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   if (!same_record) state.components[component.id] = std::move(built);
   const InstallOutcome& outcome = placed->outcome;
   if (outcome.files_placed > 0 || !outcome.kept_edits.empty() || deleted) {
-    if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
+    if (MaybeFileError fail = save_install_state(state, install_dir)) return err(fail->text());
   }
   return outcome;
 }

@@ -67,7 +67,7 @@ World ask_world(const RelocateHooks& hooks) {
 // new one, or the move could not be recorded at its end.
 MaybeError check_launcher_folder(const fs::path& launcher_dir) {
   const fs::path settings = launcher_dir / SETTINGS_FILE_NAME;
-  Result<std::string> text = read_file(settings);
+  Result<std::string, FileError> text = read_file(settings);
   if (MaybeError bad = toml_syntax_error(text ? *text : std::string()))
     return path_text(settings) + " is not valid TOML: " + *bad;
   const fs::path probe = launcher_dir / LAUNCHER_WRITE_PROBE;
@@ -94,8 +94,7 @@ Result<RelocateOutcome> start_fresh(const LauncherConfig& config, const InstallS
   fs::create_directories(new_dir, ec);
   if (ec) return err(path_text(new_dir) + ": " + os_text(ec));
   const InstallState carried = carried_choices(load_install_state(new_dir), state);
-  if (MaybeError e = save_install_state(carried, new_dir))
-    return err(path_text(new_dir) + ": " + state_error_reason(*e, new_dir));
+  if (MaybeFileError e = save_install_state(carried, new_dir)) return err(path_text(new_dir) + ": " + e->reason);
   if (MaybeError e = save_install_location(config.launcher_dir, new_dir)) return err(*e);
   RelocateOutcome out;
   out.new_dir = new_dir;
