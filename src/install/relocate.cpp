@@ -324,7 +324,7 @@ void undo_and_forget(const MoveRecord& r, const fs::path& launcher_dir) {
   if (undo_move(r)) remove_move_record(launcher_dir);
 }
 
-// Step 23: the install's own small text files name the new folder.
+// After the move the install's own small text files name the new folder.
 void rewrite_install_texts(const MoveRecord& r, const std::vector<PlannedFile>& files) {
   for (const PlannedFile& f : files)
     if (is_rewritable_install_file(f.path, f.size)) (void)rewrite_file(r.to / f.path, r.from, r.to);
