@@ -1,6 +1,6 @@
 #pragma once
-// Reading whole files, and the system's text for an error. (The program's own files are
-// written by platform/file_write.h.)
+// Reading whole files, the record of what went wrong with a file, and the system's text
+// for an error. (The program's own files are written by platform/file_write.h.)
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
