@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/utf8.h"
+#include "support/paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -16,14 +17,17 @@ TEST(ReadFile, AFailureNamesTheFileAndTheSystemsWords) {
   fs::create_directories(dir / "folder");
   struct Case {
     fs::path path;
-    std::errc code;
+    std::string reason;
   };
-  for (const Case& c : {Case{dir / "missing.toml", std::errc::no_such_file_or_directory},
-                        Case{dir / "folder", std::errc::is_a_directory}}) {
+  // Windows does not open a folder as a file at all.
+  const std::string folder_reason = test::windows_build() ? "could not open for reading"
+                                                          : error_text(std::make_error_code(std::errc::is_a_directory));
+  for (const Case& c : {Case{dir / "missing.toml", error_text(std::make_error_code(std::errc::no_such_file_or_directory))},
+                        Case{dir / "folder", folder_reason}}) {
     Result<std::string, FileError> read = read_file(c.path);
     ASSERT_FALSE(read) << path_text(c.path);
     EXPECT_EQ(read.error().path, c.path);
-    EXPECT_EQ(read.error().reason, error_text(std::make_error_code(c.code)));
+    EXPECT_EQ(read.error().reason, c.reason);
     EXPECT_EQ(read.error().text(), path_text(c.path) + ": " + read.error().reason);
   }
 }
