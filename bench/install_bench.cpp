@@ -85,7 +85,7 @@ Server start_server(const fs::path& root, const fs::path& source_dir) {
             path_text(port_file), "--lifetime", "3000"};
   auto child = platform::spawn_child(o);
   if (!child) {
-    std::fprintf(stderr, "%s\n", child.error().c_str());
+    std::fprintf(stderr, "%s\n", child.error().text().c_str());
     std::exit(1);
   }
   while (!fs::exists(port_file)) std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "base/utf8.h"
 
@@ -9,12 +10,23 @@ namespace orv {
 
 std::string error_text(const std::error_code& ec) { return ec.message(); }
 
-Result<std::string> read_file(const fs::path& path) {
+std::string FileError::text() const { return path_text(path) + ": " + reason; }
+
+std::string FileError::text_after_naming(const fs::path& file) const { return path == file ? reason : text(); }
+
+MaybeError as_text(const MaybeFileError& error) {
+  if (!error) return std::nullopt;
+  return error->text();
+}
+
+std::ostream& operator<<(std::ostream& out, const FileError& error) { return out << error.text(); }
+
+Result<std::string, FileError> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::error_code ec;
-    if (!fs::exists(path, ec)) return err(path_text(path) + ": " + error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
-    return err(path_text(path) + ": could not open for reading");
+    if (!fs::exists(path, ec)) return FileError{path, error_text(std::make_error_code(std::errc::no_such_file_or_directory))};
+    return FileError{path, "could not open for reading"};
   }
   // istream::read turns a failing read (a folder where the file should be, a disk
   // error part-way) into badbit; a streambuf iterator would let the library's
@@ -31,8 +43,8 @@ Result<std::string> read_file(const fs::path& path) {
   }
   if (in.bad()) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return err(path_text(path) + ": " + error_text(std::make_error_code(std::errc::is_a_directory)));
-    return err(path_text(path) + ": read failed");
+    if (fs::is_directory(path, ec)) return FileError{path, error_text(std::make_error_code(std::errc::is_a_directory))};
+    return FileError{path, "read failed"};
   }
   return data;
 }

@@ -1,7 +1,10 @@
 #pragma once
-// Reading whole files, and the system's text for an error. (The program's own files are
-// written by platform/file_write.h.)
+// Reading whole files, the record of what went wrong with a file, and the system's text
+// for an error. (The program's own files are written by platform/file_write.h.)
 #include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -10,8 +13,24 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
-// Reads a whole file; the error is "{path}: {system error}".
-Result<std::string> read_file(const fs::path& path);
+// What went wrong with one file: the file, and the system's words for it.
+struct FileError {
+  fs::path path;
+  std::string reason;
+  // "{path}: {reason}", the form in which most callers pass it on.
+  std::string text() const;
+  // For a text that names `file` itself: the reason alone when the error is about that
+  // file, else the whole text.
+  std::string text_after_naming(const fs::path& file) const;
+};
+using MaybeFileError = std::optional<FileError>;
+// The error as text ("{path}: {reason}"), or none.
+MaybeError as_text(const MaybeFileError& error);
+// Writes text(), for test messages and logs.
+std::ostream& operator<<(std::ostream& out, const FileError& error);
+
+// Reads a whole file.
+Result<std::string, FileError> read_file(const fs::path& path);
 
 // The system's text for an error code, in English where the system allows.
 std::string error_text(const std::error_code& ec);

@@ -18,14 +18,10 @@ namespace {
 
 fs::path settings_path(const fs::path& launcher_dir) { return launcher_dir / SETTINGS_FILE_NAME; }
 
-// write_file_atomic names the file it failed on; the settings texts name the settings
-// file themselves and want the system's words alone.
-std::string without_path_prefix(const std::string& error, const fs::path& target) {
-  fs::path tmp = target;
-  tmp += ".tmp";
-  for (const std::string& prefix : {path_text(tmp) + ": ", path_text(target) + ": "})
-    if (error.rfind(prefix, 0) == 0) return error.substr(prefix.size());
-  return error;
+// The texts of saving the settings name the settings file themselves, so a failure to
+// read or write it (or its temporary) adds the system's words alone.
+std::string not_saved(const fs::path& path, const std::string& why) {
+  return "could not save the new location in " + path_text(path) + ": " + why;
 }
 
 }  // namespace
@@ -50,7 +46,7 @@ fs::path connection_log_path(const fs::path& install_dir) {
 }
 
 LauncherSettings read_settings(const fs::path& launcher_dir) {
-  Result<std::string> text = read_file(settings_path(launcher_dir));
+  Result<std::string, FileError> text = read_file(settings_path(launcher_dir));
   if (!text) return {};
   toml::table table;
   try {
@@ -102,12 +98,12 @@ LauncherConfig resolve_config(const fs::path& launcher_dir, const LauncherSettin
 
 MaybeError save_install_location(const fs::path& launcher_dir, const fs::path& new_install_dir) {
   const fs::path path = settings_path(launcher_dir);
-  Result<std::string> read = read_file(path);
+  Result<std::string, FileError> read = read_file(path);
   // Only a missing file starts empty: a file that is there but cannot be read holds the
   // player's settings, and writing ours over it would lose them.
   std::error_code ec;
   if (!read && fs::exists(fs::symlink_status(path, ec)))
-    return "could not save the new location in " + path_text(path) + ": " + without_path_prefix(read.error(), path);
+    return not_saved(path, read.error().reason);
   const std::string text = read ? std::move(*read) : std::string();
   if (MaybeError bad = toml_syntax_error(text)) return path_text(path) + " is not valid TOML: " + *bad;
 
@@ -115,9 +111,8 @@ MaybeError save_install_location(const fs::path& launcher_dir, const fs::path& n
   Result<std::string> edited = same_folder
                                    ? toml_remove_top_level(text, "install_dir")
                                    : toml_set_top_level(text, "install_dir", path_text(new_install_dir));
-  if (!edited) return "could not save the new location in " + path_text(path) + ": " + edited.error();
-  if (MaybeError e = platform::write_file_atomic(path, *edited))
-    return "could not save the new location in " + path_text(path) + ": " + without_path_prefix(*e, path);
+  if (!edited) return not_saved(path, edited.error());
+  if (MaybeFileError e = platform::write_file_atomic(path, *edited)) return not_saved(path, e->reason);
   return std::nullopt;
 }
 

@@ -38,7 +38,10 @@ fs::path connection_log_path(const fs::path& install_dir);
 
 // Reads orvandel-launcher.toml in the launcher folder; every problem gives all keys absent.
 LauncherSettings read_settings(const fs::path& launcher_dir);
-// Steps 7 to 10 of start-up: the install-folder rule, the URLs and close on launch.
+// The settings as the launcher runs with them: the install folder (the setting, resolved
+// against the launcher's folder; else the launcher's folder when LOCALAPPDATA is unset or an
+// install lies beside the launcher; else the default under LOCALAPPDATA), the two URLs and
+// close on launch, each falling back to its default.
 LauncherConfig resolve_config(const fs::path& launcher_dir, const LauncherSettings& settings);
 
 MaybeError save_install_location(const fs::path& launcher_dir, const fs::path& new_install_dir);

@@ -141,7 +141,7 @@ InstallState parse_install_state(std::string_view bytes) {
 }
 
 InstallState load_install_state(const fs::path& install_dir) {
-  Result<std::string> bytes = read_file(state_path(install_dir));
+  Result<std::string, FileError> bytes = read_file(state_path(install_dir));
   if (!bytes) return InstallState{};
   return parse_install_state(*bytes);
 }
@@ -202,31 +202,20 @@ std::string serialize_install_state(const InstallState& s) {
   return w.take();
 }
 
-MaybeError save_install_state(const InstallState& state, const fs::path& install_dir) {
+MaybeFileError save_install_state(const InstallState& state, const fs::path& install_dir) {
   const fs::path target = state_path(install_dir);
   // The state folder is never reached through a link left under its name.
   if (std::error_code ec = platform::create_own_folder(target.parent_path()))
-    return path_text(target.parent_path()) + ": " + platform::os_error_text(ec);
+    return FileError{target.parent_path(), platform::os_error_text(ec)};
   const std::string bytes = serialize_install_state(state);
   // A record that is already on disk byte for byte is left as it is (a routine check ends
   // with the state it began with).
   std::error_code size_ec;
   if (fs::file_size(target, size_ec) == bytes.size() && !size_ec) {
-    Result<std::string> current = read_file(target);
+    Result<std::string, FileError> current = read_file(target);
     if (current && *current == bytes) return std::nullopt;
   }
   return platform::write_file_atomic(target, bytes);
-}
-
-std::string state_error_reason(const std::string& error, const fs::path& install_dir) {
-  const fs::path state = state_path(install_dir);
-  fs::path tmp = state;
-  tmp += ".tmp";
-  for (const fs::path& p : {tmp, state, state.parent_path()}) {
-    const std::string prefix = path_text(p) + ": ";
-    if (error.rfind(prefix, 0) == 0) return error.substr(prefix.size());
-  }
-  return error;
 }
 
 }  // namespace orv

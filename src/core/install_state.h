@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/result.h"
 
 namespace orv {
@@ -40,9 +41,7 @@ InstallState load_install_state(const fs::path& install_dir);
 // Never fails: anything wrong gives the default state.
 InstallState parse_install_state(std::string_view bytes);
 std::string serialize_install_state(const InstallState& state);
-MaybeError save_install_state(const InstallState& state, const fs::path& install_dir);
-// An error of save_install_state without the file it begins with (the state file, its
-// temporary or its folder), for texts that name the folder themselves.
-std::string state_error_reason(const std::string& error, const fs::path& install_dir);
+// The error names the file that failed (the state file, its temporary or its folder).
+MaybeFileError save_install_state(const InstallState& state, const fs::path& install_dir);
 
 }  // namespace orv

@@ -160,11 +160,8 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
   }
   auto child = platform::spawn_child(me3_launch_options(*me3, request.me3.managed_exe ? request.me3.managed_exe() : std::nullopt, launch_profile, log));
   if (!child) {
-    // The platform's text is "{program}: {system error}"; the note names only the error.
-    std::string why = child.error();
-    std::string prefix = path_text_lossy(*me3) + ": ";
-    if (why.rfind(prefix, 0) == 0) why = why.substr(prefix.size());
-    r.note = red("could not start me3: " + why);
+    // The note names me3 itself, so its own error is the system's text alone.
+    r.note = red("could not start me3: " + child.error().text_after_naming(*me3));
     return r;
   }
 

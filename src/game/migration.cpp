@@ -183,7 +183,7 @@ MaybeError apply_save_choice(InstallState& state, const fs::path& install_dir, c
   if (ascii_iequals(*choice, mod_save_name)) state.save_override.reset();
   else state.save_override = *choice;
   state.skip_save_checks = skip_save_checks;
-  return save_install_state(state, install_dir);
+  return as_text(save_install_state(state, install_dir));
 }
 
 StatusNote restore_from_backup(const fs::path& p) {

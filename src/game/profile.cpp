@@ -33,7 +33,7 @@ Result<fs::path> write_profile_savefile(const fs::path& profile, const std::stri
   auto edited = toml_set_top_level(*text, "savefile", TomlScalar(save_name));
   if (!edited) return err(path_text_lossy(profile) + ": " + edited.error());
   const fs::path out = custom_save_profile_path(profile);
-  if (auto failed = platform::write_file_atomic(out, *edited)) return err(*failed);
+  if (auto failed = platform::write_file_atomic(out, *edited)) return err(failed->text());
   return out;
 }
 

@@ -42,7 +42,7 @@ std::vector<CloudRoot> cloud_roots() {
   for (const char* var : {"LOCALAPPDATA", "APPDATA"}) {
     std::optional<std::string> base = platform::get_env(var);
     if (!base) continue;
-    Result<std::string> text = read_file(u8path(*base) / "Dropbox" / "info.json");
+    Result<std::string, FileError> text = read_file(u8path(*base) / "Dropbox" / "info.json");
     if (!text) continue;
     nlohmann::json doc = nlohmann::json::parse(text.value(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) continue;

@@ -30,9 +30,6 @@ std::optional<fs::path> safe_join(const fs::path& base, std::string_view rel) {
   if (rel.find('\0') != std::string_view::npos) return std::nullopt;
   return join_inside(base, rel);
 }
-bool safe_joins(const fs::path& base, std::string_view rel) {
-  return rel.find('\0') == std::string_view::npos && joins_inside(base, rel);
-}
 
 std::string shown_name(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -113,6 +110,255 @@ MaybeError unpack_archive(const fs::path& archive, const fs::path& staging,
   return failed;
 }
 
+// A file of the release with its path checked once: where it lands in the install and in
+// the component's staging folder, and the key under which this file system knows it.
+class CheckedFile {
+ public:
+  // Both joins go through safe_join; none when either is refused.
+  static std::optional<CheckedFile> check(const fs::path& install_dir, const fs::path& staging,
+                                          const FileEntry& entry) {
+    std::optional<fs::path> installed = safe_join(install_dir, entry.path);
+    if (!installed) return std::nullopt;
+    std::optional<fs::path> staged = safe_join(staging, entry.path);
+    if (!staged) return std::nullopt;
+    return CheckedFile(entry, std::move(*installed), std::move(*staged));
+  }
+  const FileEntry& entry() const { return *entry_; }
+  const fs::path& installed() const { return installed_; }
+  const fs::path& staged() const { return staged_; }
+  const std::string& key() const { return key_; }  // install_path_key of the entry's path
+
+ private:
+  CheckedFile(const FileEntry& entry, fs::path installed, fs::path staged)
+      : entry_(&entry), installed_(std::move(installed)), staged_(std::move(staged)),
+        key_(install_path_key(entry.path)) {}
+  const FileEntry* entry_;
+  fs::path installed_;
+  fs::path staged_;
+  std::string key_;
+};
+
+struct CheckedFiles {
+  std::vector<CheckedFile> files;  // one per entry of the component, in its order
+  std::size_t distinct = 0;        // how many files of this file system they name
+};
+
+// A release that names a file outside the install is refused whole rather than installed
+// with a hole in it. Two entries that are one file on this file system (the same path, or
+// on Windows the same but for letter case) would leave that file with one entry's bytes
+// and the record vouching for both; such a release is refused too.
+Result<CheckedFiles> check_files(const fs::path& install_dir, const fs::path& staging, const Component& component) {
+  CheckedFiles out;
+  out.files.reserve(component.files.size());
+  std::map<std::string, const FileEntry*> by_key;
+  for (const FileEntry& e : component.files) {
+    std::optional<CheckedFile> checked = CheckedFile::check(install_dir, staging, e);
+    if (!checked) return err("bad path");
+    auto [it, fresh] = by_key.emplace(checked->key(), &e);
+    if (!fresh && (it->second->path != e.path || it->second->sha256 != e.sha256 || it->second->size != e.size))
+      return err(it->second->path + " and " + e.path + " name the same file");
+    out.files.push_back(std::move(*checked));
+  }
+  out.distinct = by_key.size();
+  return out;
+}
+
+// The files that need work, in the manifest's order, with the progress of checking them
+// and then of downloading what they need.
+std::vector<const CheckedFile*> files_to_fetch(const fs::path& install_dir, const Component& component,
+                                               const std::vector<CheckedFile>& files, const InstalledComponent* old,
+                                               bool verify, const JobProgressRef& progress) {
+  std::uint64_t all_bytes = 0;
+  for (const FileEntry& e : component.files) all_bytes += e.size;
+  progress->start_phase("Checking " + component.name, "", all_bytes);
+  std::vector<const FileEntry*> needs = files_needing_work(install_dir, component.files, old, verify, progress);
+  const std::uint64_t to_download = component_download_size(needs, component);
+  progress->start_phase("Downloading " + component.name, std::to_string(needs.size()) + " files", to_download);
+  std::vector<const CheckedFile*> out;
+  out.reserve(needs.size());
+  for (const FileEntry* e : needs) out.push_back(&files[static_cast<std::size_t>(e - component.files.data())]);
+  return out;
+}
+
+// One download per needed file from the component's files address.
+MaybeError fetch_files(std::string base, const std::vector<const CheckedFile*>& needs,
+                       const JobProgressRef& progress) {
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  for (const CheckedFile* f : needs) {
+    const FileEntry& e = f->entry();
+    std::string url = with_cache_buster(base + "/" + url_path_escape(e.path), e.sha256);
+    set_progress_detail(progress, e.path);
+    if (MaybeError fail = download_file(url, f->staged(), e.sha256, e.size, progress)) return fail;
+  }
+  return std::nullopt;
+}
+
+// Every archive of the component downloaded in turn, its needed entries unpacked into
+// staging and the archive deleted.
+MaybeError fetch_archives(const fs::path& install_dir, const std::string& manifest_url, const Component& component,
+                          const fs::path& staging, const std::vector<const CheckedFile*>& needs,
+                          const JobProgressRef& progress) {
+  std::map<std::string, std::string> needed;
+  for (const CheckedFile* f : needs) needed.emplace(f->entry().path, f->entry().sha256);
+  const size_t count = component.archives.size();
+  for (size_t k = 0; k < count; k++) {
+    const Archive& a = component.archives[k];
+    std::string url = resolve_url(manifest_url, a.url);
+    std::optional<fs::path> target =
+        safe_join(downloads_dir(install_dir), component.id + "-" + std::to_string(k) + ".zip");
+    if (!target) return std::string("bad path");
+    set_progress_detail(progress, "part " + std::to_string(k + 1) + " of " + std::to_string(count));
+    if (MaybeError fail = download_file(url, *target, a.sha256, a.size, progress)) return fail;
+    if (MaybeError fail = unpack_archive(*target, staging, needed, progress)) return fail;
+    std::error_code rm;
+    fs::remove(*target, rm);
+  }
+  return std::nullopt;
+}
+
+MaybeError fetch_into_staging(const fs::path& install_dir, const std::string& manifest_url,
+                              const Component& component, const fs::path& staging,
+                              const std::vector<const CheckedFile*>& needs, const JobProgressRef& progress) {
+  std::error_code ec;
+  fs::create_directories(staging, ec);
+  if (ec) return platform::os_error_text(ec);
+  if (component.files_url) return fetch_files(resolve_url(manifest_url, *component.files_url), needs, progress);
+  return fetch_archives(install_dir, manifest_url, component, staging, needs, progress);
+}
+
+// From the first replacement on, the install holds bytes its record does not describe, so
+// the record first stops vouching for the files about to change: a run that ends half-way
+// leaves them to be checked again, whatever release the server offers next. Configuration
+// files keep their digests in this component's record: they are judged by the record
+// alone, and it is what tells the player's edits apart. Other components' records stop
+// vouching for every path this one may write: a stale one (of a component the release no
+// longer lists, say) would otherwise keep the new bytes from being deleted, or trust them,
+// when the path changes hands again. The state is written when a record changed.
+MaybeError stop_vouching(InstallState& state, const fs::path& install_dir, const std::string& component_id,
+                         const std::vector<const CheckedFile*>& needs) {
+  std::set<std::string> changing, written;
+  for (const CheckedFile* f : needs) {
+    written.insert(f->key());
+    if (!f->entry().config) changing.insert(f->key());
+  }
+  bool dropped = false;
+  for (auto& [id, record] : state.components) {
+    const std::set<std::string>& gone = id == component_id ? changing : written;
+    auto is_gone = [&](const auto& f) { return gone.count(install_path_key(f.first)) > 0; };
+    if (std::erase_if(record.files, is_gone) > 0) dropped = true;
+  }
+  if (!dropped) return std::nullopt;
+  return as_text(save_install_state(state, install_dir));
+}
+
+// A configuration file in the install counts as the player's edit when its digest is
+// neither the one the old record holds for it nor the new default's; one that cannot be
+// hashed counts as edited when the old record has a digest for it.
+bool edited_by_player(const CheckedFile& f, const InstalledComponent* old) {
+  const std::string* recorded = nullptr;
+  if (old) {
+    auto it = old->files.find(f.entry().path);
+    if (it != old->files.end()) recorded = &it->second;
+  }
+  Result<std::string> digest = sha256_file(f.installed());
+  if (!digest) return recorded != nullptr;
+  return (!recorded || digest.value() != *recorded) && digest.value() != f.entry().sha256;
+}
+
+struct Placed {
+  InstallOutcome outcome;
+  std::set<std::string> replaced;  // by install_path_key
+};
+
+// Each staged file into its place; an edited configuration file stays, its new default
+// put beside it as ".new".
+Result<Placed> place_files(const std::vector<const CheckedFile*>& needs, const InstalledComponent* old) {
+  Placed placed;
+  for (const CheckedFile* f : needs) {
+    const FileEntry& e = f->entry();
+    std::error_code st;
+    if (!fs::exists(f->staged(), st)) return err(e.path + " is missing from the release");
+    if (e.config && fs::exists(f->installed(), st) && edited_by_player(*f, old)) {
+      fs::path beside = f->installed();
+      beside += ".new";
+      if (MaybeError fail = replace_with_retry(f->staged(), beside, shown_name(e.path) + ".new")) return err(*fail);
+      placed.outcome.kept_edits.push_back(e.path);
+      continue;
+    }
+    if (MaybeError fail = replace_with_retry(f->staged(), f->installed(), shown_name(e.path))) return err(*fail);
+    placed.outcome.files_placed++;
+    placed.replaced.insert(f->key());
+  }
+  return placed;
+}
+
+// Whether the record in the state already says what the new one would (a routine check
+// that fetched nothing): then it stays as it is instead of being built again.
+bool record_is_current(const InstalledComponent* old, const Component& component, const CheckedFiles& checked) {
+  return old && old->version == component.version && old->files.size() == checked.distinct &&
+         std::all_of(component.files.begin(), component.files.end(), [old](const FileEntry& e) {
+           auto it = old->files.find(e.path);
+           return it != old->files.end() && it->second == e.sha256;
+         });
+}
+
+InstalledComponent record_of(const Component& component) {
+  InstalledComponent built;
+  built.version = component.version;
+  for (const FileEntry& e : component.files) built.files[e.path] = e.sha256;
+  return built;
+}
+
+// Deletes the files of the old record that the component no longer lists. A path that
+// another component now records belongs to that component and stays. Paths are compared as
+// the file system does, so a file renamed only in letter case on Windows is not deleted as
+// its old name. Only a path the new record lacks word for word can be gone; the others'
+// records are looked through only when there is one (doing it for every component made a
+// check of many components quadratic). True when a file was deleted.
+bool delete_unlisted(const fs::path& install_dir, const InstallState& state, const std::string& component_id,
+                     const InstalledComponent& old, const InstalledComponent& record,
+                     const std::vector<CheckedFile>& files) {
+  std::vector<const std::string*> unlisted;
+  for (const auto& [path, digest] : old.files) {
+    if (record.files.count(path)) continue;
+    if (path.ends_with(".toml") || path.ends_with(".ini")) continue;
+    unlisted.push_back(&path);
+  }
+  if (unlisted.empty()) return false;
+  // The new record lists exactly the component's files.
+  std::set<std::string> listed;
+  for (const CheckedFile& f : files) listed.insert(f.key());
+  for (const auto& [id, other] : state.components) {
+    if (id == component_id) continue;
+    for (const auto& [path, digest] : other.files) listed.insert(install_path_key(path));
+  }
+  bool deleted = false;
+  for (const std::string* path : unlisted) {
+    if (listed.count(install_path_key(*path))) continue;
+    std::optional<fs::path> target = safe_join(install_dir, *path);
+    if (!target) continue;
+    std::error_code rm;
+    if (fs::remove(*target, rm)) deleted = true;
+  }
+  return deleted;
+}
+
+// Aliases of replaced files are linked again to the new file. An alias of a file to itself
+// names nothing to link, and deleting its `to` would delete the file.
+void relink_aliases(const fs::path& install_dir, const std::vector<Alias>& aliases,
+                    const std::set<std::string>& replaced) {
+  for (const Alias& a : aliases) {
+    const std::string from = install_path_key(a.from);
+    if (!replaced.count(from)) continue;
+    if (from == install_path_key(a.to)) continue;
+    std::optional<fs::path> to = safe_join(install_dir, a.to);
+    if (!to) continue;
+    std::error_code rm;
+    fs::remove(*to, rm);
+  }
+  apply_aliases(install_dir, aliases);
+}
+
 }  // namespace
 
 fs::path orvandel_dir(const fs::path& install_dir) { return install_dir / ".orvandel"; }
@@ -122,209 +368,54 @@ fs::path downloads_dir(const fs::path& install_dir) { return orvandel_dir(instal
 Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
                                          const Component& component, InstallState& state, bool verify,
                                          const JobProgressRef& progress) {
-  // 1. Staging.
   std::optional<fs::path> staging = safe_join(staging_root(install_dir), component.id);
   if (!staging) return err("bad path");
-  // A release that names a file outside the install is refused whole rather than
-  // installed with a hole in it.
-  // Two entries that are one file on this file system (the same path, or on Windows the
-  // same but for letter case) would leave that file with one entry's bytes and the
-  // record vouching for both; such a release is refused too.
-  std::map<std::string, const FileEntry*> by_key;
-  for (const FileEntry& e : component.files) {
-    if (!safe_joins(install_dir, e.path) || !safe_joins(*staging, e.path)) return err("bad path");
-    auto [it, fresh] = by_key.emplace(install_path_key(e.path), &e);
-    if (!fresh && (it->second->path != e.path || it->second->sha256 != e.sha256 || it->second->size != e.size))
-      return err(it->second->path + " and " + e.path + " name the same file");
-  }
+  Result<CheckedFiles> checked = check_files(install_dir, *staging, component);
+  if (!checked) return err(checked.error());
   // What an interrupted run left in staging goes; the folder itself is made only when
   // something is fetched (making and removing it is most of the cost of a component
   // with nothing to do).
   std::error_code ec;
   fs::remove_all(*staging, ec);
-  ec.clear();
 
-  // 2. The old record, read where it is until the state changes (step 6 copies it first).
-  std::optional<InstalledComponent> old_record;
+  // The old record, read where it is until the state changes (a copy is taken first).
+  std::optional<InstalledComponent> old_copy;
   const InstalledComponent* old = nullptr;
   if (auto it = state.components.find(component.id); it != state.components.end()) old = &it->second;
 
-  // 3. Checking.
-  std::uint64_t all_bytes = 0;
-  for (const FileEntry& e : component.files) all_bytes += e.size;
-  progress->start_phase("Checking " + component.name, "", all_bytes);
-  std::vector<const FileEntry*> needs = files_needing_work(install_dir, component.files, old, verify, progress);
-  std::uint64_t to_download = component_download_size(needs, component);
-
-  // 4. Downloading.
-  progress->start_phase("Downloading " + component.name, std::to_string(needs.size()) + " files", to_download);
-
-  // 5. Fetching into staging.
+  const std::vector<const CheckedFile*> needs =
+      files_to_fetch(install_dir, component, checked->files, old, verify, progress);
   if (!needs.empty()) {
-    fs::create_directories(*staging, ec);
-    if (ec) return err(platform::os_error_text(ec));
-    if (component.files_url) {
-      std::string base = resolve_url(manifest_url, *component.files_url);
-      while (!base.empty() && base.back() == '/') base.pop_back();
-      for (const FileEntry* e : needs) {
-        std::string url = with_cache_buster(base + "/" + url_path_escape(e->path), e->sha256);
-        std::optional<fs::path> target = safe_join(*staging, e->path);
-        if (!target) return err("bad path");
-        set_progress_detail(progress, e->path);
-        if (MaybeError fail = download_file(url, *target, e->sha256, e->size, progress)) return err(*fail);
-      }
-    } else {
-      std::map<std::string, std::string> needed;
-      for (const FileEntry* e : needs) needed.emplace(e->path, e->sha256);
-      const size_t count = component.archives.size();
-      for (size_t k = 0; k < count; k++) {
-        const Archive& a = component.archives[k];
-        std::string url = resolve_url(manifest_url, a.url);
-        std::optional<fs::path> target =
-            safe_join(downloads_dir(install_dir), component.id + "-" + std::to_string(k) + ".zip");
-        if (!target) return err("bad path");
-        set_progress_detail(progress, "part " + std::to_string(k + 1) + " of " + std::to_string(count));
-        if (MaybeError fail = download_file(url, *target, a.sha256, a.size, progress)) return err(*fail);
-        if (MaybeError fail = unpack_archive(*target, *staging, needed, progress)) return err(*fail);
-        std::error_code rm;
-        fs::remove(*target, rm);
-      }
-    }
-  }
-
-  // 6. Installing. From the first replacement on, the install holds bytes its record
-  // does not describe, so the record first stops vouching for the files about to
-  // change: a run that ends half-way leaves them to be checked again, whatever release
-  // the server offers next. Configuration files keep their digests in this component's
-  // record: they are judged by the record alone, and it is what tells the player's edits
-  // apart. Other components' records stop vouching for every path this one may write: a
-  // stale one (of a component the release no longer lists, say) would otherwise keep the
-  // new bytes from being deleted, or trust them, when the path changes hands again.
-  if (!needs.empty()) {
+    if (MaybeError fail = fetch_into_staging(install_dir, manifest_url, component, *staging, needs, progress))
+      return err(*fail);
     if (old) {
-      old_record = *old;
-      old = &*old_record;
+      old_copy = *old;
+      old = &*old_copy;
     }
-    std::set<std::string> changing, written;
-    for (const FileEntry* e : needs) {
-      written.insert(install_path_key(e->path));
-      if (!e->config) changing.insert(install_path_key(e->path));
-    }
-    bool dropped = false;
-    for (auto& [id, record] : state.components) {
-      const std::set<std::string>& gone = id == component.id ? changing : written;
-      auto is_gone = [&](const auto& f) { return gone.count(install_path_key(f.first)) > 0; };
-      if (std::erase_if(record.files, is_gone) > 0) dropped = true;
-    }
-    if (dropped) {
-      if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
-    }
+    if (MaybeError fail = stop_vouching(state, install_dir, component.id, needs)) return err(*fail);
   }
   relabel_progress(progress, "Installing " + component.name);
-  InstallOutcome outcome;
-  std::set<std::string> replaced;  // by install_path_key
-  for (const FileEntry* e : needs) {
-    std::optional<fs::path> src = safe_join(*staging, e->path);
-    std::optional<fs::path> dst = safe_join(install_dir, e->path);
-    if (!src || !dst) return err("bad path");
-    std::error_code st;
-    if (!fs::exists(*src, st)) return err(e->path + " is missing from the release");
-    if (e->config && fs::exists(*dst, st)) {
-      const std::string* recorded = nullptr;
-      if (old) {
-        auto it = old->files.find(e->path);
-        if (it != old->files.end()) recorded = &it->second;
-      }
-      bool edited;
-      Result<std::string> digest = sha256_file(*dst);
-      if (digest) {
-        edited = (!recorded || digest.value() != *recorded) && digest.value() != e->sha256;
-      } else {
-        edited = recorded != nullptr;
-      }
-      if (edited) {
-        fs::path beside = *dst;
-        beside += ".new";
-        if (MaybeError fail = replace_with_retry(*src, beside, shown_name(e->path) + ".new")) return err(*fail);
-        outcome.kept_edits.push_back(e->path);
-        continue;
-      }
-    }
-    if (MaybeError fail = replace_with_retry(*src, *dst, shown_name(e->path))) return err(*fail);
-    outcome.files_placed++;
-    replaced.insert(install_path_key(e->path));
-  }
+  Result<Placed> placed = place_files(needs, old);
+  if (!placed) return err(placed.error());
 
-  // 7. The new record.
-  // When the record in the state already says this (a routine check), it stays as it is
-  // instead of being built again. `by_key` holds one entry per distinct path.
-  const bool same_record =
-      old && !old_record && old->version == component.version && old->files.size() == by_key.size() &&
-      std::all_of(component.files.begin(), component.files.end(), [old](const FileEntry& e) {
-        auto it = old->files.find(e.path);
-        return it != old->files.end() && it->second == e.sha256;
-      });
+  // The new record holds every file of the component with the manifest's digest, so a
+  // kept configuration file stays untouched until a later release changes its default.
+  const bool same_record = needs.empty() && record_is_current(old, component, *checked);
   InstalledComponent built;
-  if (!same_record) {
-    built.version = component.version;
-    for (const FileEntry& e : component.files) built.files[e.path] = e.sha256;
-  }
+  if (!same_record) built = record_of(component);
   const InstalledComponent& record = same_record ? *old : built;
-
-  bool dropped_any = false;
-  // 8. Files the component no longer lists. A path that another component now records
-  // belongs to that component and stays. Paths are compared as the file system does, so
-  // a file renamed only in letter case on Windows is not deleted as its old name.
-  // Only a path the new record lacks word for word can be gone; the others' records are
-  // looked through only when there is one (doing it for every component made a check of
-  // many components quadratic).
-  std::vector<const std::string*> unlisted;
-  if (old) {
-    for (const auto& [path, digest] : old->files) {
-      if (record.files.count(path)) continue;
-      if (path.ends_with(".toml") || path.ends_with(".ini")) continue;
-      unlisted.push_back(&path);
-    }
-  }
-  if (!unlisted.empty()) {
-    std::set<std::string> listed;
-    for (const auto& [path, digest] : record.files) listed.insert(install_path_key(path));
-    for (const auto& [id, other] : state.components) {
-      if (id == component.id) continue;
-      for (const auto& [path, digest] : other.files) listed.insert(install_path_key(path));
-    }
-    for (const std::string* unlisted_path : unlisted) {
-      const std::string& path = *unlisted_path;
-      if (listed.count(install_path_key(path))) continue;
-      std::optional<fs::path> target = safe_join(install_dir, path);
-      if (!target) continue;
-      std::error_code rm;
-      if (fs::remove(*target, rm)) dropped_any = true;
-    }
-  }
-
-  // 9. Aliases of replaced files are linked again to the new file. An alias of a file to
-  // itself names nothing to link, and deleting its `to` would delete the file.
-  for (const Alias& a : component.aliases) {
-    if (!replaced.count(install_path_key(a.from))) continue;
-    if (install_path_key(a.from) == install_path_key(a.to)) continue;
-    std::optional<fs::path> to = safe_join(install_dir, a.to);
-    if (!to) continue;
-    std::error_code rm;
-    fs::remove(*to, rm);
-  }
-  apply_aliases(install_dir, component.aliases);
-
-  // 10. Staging is emptied.
+  const bool deleted = old && delete_unlisted(install_dir, state, component.id, *old, record, checked->files);
+  relink_aliases(install_dir, component.aliases, placed->replaced);
   if (!needs.empty()) fs::remove_all(*staging, ec);
 
-  // 11. The state, written at once when the component changed the install. One that
-  // placed, kept and deleted nothing leaves its record to the next write (the caller's
-  // at the latest): the record vouches only for files found as it says, and writing the
-  // whole state once per untouched component made a check of many of them quadratic.
+  // The state, written at once when the component changed the install. One that placed,
+  // kept and deleted nothing leaves its record to the next write (the caller's at the
+  // latest): the record vouches only for files found as it says, and writing the whole
+  // state once per untouched component made a check of many of them quadratic.
   if (!same_record) state.components[component.id] = std::move(built);
-  if (outcome.files_placed > 0 || !outcome.kept_edits.empty() || dropped_any) {
-    if (MaybeError fail = save_install_state(state, install_dir)) return err(*fail);
+  const InstallOutcome& outcome = placed->outcome;
+  if (outcome.files_placed > 0 || !outcome.kept_edits.empty() || deleted) {
+    if (MaybeFileError fail = save_install_state(state, install_dir)) return err(fail->text());
   }
   return outcome;
 }

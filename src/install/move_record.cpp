@@ -21,14 +21,14 @@ MaybeError write_move_record(const fs::path& launcher_dir, const MoveRecord& rec
   j["target_had_state"] = record.target_had_state;
   j["texts_rewritten"] = record.texts_rewritten;
   j["entries"] = record.entries;
-  return platform::write_file_atomic(move_record_path(launcher_dir),
-                                     j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return as_text(platform::write_file_atomic(move_record_path(launcher_dir),
+                                             j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace)));
 }
 
 std::optional<MoveRecord> read_move_record(const fs::path& launcher_dir) {
   const fs::path file = move_record_path(launcher_dir);
   if (!platform::entry_exists(file)) return std::nullopt;
-  Result<std::string> text = read_file(file);
+  Result<std::string, FileError> text = read_file(file);
   if (!text) return std::nullopt;
   try {
     const nlohmann::json j = nlohmann::json::parse(*text);

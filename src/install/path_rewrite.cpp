@@ -84,7 +84,7 @@ std::optional<std::string> rewrite_install_path(std::string_view text, const fs:
 }
 
 MaybeError replace_file_text(const fs::path& file, std::string_view text) {
-  return platform::write_file_atomic(file, text, ".orvandel-tmp");
+  return as_text(platform::write_file_atomic(file, text, ".orvandel-tmp"));
 }
 
 std::optional<std::string> rewrite_file(const fs::path& file, const fs::path& old_dir, const fs::path& new_dir) {
@@ -92,7 +92,7 @@ std::optional<std::string> rewrite_file(const fs::path& file, const fs::path& ol
   std::optional<platform::EntryInfo> info = platform::entry_info(file, ec);
   // A link is left as it is: rewriting through it would change a file outside the folder.
   if (!info || info->kind != platform::EntryKind::File || info->size > REWRITE_SIZE_LIMIT) return std::nullopt;
-  Result<std::string> text = read_file(file);
+  Result<std::string, FileError> text = read_file(file);
   if (!text || !is_valid_utf8(*text)) return std::nullopt;
   std::optional<std::string> rewritten = rewrite_install_path(*text, old_dir, new_dir);
   if (!rewritten) return std::nullopt;

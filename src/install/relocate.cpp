@@ -63,11 +63,11 @@ World ask_world(const RelocateHooks& hooks) {
   return w;
 }
 
-// Steps 2 and 3: the settings file must parse and the launcher's folder must take a new
-// one, or the move could not be recorded at its end.
+// Before anything moves: the settings file must parse and the launcher's folder must take a
+// new one, or the move could not be recorded at its end.
 MaybeError check_launcher_folder(const fs::path& launcher_dir) {
   const fs::path settings = launcher_dir / SETTINGS_FILE_NAME;
-  Result<std::string> text = read_file(settings);
+  Result<std::string, FileError> text = read_file(settings);
   if (MaybeError bad = toml_syntax_error(text ? *text : std::string()))
     return path_text(settings) + " is not valid TOML: " + *bad;
   const fs::path probe = launcher_dir / LAUNCHER_WRITE_PROBE;
@@ -94,8 +94,7 @@ Result<RelocateOutcome> start_fresh(const LauncherConfig& config, const InstallS
   fs::create_directories(new_dir, ec);
   if (ec) return err(path_text(new_dir) + ": " + os_text(ec));
   const InstallState carried = carried_choices(load_install_state(new_dir), state);
-  if (MaybeError e = save_install_state(carried, new_dir))
-    return err(path_text(new_dir) + ": " + state_error_reason(*e, new_dir));
+  if (MaybeFileError e = save_install_state(carried, new_dir)) return err(path_text(new_dir) + ": " + e->reason);
   if (MaybeError e = save_install_location(config.launcher_dir, new_dir)) return err(*e);
   RelocateOutcome out;
   out.new_dir = new_dir;
@@ -106,7 +105,7 @@ Result<RelocateOutcome> start_fresh(const LauncherConfig& config, const InstallS
   return out;
 }
 
-// Steps 12 and 13: the plan's own error, then the room a copy needs.
+// Why the plan cannot be carried out: its own error, then the room a copy needs.
 MaybeError refusal_of(const MovePlan& plan) {
   if (plan.error) return *plan.error;
   if (!plan.same_volume && plan.free_known) {
@@ -136,7 +135,7 @@ bool copy_is_right(const Copied& c, const fs::path& staging) {
   return digest && *digest == c.digest;
 }
 
-// Step 20: every staged file read back and hashed again. The files are shared out to a few
+// Every staged file read back and hashed again. The files are shared out to a few
 // threads (hashing, not the disk, is what limits this pass); the first wrong one in the
 // plan's order is the one reported. None when all are right.
 std::optional<std::size_t> first_wrong_copy(const std::vector<Copied>& copied, const fs::path& staging,
@@ -161,7 +160,7 @@ std::optional<std::size_t> first_wrong_copy(const std::vector<Copied>& copied, c
   return std::nullopt;
 }
 
-// Steps 17 to 21: everything into the staging folder, checked, then into place. What a
+// A move by copying: everything into the staging folder, checked, then into place. What a
 // failure leaves in the new folder is taken out again by undo_move.
 MaybeError copy_into_place(const MovePlan& plan, const fs::path& staging, const JobProgressRef& progress,
                            const World& world) {
@@ -253,7 +252,7 @@ std::error_code move_state_folder(const fs::path& from_dir, const fs::path& to_d
   return {};
 }
 
-// Steps 15 and 16: one rename per entry (the state folder's names one by one). What a
+// A move on one volume: one rename per entry (the state folder's names one by one). What a
 // failure leaves in the new folder is moved back by undo_move.
 MaybeError rename_into_place(const MovePlan& plan, const JobProgressRef& progress, const World& world) {
   start_progress_phase(progress, "Moving install", "", 0);
@@ -312,7 +311,8 @@ bool undo_move(const MoveRecord& r) {
   } else {
     all = move_back(r);
   }
-  // A state file that step 24 wrote where there was no state folder.
+  // A state file that the move wrote for an install that had none, where there was no
+  // state folder.
   if (std::find(r.entries.begin(), r.entries.end(), STATE_FOLDER) == r.entries.end() && !r.target_had_state)
     remove_path(r.to / STATE_FOLDER);
   if (!r.target_existed) (void)platform::remove_empty_folder(r.to);
@@ -324,7 +324,7 @@ void undo_and_forget(const MoveRecord& r, const fs::path& launcher_dir) {
   if (undo_move(r)) remove_move_record(launcher_dir);
 }
 
-// Step 23: the install's own small text files name the new folder.
+// After the move the install's own small text files name the new folder.
 void rewrite_install_texts(const MoveRecord& r, const std::vector<PlannedFile>& files) {
   for (const PlannedFile& f : files)
     if (is_rewritable_install_file(f.path, f.size)) (void)rewrite_file(r.to / f.path, r.from, r.to);
@@ -406,19 +406,19 @@ Result<RelocateOutcome> move_or_copy(const LauncherConfig& config, const Install
     return err(*failed);
   }
 
-  // 24: an install without a state file gets the job's state.
+  // An install without a state file gets the job's state.
   std::error_code ec;
   if (!fs::is_regular_file(state_path(new_dir), ec)) (void)save_install_state(state, new_dir);
   world.step("state saved");
 
-  // 25: the commit point. Before it the old install is the install; after it the new one.
+  // The commit point. Before it the old install is the install; after it the new one.
   if (MaybeError e = save_install_location(config.launcher_dir, new_dir)) {
     undo_and_forget(record, config.launcher_dir);
     return err(*e);
   }
   world.step("committed");
 
-  // 23, 26 to 28: texts, the old entries, the old folder, the player's batch files.
+  // Texts, the old entries, the old folder, the player's batch files.
   const std::vector<std::string> left = finish_committed(record, &lock, plan.files, config.launcher_dir, world);
   RelocateOutcome out;
   out.new_dir = new_dir;

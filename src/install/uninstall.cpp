@@ -124,8 +124,8 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   // no moment of the uninstall is without them.
   bool choices_saved = false;
   auto save_choices = [&]() -> MaybeError {
-    if (MaybeError e = save_install_state(kept_choices(state), install_dir))
-      return path_text(install_dir) + ": " + state_error_reason(*e, install_dir);
+    if (MaybeFileError e = save_install_state(kept_choices(state), install_dir))
+      return path_text(install_dir) + ": " + e->reason;
     choices_saved = true;
     step("choices saved");
     return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files.h"
 #include "base/result.h"
 
 namespace orv::platform {
@@ -43,8 +44,9 @@ class ChildProcess {
   std::unique_ptr<Impl> impl_;
 };
 
-// The error is "{program}: {system error}".
-Result<ChildProcess> spawn_child(const ChildOptions& options);
+// The error names the program (on Windows, an output file that could not be opened) and
+// the system's text.
+Result<ChildProcess, FileError> spawn_child(const ChildOptions& options);
 
 struct Captured {
   int exit_code = -1;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/files.h"
 #include "base/result.h"
 
 namespace orv::platform {
@@ -32,10 +33,10 @@ std::error_code create_file_new(const fs::path& path, std::string_view bytes);
 
 // Writes `bytes` to `target` + `suffix` (created new as above), then renames it over
 // `target` with rename_retrying. The new file keeps the permission bits of the file it
-// replaces. The error is "{path}: {the system's text}", the path being the one of the two
-// that failed; `target` is then untouched and the temporary gone. In a folder of the
-// player's the suffix is one no file of theirs would carry.
-MaybeError write_file_atomic(const fs::path& target, std::string_view bytes, std::string_view suffix = ".tmp");
+// replaces. The error names the one of the two paths that failed and the system's text;
+// `target` is then untouched and the temporary gone. In a folder of the player's the
+// suffix is one no file of theirs would carry.
+MaybeFileError write_file_atomic(const fs::path& target, std::string_view bytes, std::string_view suffix = ".tmp");
 
 // Creates the folder `path` (and its missing parents) unless it is there; fails when
 // something else holds the name, a link to a folder included: a folder of the program's

@@ -52,10 +52,10 @@ std::error_code create_own_folder(const fs::path& path) {
   return {};
 }
 
-MaybeError write_file_atomic(const fs::path& target, std::string_view bytes, std::string_view suffix) {
+MaybeFileError write_file_atomic(const fs::path& target, std::string_view bytes, std::string_view suffix) {
   fs::path tmp = target;
   tmp += u8path(suffix);
-  if (std::error_code ec = create_file_new(tmp, bytes)) return path_text(tmp) + ": " + os_error_text(ec);
+  if (std::error_code ec = create_file_new(tmp, bytes)) return FileError{tmp, os_error_text(ec)};
   // The new file takes the permission bits of the one it replaces (a settings file the
   // player keeps private stays private, an executable stays executable); a file that was
   // not there, or a read-only one, leaves the defaults, so the temporary can always go.
@@ -65,7 +65,7 @@ MaybeError write_file_atomic(const fs::path& target, std::string_view bytes, std
     fs::permissions(tmp, old.permissions(), fs::perm_options::replace, ec);
   if (std::error_code failed = rename_retrying(tmp, target)) {
     (void)remove_file(tmp);
-    return path_text(target) + ": " + os_error_text(failed);
+    return FileError{target, os_error_text(failed)};
   }
   return std::nullopt;
 }

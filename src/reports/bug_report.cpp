@@ -149,7 +149,7 @@ ReportContents gather_report(const fs::path& install_dir, const InstallState& st
 ReportContents gather_report(const fs::path& install_dir, const InstallState& state, FileTime now) {
   ReportContents c;
   const fs::path natives = install_dir / "natives";
-  // 1: the last two game starts of the events log (the older generation first).
+  // The last two game starts of the events log (the older generation first).
   std::vector<std::uint64_t> starts;
   for (const char* name : {"orvandel-events.log.1", "orvandel-events.log"}) {
     auto tail = read_tail(natives / "orvandel-logs" / name, kSessionScanTail);
@@ -163,18 +163,18 @@ ReportContents gather_report(const fs::path& install_dir, const InstallState& st
   };
   if (!starts.empty()) c.session_start = to_file_time(starts.back());
   if (starts.size() >= 2) c.previous_session_start = to_file_time(starts[starts.size() - 2]);
-  // 2: the newest crash of the mod.
+  // The newest crash of the mod.
   c.crash = gather_crash(install_dir, c.session_start, c.previous_session_start, now);
-  // 3: Windows' own dump of the game, unless the mod's crash of this session covers it.
+  // Windows' own dump of the game, unless the mod's crash of this session covers it.
   if (auto dump = newest_game_crash_dump()) {
     const auto& [path, time] = *dump;
     bool keep = within_session_window(time, c.session_start, c.previous_session_start, now);
     if (keep && c.crash && c.crash->in_session && c.crash->time && *c.crash->time >= time) keep = false;
     if (keep) c.windows_dump = keep_nonempty_file_path(path);
   }
-  // 4: the player's mod save.
+  // The player's mod save.
   c.save = gather_save(install_dir, state);
-  // 5: the logs.
+  // The logs.
   c.logs = collect_mod_logs(natives, me3_logs_dir(), state);
   for (const char* name : kExtraLogs) {
     if (auto log = keep_nonempty_file(natives / name, name)) c.logs.push_back(std::move(*log));
@@ -213,7 +213,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
                                 const Scrubber& scrubber, const InstallState& state, const ReportTimings& timings) {
   const FileTime now = platform::system_time_precise();
   std::vector<std::string> cut_short, left_out;
-  // 2: the logs' last 4 MiB, scrubbed.
+  // The logs' last 4 MiB, scrubbed.
   for (const LogFile& log : c.logs) {
     auto tail = read_tail(log.path, REPORT_LOG_TAIL);
     if (!tail) {
@@ -223,7 +223,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
     if (tail->cut) cut_short.push_back(log.name);
     if (auto e = zip_add_scrubbed_text(zip, scrubber, log.name, tail->text)) return e;
   }
-  // 3: the crash's own texts, scrubbed; an unreadable one is simply missing.
+  // The crash's own texts, scrubbed; an unreadable one is simply missing.
   if (c.crash && o.include_crash) {
     for (const char* name : {"report.json", "unhandled.txt"}) {
       auto text = read_crash_text(c.crash->folder / name);
@@ -231,7 +231,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
       if (auto e = zip_add_scrubbed_text(zip, scrubber, std::string("crash/") + name, *text)) return e;
     }
   }
-  // 4: the crash object and the dump's time.
+  // The crash object and the dump's time.
   json crash = nullptr;
   if (c.crash && (o.include_crash || o.include_minidump)) {
     crash = json::object();
@@ -249,7 +249,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
   }
   const bool with_dump = c.windows_dump && o.include_windows_dump;
   json windows_dump = with_dump ? file_time_json(file_modified_time(c.windows_dump->path), now) : json(nullptr);
-  // 5: the save, read until it checks out (the game may be writing it), stored as read.
+  // The save, read until it checks out (the game may be writing it), stored as read.
   json save_check = nullptr;
   if (c.save && o.include_save) {
     std::vector<std::uint8_t> bytes;
@@ -276,7 +276,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
                          ZipMethod::Stored))
       return e;
   }
-  // 6: the memory snapshot, only when it is one.
+  // The memory snapshot, only when it is one.
   if (o.include_minidump && c.crash && c.crash->minidump) {
     const FoundFile& snap = *c.crash->minidump;
     if (starts_with_mdmp(snap.path)) {
@@ -285,11 +285,11 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
       left_out.push_back("crash/minidump.dmp");
     }
   }
-  // 7: Windows' dump.
+  // Windows' dump.
   if (with_dump) {
     if (auto e = zip_add_file(zip, "crash/windows-crash.dmp", c.windows_dump->path, c.windows_dump->size)) return e;
   }
-  // 8: the summary, last.
+  // The summary, last.
   json info = json::object();
   info["crash"] = crash;
   info["cut_short"] = cut_short;

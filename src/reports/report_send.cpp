@@ -86,7 +86,7 @@ Result<ReportSent> send_bug_report(const fs::path& install_dir, const std::strin
                            "Brannoc another way.",
                            format_size(size), format_size(timings.report_send_limit)));
   auto bytes = read_file(tmp);
-  if (!bytes) return err(bytes.error());
+  if (!bytes) return err(bytes.error().text());
   platform::HttpSettings settings = client_settings(RequestKind::BugReport);
   settings.global_timeout = timings.report_timeout;
   platform::HttpClient client(std::move(settings));

@@ -149,11 +149,8 @@ void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
     if (child) {
       ctx.close();
     } else {
-      // The spawn error is "{program}: {system error}"; the note names the program itself.
-      std::string why = child.error();
-      const std::string prefix = path_text(*r.relaunch) + ": ";
-      if (why.rfind(prefix, 0) == 0) why = why.substr(prefix.size());
-      status = relaunch_failed_note(why, path_text(*r.relaunch));
+      // The note names the program itself.
+      status = relaunch_failed_note(child.error().text_after_naming(*r.relaunch), path_text(*r.relaunch));
     }
   }
 }

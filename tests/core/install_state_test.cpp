@@ -156,9 +156,9 @@ TEST(InstallState, SaveThenLoadGivesTheSameRecord) {
 TEST(InstallState, SaveFailsWhenTheFolderCannotBeMade) {
   test::TempDir dir;
   { std::ofstream(dir.path() / "file") << "x"; }
-  MaybeError e = save_install_state(InstallState{}, dir.path() / "file");
+  MaybeFileError e = save_install_state(InstallState{}, dir.path() / "file");
   ASSERT_TRUE(e.has_value());
-  EXPECT_FALSE(e->empty());
+  EXPECT_FALSE(e->reason.empty());
 }
 
 // A link left as the state folder is never written through: the state goes nowhere else.
@@ -169,9 +169,9 @@ TEST(InstallState, AStateFolderThatIsALinkIsRefused) {
   std::error_code ec;
   fs::create_directory_symlink(dir / "elsewhere", dir / "install" / ".orvandel", ec);
   if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
-  MaybeError e = save_install_state(InstallState{}, dir / "install");
+  MaybeFileError e = save_install_state(InstallState{}, dir / "install");
   ASSERT_TRUE(e.has_value());
-  EXPECT_EQ(e->rfind(path_text(dir / "install" / ".orvandel") + ": ", 0), 0u) << *e;
+  EXPECT_EQ(e->path, dir / "install" / ".orvandel") << e->text();
   EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
 }
 

@@ -35,7 +35,7 @@ platform::ChildProcess hold(const fs::path& file, const fs::path& marker) {
   o.program = test::fixture_program("holds_file");
   o.args = {path_text(file), path_text(marker), "20000"};
   auto child = platform::spawn_child(o);
-  EXPECT_TRUE(child.ok()) << (child ? "" : child.error());
+  EXPECT_TRUE(child.ok()) << (child ? "" : child.error().text());
   for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(fs::exists(marker));
   return std::move(child).value();
@@ -161,7 +161,7 @@ TEST(OtherLaunchers, FoundBesideThisOneUnderAnOldName) {
     o.program = program;
     o.args = {path_text(dir / "f.dll"), path_text(dir / marker), "20000"};
     auto child = platform::spawn_child(o);
-    EXPECT_TRUE(child.ok()) << (child ? "" : child.error());
+    EXPECT_TRUE(child.ok()) << (child ? "" : child.error().text());
     for (int i = 0; i < 500 && !fs::exists(dir / marker); ++i) std::this_thread::sleep_for(10ms);
     return std::move(child).value();
   };

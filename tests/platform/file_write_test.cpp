@@ -62,14 +62,15 @@ TEST(FileWrite, ErrorsAreTheSystemsOwnWords) {
   fs::path tmp = target;
   tmp += ".tmp";
   fs::create_directories(tmp / "inside");  // a folder where the temporary file goes
-  MaybeError e = write_file_atomic(target, "x");
+  MaybeFileError e = write_file_atomic(target, "x");
   ASSERT_TRUE(e);
-  EXPECT_EQ(e->rfind(path_text(tmp) + ": ", 0), 0u) << *e;
-  const std::string words = e->substr(path_text(tmp).size() + 2);
-  EXPECT_EQ(words.find("could not open"), std::string::npos) << *e;
-  EXPECT_EQ(words.find("Input/output"), std::string::npos) << *e;
+  EXPECT_EQ(e->path, tmp) << e->text();
+  EXPECT_EQ(e->text(), path_text(tmp) + ": " + e->reason);
+  const std::string& words = e->reason;
+  EXPECT_EQ(words.find("could not open"), std::string::npos) << e->text();
+  EXPECT_EQ(words.find("Input/output"), std::string::npos) << e->text();
   if (test::windows_build())
-    EXPECT_NE(words.find("(os error "), std::string::npos) << *e;
+    EXPECT_NE(words.find("(os error "), std::string::npos) << e->text();
   else
     EXPECT_EQ(words, std::error_code(EISDIR, std::system_category()).message());
   EXPECT_FALSE(fs::exists(target));
@@ -80,9 +81,9 @@ TEST(FileWrite, AFullDiskIsNamedAsSuch) {
   test::TempDir dir;
   test::MountedTmpfs small(dir / "small", "size=64k");
   if (!small) GTEST_SKIP() << small.why();
-  MaybeError e = write_file_atomic(small.dir() / "state.json", std::string(256 * 1024, 'x'));
+  MaybeFileError e = write_file_atomic(small.dir() / "state.json", std::string(256 * 1024, 'x'));
   ASSERT_TRUE(e);
-  EXPECT_EQ(*e, path_text(small.dir() / "state.json.tmp") + ": " +
+  EXPECT_EQ(e->text(), path_text(small.dir() / "state.json.tmp") + ": " +
                     std::error_code(ENOSPC, std::system_category()).message());
   EXPECT_TRUE(fs::is_empty(small.dir()));
 }
@@ -100,9 +101,9 @@ TEST(FileWrite, AReplacementAnotherProgramHoldsIsTriedAgain) {
     held.release();
   });
   const auto start = std::chrono::steady_clock::now();
-  MaybeError e = write_file_atomic(target, "new");
+  MaybeFileError e = write_file_atomic(target, "new");
   let_go.join();
-  EXPECT_FALSE(e) << *e;
+  EXPECT_FALSE(e) << e->text();
   EXPECT_EQ(read_bytes(target), "new");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
 
@@ -112,7 +113,7 @@ TEST(FileWrite, AReplacementAnotherProgramHoldsIsTriedAgain) {
   e = write_file_atomic(target, "newer");
   ASSERT_TRUE(e);
   EXPECT_EQ(read_bytes(target), "new");
-  EXPECT_EQ(e->rfind(path_text(target) + ": ", 0), 0u) << *e;
+  EXPECT_EQ(e->path, target) << e->text();
   EXPECT_EQ(test::sorted_names_in(dir.path()), (std::vector<std::string>{"state.json"}));
 }
 

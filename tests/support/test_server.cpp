@@ -121,7 +121,7 @@ TestServer::TestServer(fs::path root, Options options) : impl_(std::make_unique<
   auto child = platform::spawn_child(o);
   std::string spawn_error;
   if (child) impl_->child.emplace(std::move(child).value());
-  else spawn_error = child.error();
+  else spawn_error = child.error().text();
 
   auto deadline = std::chrono::steady_clock::now() + 20s;
   for (;;) {

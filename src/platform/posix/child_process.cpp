@@ -126,9 +126,9 @@ bool ChildProcess::kill() {
   return ::kill(impl_->pid, SIGKILL) == 0;
 }
 
-Result<ChildProcess> spawn_child(const ChildOptions& options) {
+Result<ChildProcess, FileError> spawn_child(const ChildOptions& options) {
   SpawnResult r = spawn(options, -1, -1);
-  if (r.error != 0) return err(path_text(options.program) + ": " + std::strerror(r.error));
+  if (r.error != 0) return FileError{options.program, std::strerror(r.error)};
   auto impl = std::make_unique<ChildProcess::Impl>();
   impl->pid = r.pid;
   return ChildProcess(std::move(impl));

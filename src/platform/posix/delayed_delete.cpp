@@ -12,8 +12,8 @@ MaybeError start_delayed_delete(const std::vector<std::filesystem::path>& files,
   for (const std::filesystem::path& f : files) o.args.push_back(f.string());
   o.detached = true;
   o.null_output = true;
-  Result<ChildProcess> child = spawn_child(o);
-  if (!child) return child.error();
+  Result<ChildProcess, FileError> child = spawn_child(o);
+  if (!child) return child.error().text();
   return std::nullopt;
 }
 

@@ -194,7 +194,7 @@ MaybeError write_steam_registry(const SteamRegistryValues& values) {
   text += "\t\t\t\t\t}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  return write_file_atomic(file, text);
+  return as_text(write_file_atomic(file, text));
 }
 
 }  // namespace orv::platform

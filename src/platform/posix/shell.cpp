@@ -8,25 +8,20 @@ namespace orv::platform {
 
 namespace {
 
+// Starts a program with one argument, detached; the error is the system's text alone.
 MaybeError start_detached(const std::string& program, const std::string& arg) {
   ChildOptions o;
   o.program = program;
   o.args = {arg};
   o.detached = true;
   auto child = spawn_child(o);
-  if (!child) return child.error();
+  if (!child) return child.error().reason;
   return std::nullopt;
 }
 
 }  // namespace
 
-MaybeError start_text_editor(const std::filesystem::path& file) {
-  auto e = start_detached("xdg-open", file.string());
-  if (!e) return e;
-  // spawn_child words it as "program: error"; callers want the system's text alone.
-  auto pos = e->find(": ");
-  return pos == std::string::npos ? *e : e->substr(pos + 2);
-}
+MaybeError start_text_editor(const std::filesystem::path& file) { return start_detached("xdg-open", file.string()); }
 
 void open_address(std::string_view address) { (void)start_detached("xdg-open", std::string(address)); }
 

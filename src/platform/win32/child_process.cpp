@@ -145,7 +145,7 @@ bool ChildProcess::kill() {
   return TerminateProcess(impl_->process, 1) != 0;
 }
 
-Result<ChildProcess> spawn_child(const ChildOptions& o) {
+Result<ChildProcess, FileError> spawn_child(const ChildOptions& o) {
   HANDLE in = open_null(GENERIC_READ);
   HANDLE out = nullptr, errh = nullptr;
   bool own_out = false, own_err = false;
@@ -173,14 +173,14 @@ Result<ChildProcess> spawn_child(const ChildOptions& o) {
     DWORD e = GetLastError();
     for (HANDLE h : {in, out, errh})
       if (h && h != INVALID_HANDLE_VALUE && (h == in || (h == out && own_out) || (h == errh && own_err))) CloseHandle(h);
-    return err(path_text(o.stdout_file && out == INVALID_HANDLE_VALUE ? *o.stdout_file : *o.stderr_file) + ": " +
-               win::win_error_text(e));
+    return FileError{o.stdout_file && out == INVALID_HANDLE_VALUE ? *o.stdout_file : *o.stderr_file,
+                     win::win_error_text(e)};
   }
   Started s = start(o, in, out, errh);
   if (in && in != INVALID_HANDLE_VALUE) CloseHandle(in);
   if (own_out && out && out != INVALID_HANDLE_VALUE) CloseHandle(out);
   if (own_err && errh && errh != INVALID_HANDLE_VALUE) CloseHandle(errh);
-  if (!s.process) return err(path_text(o.program) + ": " + win::win_error_text(s.error));
+  if (!s.process) return FileError{o.program, win::win_error_text(s.error)};
   auto impl = std::make_unique<ChildProcess::Impl>();
   impl->process = s.process;
   impl->pid = s.pid;

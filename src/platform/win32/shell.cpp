@@ -20,12 +20,7 @@ MaybeError start_detached(const Result<std::filesystem::path>& program, const st
   o.args = {path_text(argument)};
   o.detached = true;
   auto child = spawn_child(o);
-  if (!child) {
-    // spawn_child words it as "program: error"; callers want the system's text alone.
-    const std::string& e = child.error();
-    const std::string prefix = path_text(*program) + ": ";
-    return e.starts_with(prefix) ? e.substr(prefix.size()) : e;
-  }
+  if (!child) return child.error().reason;
   return std::nullopt;
 }
 

@@ -64,7 +64,7 @@ void paint_light_texels(ImFontAtlas* atlas) {
 // The first of the role's files that can be read (the atlas copies what it is given).
 std::optional<std::string> read_first(FontSource source, platform::FontRole role) {
   for (const auto& p : source(role)) {
-    Result<std::string> bytes = read_file(p);  // never throws, also for a folder in the font's place
+    Result<std::string, FileError> bytes = read_file(p);  // never throws, also for a folder in the font's place
     if (bytes && bytes->size() >= 12) return std::move(bytes.value());
   }
   return std::nullopt;
