@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "base/utf8.h"
-#include "support/paths.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {
