@@ -42,7 +42,7 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
   apply_theme();
   pictures.hero_art = load_picture("kiln-orvandel");
   pictures.title_logo = load_picture("title-logo");
-  // 3: what an earlier self-update left beside the launcher.
+  // What an earlier self-update left beside the launcher.
   if (const auto exe = platform::current_exe_path()) {
     if (!cleanup_old_launchers(*exe)) start_cleanup_old_exe_thread(*exe);
   }
@@ -50,7 +50,7 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
   state = load_install_state(config.install_dir);
   background.progress = new_job_progress();
   pages.tab = start_tab(args);
-  // 9: Mod Engine 3 as it is now.
+  // Mod Engine 3 as it is now.
   me3 = detect_me3();
   demo = demo_data.has_value();
 
@@ -63,7 +63,7 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
     refresh_drive_kind();
     load_seed_pool();
   }
-  // 12: a sample drive warning, in both modes.
+  // A sample drive warning, in both modes.
   if (has_arg(args, "--show-drive-warning")) {
     const std::string word = arg_value(args, "--show-drive-warning").value_or("");
     DriveWarning w;
@@ -81,7 +81,7 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
     drive_warning = w;
   }
   if (demo_data) take_demo_data(std::move(*demo_data));
-  // 14: the server-status poll for the whole run, the first update check, then the crash-report
+  // The server-status poll for the whole run, the first update check, then the crash-report
   // upload (never in demo mode).
   if (!demo) {
     start_status_poll(config.server_url, background.server_status, ctx.repaint_handle());

@@ -312,7 +312,7 @@ void LauncherApp::show_dialogs(GuiContext& ctx) {
   if (dialogs.me3_prompt && stack.begin("##me3-dialog", 480.f)) {
     if (auto click = me3_dialog(me3_dialog_view(*dialogs.me3_prompt, is_busy()))) answer_me3(*this, *click, ctx);
   }
-  // 4: while the Steam dialog is open, Steam is read again at most once a second.
+  // While the Steam dialog is open, Steam is read again at most once a second.
   if (dialogs.steam_prompt.state) {
     if (!demo) probe_steam(dialogs.steam_prompt, ctx.time(), [] { return steam_state(); });
     if (std::isfinite(dialogs.steam_prompt.last_probe)) ctx.request_repaint_after(0.5);

@@ -62,7 +62,7 @@ void LauncherApp::take_finished_job(GuiContext& ctx) {
 }
 
 void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
-  // 1: a finished check.
+  // A finished check.
   bool announce = false;
   if (check.running) {
     check.running = false;
@@ -70,7 +70,7 @@ void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
     announce = check.announce;
     check.announce = false;
   }
-  // 2: the manifest, or the check's error; a newer launcher is updated at once.
+  // The manifest, or the check's error; a newer launcher is updated at once.
   if (r.manifest) {
     if (!r.manifest->ok()) {
       check.error = r.manifest->error();
@@ -84,9 +84,9 @@ void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
       }
     }
   }
-  // 3: what the check found.
+  // What the check found.
   if (r.pending) check.pending = r.pending;
-  // 4: Mod Engine 3 installed, or why not.
+  // Mod Engine 3 installed, or why not.
   if (r.me3) {
     if (r.me3->ok()) {
       me3 = detect_me3();
@@ -99,12 +99,12 @@ void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
       dialogs.me3_prompt = std::move(p);
     }
   }
-  // 5: the launcher removed itself.
+  // The launcher removed itself.
   if (r.close) {
     ctx.close();
     return;
   }
-  // 6: a move or an uninstall hands back the folder to look at again.
+  // A move or an uninstall hands back the folder to look at again.
   if (r.reload_dir) {
     config.install_dir = *r.reload_dir;
     state = load_install_state(config.install_dir);
@@ -115,14 +115,14 @@ void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
     start_job(job::CheckForUpdates{});
     return;
   }
-  // 7: the job's install state, with the player's choices made meanwhile.
+  // The job's install state, with the player's choices made meanwhile.
   if (r.state) {
     const bool write = merged_state_needs_write(*r.state, state);
     state = merge_job_state(*r.state, state);
     if (write) (void)save_install_state(state, config.install_dir);
     load_seed_pool();
   }
-  // 8: nothing left to do and "core" installed: the release record catches up.
+  // Nothing left to do and "core" installed: the release record catches up.
   if (manifest) {
     const std::optional<std::string> version = manifest->version;
     if (catch_up_release(state, version, check.pending)) (void)save_install_state(state, config.install_dir);
@@ -134,13 +134,13 @@ void LauncherApp::apply_job_result(JobResult r, GuiContext& ctx) {
     dialogs.launcher_prompt = OtherLaunchersPrompt{{}, r.launcher_error};
   }
   if (r.lockers) dialogs.lockers_prompt = LockersPrompt{std::move(r.lockers->files), {}, r.lockers->verify};
-  // 12: a check the player asked for reports its outcome.
+  // A check the player asked for reports its outcome.
   if (announce) {
     std::optional<std::string> version;
     if (manifest) version = manifest->version;
     status = check_outcome_note(check.error, version, check.pending, has_core_component(state.components));
   }
-  // 13: the updated launcher takes over.
+  // The updated launcher takes over.
   if (r.relaunch) {
     platform::ChildOptions opts;
     opts.program = *r.relaunch;

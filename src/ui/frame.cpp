@@ -37,14 +37,14 @@ void LauncherApp::update(GuiContext& ctx) {
                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoNav);
   ImGui::PopStyleVar(2);
 
-  // 4: backdrop, hero art and sparks on the background layer, then the title strip, then
+  // Backdrop, hero art and sparks on the background layer, then the title strip, then
   // the title logo and footer.
   ImDrawList* back = ImGui::GetBackgroundDrawList();
   paint_backdrop(back, w, ctx.time(), pictures.hero_art);
   title_strip(ctx, w);
   paint_title_logo(back, w, pictures.title_logo);
 
-  // 5: the page column with the selected page, then the tab bar.
+  // The page column with the selected page, then the tab bar.
   const ColumnRect pc = page_column(w, pages.tab);
   ImGui::SetCursorScreenPos(ImVec2(pc.left, pc.top));
   ImGui::BeginChild("page", ImVec2(pc.right - pc.left, page_region_bottom(w, pages.tab) - pc.top), false,
@@ -53,7 +53,7 @@ void LauncherApp::update(GuiContext& ctx) {
   ImGui::EndChild();
   tab_bar(pages.tab, w);
 
-  // 6: the action area along the bottom.
+  // The action area along the bottom.
   std::optional<std::string> warning;
   if (drive_warning) warning = drive_warning_text(*drive_warning);
   merge_request(request, action_area(*this, ctx, action_area_rect(w), pc.left, pc.right, warning));
@@ -61,14 +61,14 @@ void LauncherApp::update(GuiContext& ctx) {
   ImGui::End();
   carry_out(request, ctx);
 
-  // 7: the next frame: 41 ms while focused (or when the focus is not reported), else 125 ms.
+  // The next frame: 41 ms while focused (or when the focus is not reported), else 125 ms.
   const std::optional<bool> focus = ctx.focused();
   ctx.request_repaint_after(focus.value_or(true) ? 0.041 : 0.125);
 
-  // 8: the dialogs whose state is set, in their fixed order.
+  // The dialogs whose state is set, in their fixed order.
   show_dialogs(ctx);
 
-  // 9: screenshot mode.
+  // Screenshot mode.
   if (screenshots.target) screenshot_step(ctx);
 }
 
@@ -115,7 +115,7 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
   }
 }
 
-// 2: the launch's outcome, once the game watch has reported.
+// The launch's outcome, once the game watch has reported.
 void LauncherApp::take_session_outcome(GuiContext& ctx) {
   if (!game.session) return;
   SessionAction action = handle_game_session(*game.session, game.close_after_launch, ctx.time(), [] { return steam_state(); });
