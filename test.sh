@@ -49,4 +49,7 @@ ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 
 echo "== Window screenshots (Linux)"
 timeout 600 python3 tools/check_screenshots.py build/linux || status=1
+
+echo "== Format"
+./tools/check_format.sh || status=1
 exit $status
