@@ -2,7 +2,6 @@
 // frame budget is 41 ms): the scene's shapes for a clock time, and the same scene painted
 // into the toolkit's background draw list (meshes built, nothing sent to a GPU).
 #include <benchmark/benchmark.h>
-
 #include <imgui.h>
 
 #include "ui/backdrop.h"

@@ -49,7 +49,7 @@ int main() {
       unsigned char* px = nullptr;
       int w = 0, h = 0;
       ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);  // the atlas is built, never uploaded
-      run_frames(app, ctx, 30, nullptr);                       // warm-up
+      run_frames(app, ctx, 30, nullptr);                      // warm-up
       std::size_t vtx = 0;
       const double ms = run_frames(app, ctx, 600, &vtx);
       std::printf("%-16s %12.3f %10zu\n", state, ms, vtx);

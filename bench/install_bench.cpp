@@ -6,19 +6,20 @@
 // Sizes come from the environment (BENCH_FILES, BENCH_VERIFY_MIB, BENCH_ARCHIVE_MIB) so a
 // quick run is possible; the defaults are the figures the launcher is held to.
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/files.h"
+#include "base/utf8.h"
 #include "core/install_state.h"
 #include "core/manifest.h"
-#include "base/utf8.h"
 #include "install/download.h"
 #include "install/installer.h"
 #include "install/plan.h"
@@ -81,8 +82,13 @@ Server start_server(const fs::path& root, const fs::path& source_dir) {
   fs::remove(port_file);
   platform::ChildOptions o;
   o.program = "python3";
-  o.args = {path_text(source_dir / "tests/fixtures/server.py"), "--root", path_text(root), "--port-file",
-            path_text(port_file), "--lifetime", "3000"};
+  o.args = {path_text(source_dir / "tests/fixtures/server.py"),
+            "--root",
+            path_text(root),
+            "--port-file",
+            path_text(port_file),
+            "--lifetime",
+            "3000"};
   auto child = platform::spawn_child(o);
   if (!child) {
     std::fprintf(stderr, "%s\n", child.error().text().c_str());
@@ -124,7 +130,8 @@ int main(int argc, char** argv) {
     Pending p = verify_components(new_job_progress(), install, {c}, installed);
     double ours = seconds_since(t);
     run_shell("cd '" + path_text(install) + "' && find . -type f -print0 | xargs -0 cat > /dev/null");
-    double base = run_shell("cd '" + path_text(install) + "' && find . -type f -print0 | xargs -0 sha256sum > /dev/null");
+    double base =
+        run_shell("cd '" + path_text(install) + "' && find . -type f -print0 | xargs -0 sha256sum > /dev/null");
     std::printf("verify_components, %llu recorded files: %.3f s, sha256sum %.3f s, ratio %.3f (goal < 0.05)%s\n",
                 static_cast<unsigned long long>(files), ours, base, ours / base, p.first ? " [found work!]" : "");
     fs::remove_all(install);
@@ -146,19 +153,24 @@ int main(int argc, char** argv) {
       write(install / rel, data);
       files_json.push_back({{"path", rel}, {"size", data.size()}, {"sha256", digest(data)}});
     }
-    nlohmann::json m = {{"format", 1}, {"name", "Orvandel"}, {"version", "1"}, {"profile", "p.me3"},
-                        {"components", {{{"id", "core"}, {"name", "Core"}, {"version", "1"},
-                                         {"files_url", "files/core/"}, {"files", files_json}}}}};
+    nlohmann::json m = {
+        {"format", 1},
+        {"name", "Orvandel"},
+        {"version", "1"},
+        {"profile", "p.me3"},
+        {"components",
+         {{{"id", "core"}, {"name", "Core"}, {"version", "1"}, {"files_url", "files/core/"}, {"files", files_json}}}}};
     write(site / "manifest.json", m.dump());
     LauncherConfig config;
     config.install_dir = install;
     config.manifest_url = server.base + "/manifest.json";
-    run_update_command(config, false, [](const std::string&) {});  // records the files
+    run_update_command(config, false, [](const std::string&) {});      // records the files
     run_shell("cat '" + path_text(install) + "'/data/* > /dev/null");  // both runs start from a warm cache
     auto t = Clock::now();
     int code = run_update_command(config, true, [](const std::string&) {});
     double ours = seconds_since(t);
-    double base = run_shell("cd '" + path_text(install) + "' && find data -type f -print0 | xargs -0 sha256sum > /dev/null");
+    double base =
+        run_shell("cd '" + path_text(install) + "' && find data -type f -print0 | xargs -0 sha256sum > /dev/null");
     std::printf("--update --verify, %llu MiB: %.2f s, sha256sum %.2f s, ratio %.2f (goal <= 1.1)%s\n",
                 static_cast<unsigned long long>(verify_mib), ours, base, ours / base, code ? " [failed!]" : "");
     fs::remove_all(install);
@@ -190,7 +202,8 @@ int main(int argc, char** argv) {
     InstallState state;
     {
       auto td = Clock::now();
-      auto dl = download_file(server.base + "/archives/core-0.zip", work / "probe.zip", zip_digest, std::nullopt, new_job_progress());
+      auto dl = download_file(server.base + "/archives/core-0.zip", work / "probe.zip", zip_digest, std::nullopt,
+                              new_job_progress());
       std::printf("  (download alone: %.2f s%s)\n", seconds_since(td), dl ? " failed" : "");
       fs::remove(work / "probe.zip");
     }

@@ -21,8 +21,8 @@ int main() {
   fs::remove_all(root);
   const fs::path logs = root / "install" / "natives" / "orvandel-logs";
   fs::create_directories(logs);
-  const char* names[] = {"orvandel-events.log", "orvandel-events.log.1", "orvandel-debug.jsonl",
-                         "orvandel-debug.jsonl.1", "orvandel-anim.jsonl", "orvandel-poise.jsonl"};
+  const char* names[] = {"orvandel-events.log",    "orvandel-events.log.1", "orvandel-debug.jsonl",
+                         "orvandel-debug.jsonl.1", "orvandel-anim.jsonl",   "orvandel-poise.jsonl"};
   std::uint64_t x = 0x9E3779B97F4A7C15ull;
   for (const char* n : names) {
     std::string s;

@@ -27,7 +27,8 @@ int main() {
     ++n;
     text += "{\"t\":17" + std::to_string(100000000 + n * 37) + ",\"k\":\"tick\",\"d\":{\"frame\":" + std::to_string(n) +
             ",\"hash\":\"9f86d081884c7d65\",\"boss\":\"Gladius\"}}\n";
-    if (n % 50 == 0) text += "loaded C:\\Users\\Annabel\\Games\\Orvandel\\natives\\orvandel.dll for 76561198000000123\n";
+    if (n % 50 == 0)
+      text += "loaded C:\\Users\\Annabel\\Games\\Orvandel\\natives\\orvandel.dll for 76561198000000123\n";
     if (n % 70 == 0) text += "user annabel on desktop-7qk2m4 wrote C:/Users/Annabel/AppData/Local/x.log\n";
   }
   const double mb = static_cast<double>(text.size()) / 1e6;

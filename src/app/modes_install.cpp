@@ -41,8 +41,8 @@ int run_move_install_mode(const Args& args, const LauncherConfig& config) {
       return 0;
     }
   }
-  const Result<RelocateOutcome> r = relocate_install(config, state, target, has_flag(args, "--fresh"),
-                                                     has_flag(args, "--copy"), new_job_progress());
+  const Result<RelocateOutcome> r =
+      relocate_install(config, state, target, has_flag(args, "--fresh"), has_flag(args, "--copy"), new_job_progress());
   print_out(r ? r->message : r.error());
   return r ? 0 : 1;
 }

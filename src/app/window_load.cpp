@@ -15,8 +15,7 @@ int open_window(int argc, char** argv, const LauncherConfig&, const StartOptions
   void* entry = module ? module->symbol(WINDOW_MODULE_ENTRY) : nullptr;
   if (!entry) {
     std::string why = module ? std::string("it has no ") + WINDOW_MODULE_ENTRY : module.error();
-    std::fprintf(stderr, "Error: the window module %s could not be loaded: %s\n", path_text(file).c_str(),
-                 why.c_str());
+    std::fprintf(stderr, "Error: the window module %s could not be loaded: %s\n", path_text(file).c_str(), why.c_str());
     return 1;
   }
   // The module starts over from the command line, so that only plain C crosses between

@@ -1,7 +1,8 @@
 // The window module's entry: the start-up of main() again (the start options and the
 // settings file), then the window.
-#include "app/window_entry.h"
 #include "app/window_module.h"
+
+#include "app/window_entry.h"
 #include "platform/self.h"
 
 extern "C" __attribute__((visibility("default"))) int orvandel_window_main(int argc, char** argv) {

@@ -1,6 +1,5 @@
 // The window side of the entry: the sample record that `--demo` names, then the window.
 #include "app/window_entry.h"
-
 #include "core/demo.h"
 #include "ui/render/launcher_window.h"
 

@@ -25,7 +25,8 @@ Result<std::string, FileError> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::error_code ec;
-    if (!fs::exists(path, ec)) return FileError{path, error_text(std::make_error_code(std::errc::no_such_file_or_directory))};
+    if (!fs::exists(path, ec))
+      return FileError{path, error_text(std::make_error_code(std::errc::no_such_file_or_directory))};
     return FileError{path, "could not open for reading"};
   }
   // istream::read turns a failing read (a folder where the file should be, a disk

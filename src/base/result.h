@@ -20,12 +20,8 @@ template <class T, class E = std::string>
 class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(Err e)
-    requires std::same_as<E, std::string>
-      : v_(std::in_place_index<1>, std::move(e.text)) {}
-  Result(E e)
-    requires(!std::same_as<E, std::string>)
-      : v_(std::in_place_index<1>, std::move(e)) {}
+  Result(Err e) requires std::same_as<E, std::string> : v_(std::in_place_index<1>, std::move(e.text)) {}
+  Result(E e) requires(!std::same_as<E, std::string>) : v_(std::in_place_index<1>, std::move(e)) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }

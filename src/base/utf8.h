@@ -9,9 +9,7 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
-inline fs::path u8path(std::string_view text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
+inline fs::path u8path(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 inline std::string path_text(const fs::path& p) {
   std::u8string s = p.u8string();

@@ -1,14 +1,15 @@
 #include "core/config.h"
 
 #include <system_error>
+
 #include <toml++/toml.h>
 
-#include "build_config.h"
 #include "base/files.h"
+#include "base/utf8.h"
+#include "build_config.h"
 #include "core/install_state.h"
 #include "core/paths.h"
 #include "core/toml_edit.h"
-#include "base/utf8.h"
 #include "platform/env.h"
 #include "platform/file_write.h"
 
@@ -37,9 +38,7 @@ std::optional<fs::path> launcher_data_dir() {
 
 fs::path default_install_dir(const fs::path& local_app_data) { return local_app_data / "Programs" / "Orvandel"; }
 
-fs::path debug_settings_path(const fs::path& install_dir) {
-  return install_dir / "natives" / "debug-nightreign.toml";
-}
+fs::path debug_settings_path(const fs::path& install_dir) { return install_dir / "natives" / "debug-nightreign.toml"; }
 
 fs::path connection_log_path(const fs::path& install_dir) {
   return install_dir / "mod" / "nr-redirect" / "nr_redirect.log";
@@ -102,15 +101,13 @@ MaybeError save_install_location(const fs::path& launcher_dir, const fs::path& n
   // Only a missing file starts empty: a file that is there but cannot be read holds the
   // player's settings, and writing ours over it would lose them.
   std::error_code ec;
-  if (!read && fs::exists(fs::symlink_status(path, ec)))
-    return not_saved(path, read.error().reason);
+  if (!read && fs::exists(fs::symlink_status(path, ec))) return not_saved(path, read.error().reason);
   const std::string text = read ? std::move(*read) : std::string();
   if (MaybeError bad = toml_syntax_error(text)) return path_text(path) + " is not valid TOML: " + *bad;
 
   const bool same_folder = path_within(new_install_dir, launcher_dir) && path_within(launcher_dir, new_install_dir);
-  Result<std::string> edited = same_folder
-                                   ? toml_remove_top_level(text, "install_dir")
-                                   : toml_set_top_level(text, "install_dir", path_text(new_install_dir));
+  Result<std::string> edited = same_folder ? toml_remove_top_level(text, "install_dir")
+                                           : toml_set_top_level(text, "install_dir", path_text(new_install_dir));
   if (!edited) return not_saved(path, edited.error());
   if (MaybeFileError e = platform::write_file_atomic(path, *edited)) return not_saved(path, e->reason);
   return std::nullopt;

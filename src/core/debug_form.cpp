@@ -31,7 +31,8 @@ std::string debug_text(std::string_view text) {
 
 std::string debug_path(const fs::path& path) { return debug_text(path_text_lossy(path)); }
 
-std::string debug_record(std::string_view name, std::initializer_list<std::pair<std::string_view, std::string>> fields) {
+std::string debug_record(std::string_view name,
+                         std::initializer_list<std::pair<std::string_view, std::string>> fields) {
   std::string out(name);
   if (fields.size() == 0) return out;
   out += " { ";

@@ -29,10 +29,7 @@ inline std::string debug(const char* text) { return debug_text(text); }
 inline std::string debug(const fs::path& path) { return debug_path(path); }
 inline std::string debug(bool b) { return b ? "true" : "false"; }
 template <class T>
-  requires std::is_integral_v<T>
-std::string debug(T n) {
-  return std::to_string(n);
-}
+requires std::is_integral_v<T> std::string debug(T n) { return std::to_string(n); }
 template <class T>
 std::string debug(const std::optional<T>& v) {
   return v ? "Some(" + debug(*v) + ")" : std::string("None");

@@ -91,9 +91,9 @@ DemoData build_demo_data(std::string_view name) {
         "has it open. Close it (or restart your PC), then press Update again.",
         note_colour::error};
     FilesInUse f;
-    f.processes.push_back(ProcessInfo{
-        "nightreign.exe", u8path("E:\\SteamLibrary\\steamapps\\common\\ELDEN RING NIGHTREIGN\\Game\\nightreign.exe"),
-        18244});
+    f.processes.push_back(
+        ProcessInfo{"nightreign.exe",
+                    u8path("E:\\SteamLibrary\\steamapps\\common\\ELDEN RING NIGHTREIGN\\Game\\nightreign.exe"), 18244});
     d.lockers = std::move(f);
   } else if (name == "downloading") {
     d.progress = ProgressSnapshot{std::string("Downloading Orvandel"), "mod/regulation.bin", 6'100'000, 14'300'000};

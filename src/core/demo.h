@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/install_state.h"
+#include "core/job_progress.h"
 #include "core/locks.h"
 #include "core/manifest.h"
 #include "core/status_note.h"
-#include "core/job_progress.h"
 
 namespace orv {
 
@@ -34,7 +34,7 @@ void push_demo_news_item(std::vector<NewsItem>& news, unsigned n);
 std::string demo_launcher_version();
 
 // The seven states `--demo` knows, in the order they are listed to the player.
-inline constexpr const char* DEMO_STATES[] = {"install", "checking", "checked",        "ready",
+inline constexpr const char* DEMO_STATES[] = {"install", "checking",    "checked",        "ready",
                                               "locked",  "downloading", "launcher-update"};
 
 }  // namespace orv

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/manifest.h"
 #include "base/result.h"
+#include "core/manifest.h"
 
 namespace orv {
 

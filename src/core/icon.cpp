@@ -5,9 +5,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/embedded.h"
 #include "base/files.h"
 #include "base/utf8.h"
+#include "core/embedded.h"
 
 namespace orv {
 

@@ -1,13 +1,14 @@
 #include "core/install_state.h"
 
-#include <nlohmann/json.hpp>
 #include <string_view>
 #include <system_error>
 #include <type_traits>
 
+#include <nlohmann/json.hpp>
+
 #include "base/files.h"
-#include "core/json_reader.h"
 #include "base/utf8.h"
+#include "core/json_reader.h"
 #include "platform/file_write.h"
 #include "platform/fs_ops.h"
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "base/unicode.h"
@@ -88,12 +89,8 @@ class SkipFrame : public Frame {
 class SkipSink : public Sink {
  public:
   bool scalar(Reader&, Scalar&) override { return true; }
-  bool start_object(Reader& r) override {
-    return r.push(std::make_unique<SkipFrame>());
-  }
-  bool start_array(Reader& r) override {
-    return r.push(std::make_unique<SkipFrame>());
-  }
+  bool start_object(Reader& r) override { return r.push(std::make_unique<SkipFrame>()); }
+  bool start_array(Reader& r) override { return r.push(std::make_unique<SkipFrame>()); }
   std::string expected() const override { return "any value"; }
 };
 
@@ -169,9 +166,7 @@ bool detail::UintSinkT::scalar(Reader& r, Scalar& v) {
 }
 
 std::unique_ptr<Sink> string_sink(std::string& out) { return std::make_unique<StringSink>(out); }
-std::unique_ptr<Sink> opt_string_sink(std::optional<std::string>& out) {
-  return std::make_unique<OptStringSink>(out);
-}
+std::unique_ptr<Sink> opt_string_sink(std::optional<std::string>& out) { return std::make_unique<OptStringSink>(out); }
 std::unique_ptr<Sink> bool_sink(bool& out) { return std::make_unique<BoolSink>(&out, nullptr); }
 std::unique_ptr<Sink> opt_bool_sink(std::optional<bool>& out) { return std::make_unique<BoolSink>(nullptr, &out); }
 std::unique_ptr<Sink> skip_sink() { return std::make_unique<SkipSink>(); }

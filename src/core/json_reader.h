@@ -95,8 +95,8 @@ class Reader {
   Sink& root_;
   bool root_taken_ = false;
   std::vector<std::unique_ptr<Frame>> frames_;
-  const char* consumed_;            // one past the last byte the parser has read
-  bool number_token_ = false;       // the last token was a number (read one byte ahead)
+  const char* consumed_;       // one past the last byte the parser has read
+  bool number_token_ = false;  // the last token was a number (read one byte ahead)
   std::optional<std::string> error_;
 };
 
@@ -217,12 +217,8 @@ class RecordSinkT : public Sink {
     if (nullable_ && v.kind == Scalar::Null) return true;
     return r.invalid_type(Reader::found(v), *this);
   }
-  bool start_object(Reader& r) override {
-    return r.push(std::make_unique<RecordFrame<R>>(target_(), record_, false));
-  }
-  bool start_array(Reader& r) override {
-    return r.push(std::make_unique<RecordFrame<R>>(target_(), record_, true));
-  }
+  bool start_object(Reader& r) override { return r.push(std::make_unique<RecordFrame<R>>(target_(), record_, false)); }
+  bool start_array(Reader& r) override { return r.push(std::make_unique<RecordFrame<R>>(target_(), record_, true)); }
   std::string expected() const override { return std::string("struct ") + record_.name; }
 
  private:

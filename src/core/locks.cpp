@@ -88,8 +88,8 @@ FilesInUse who_has_files_open(const fs::path& install_dir) {
   }
   for (auto& l : lockers) {
     if (l.pid == me) continue;
-    bool listed = std::any_of(out.processes.begin(), out.processes.end(),
-                              [&](const ProcessInfo& p) { return p.pid == l.pid; });
+    bool listed =
+        std::any_of(out.processes.begin(), out.processes.end(), [&](const ProcessInfo& p) { return p.pid == l.pid; });
     bool again = std::any_of(out.others.begin(), out.others.end(), [&](const Locker& o) { return o.pid == l.pid; });
     if (!listed && !again) out.others.push_back(l);
   }
@@ -132,18 +132,13 @@ std::vector<CloseFailure> close_programs(const std::vector<ProcessInfo>& process
     switch (attempt.status) {
       case CloseStatus::Closed:
       case CloseStatus::Gone:
-      case CloseStatus::OtherProgram:
-        break;
+      case CloseStatus::OtherProgram: break;
       case CloseStatus::OpenRefused:
       case CloseStatus::TerminateRefused:
         out.push_back({p, "Windows wouldn't let the launcher close it (" + attempt.system_text + ")"});
         break;
-      case CloseStatus::NoPath:
-        out.push_back({p, "the launcher couldn't check which program it is"});
-        break;
-      case CloseStatus::StillRunning:
-        out.push_back({p, "it didn't close within 5 seconds"});
-        break;
+      case CloseStatus::NoPath: out.push_back({p, "the launcher couldn't check which program it is"}); break;
+      case CloseStatus::StillRunning: out.push_back({p, "it didn't close within 5 seconds"}); break;
     }
   }
   return out;

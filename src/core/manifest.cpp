@@ -9,25 +9,25 @@ namespace {
 using namespace json_read;
 
 const RecordFields<FileEntry> FILE_ENTRY{"FileEntry",
-                                       {
-                                           {"path", REQUIRED, [](FileEntry& r) { return string_sink(r.path); }},
-                                           {"size", REQUIRED, [](FileEntry& r) { return uint_sink(r.size); }},
-                                           {"sha256", REQUIRED, [](FileEntry& r) { return string_sink(r.sha256); }},
-                                           {"config", DEFAULTED, [](FileEntry& r) { return bool_sink(r.config); }},
-                                       }};
+                                         {
+                                             {"path", REQUIRED, [](FileEntry& r) { return string_sink(r.path); }},
+                                             {"size", REQUIRED, [](FileEntry& r) { return uint_sink(r.size); }},
+                                             {"sha256", REQUIRED, [](FileEntry& r) { return string_sink(r.sha256); }},
+                                             {"config", DEFAULTED, [](FileEntry& r) { return bool_sink(r.config); }},
+                                         }};
 
 const RecordFields<Archive> ARCHIVE{"Archive",
-                                  {
-                                      {"url", REQUIRED, [](Archive& r) { return string_sink(r.url); }},
-                                      {"size", REQUIRED, [](Archive& r) { return uint_sink(r.size); }},
-                                      {"sha256", REQUIRED, [](Archive& r) { return string_sink(r.sha256); }},
-                                  }};
+                                    {
+                                        {"url", REQUIRED, [](Archive& r) { return string_sink(r.url); }},
+                                        {"size", REQUIRED, [](Archive& r) { return uint_sink(r.size); }},
+                                        {"sha256", REQUIRED, [](Archive& r) { return string_sink(r.sha256); }},
+                                    }};
 
 const RecordFields<Alias> ALIAS{"Alias",
-                              {
-                                  {"from", REQUIRED, [](Alias& r) { return string_sink(r.from); }},
-                                  {"to", REQUIRED, [](Alias& r) { return string_sink(r.to); }},
-                              }};
+                                {
+                                    {"from", REQUIRED, [](Alias& r) { return string_sink(r.from); }},
+                                    {"to", REQUIRED, [](Alias& r) { return string_sink(r.to); }},
+                                }};
 
 template <class T>
 std::function<std::unique_ptr<Sink>(T&)> records_of(const RecordFields<T>& record) {
@@ -49,12 +49,12 @@ const RecordFields<Component> COMPONENT{
     }};
 
 const RecordFields<NewsItem> NEWS_ITEM{"NewsItem",
-                                     {
-                                         {"title", REQUIRED, [](NewsItem& r) { return string_sink(r.title); }},
-                                         {"date", DEFAULTED, [](NewsItem& r) { return opt_string_sink(r.date); }},
-                                         {"body", DEFAULTED, [](NewsItem& r) { return string_sink(r.body); }},
-                                         {"url", DEFAULTED, [](NewsItem& r) { return opt_string_sink(r.url); }},
-                                     }};
+                                       {
+                                           {"title", REQUIRED, [](NewsItem& r) { return string_sink(r.title); }},
+                                           {"date", DEFAULTED, [](NewsItem& r) { return opt_string_sink(r.date); }},
+                                           {"body", DEFAULTED, [](NewsItem& r) { return string_sink(r.body); }},
+                                           {"url", DEFAULTED, [](NewsItem& r) { return opt_string_sink(r.url); }},
+                                       }};
 
 const RecordFields<LauncherRelease> LAUNCHER_RELEASE{
     "LauncherRelease",

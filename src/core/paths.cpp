@@ -145,9 +145,8 @@ bool lies_within(const fs::path& a, const fs::path& b) {
   // The way to a passes through b (b is a link, or a climbs out of b again with ".."):
   // once b has moved or gone, a's spelling leads nowhere.
   bool through = false;
-  const fs::path real_a = walk(a, [&](const fs::path& step) {
-    through = through || (id_b && platform::entry_identity(step) == id_b);
-  });
+  const fs::path real_a =
+      walk(a, [&](const fs::path& step) { through = through || (id_b && platform::entry_identity(step) == id_b); });
   if (through || path_within(real_a, real_b)) return true;
   if (!id_b) return false;
   // The same folder under another name (a bind mount, a drive letter mapped onto a

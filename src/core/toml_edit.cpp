@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <toml++/toml.h>
 #include <vector>
+
+#include <toml++/toml.h>
 
 namespace orv {
 

@@ -2,16 +2,16 @@
 
 #include <fstream>
 
+#include "base/ascii.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
 #include "core/config.h"
 #include "core/locks.h"
-#include "base/utf8.h"
 #include "core/version.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
 #include "game/saves.h"
 #include "game/seeds.h"
-#include "base/ascii.h"
-#include "base/unicode.h"
 #include "platform/self.h"
 
 namespace orv {
@@ -158,7 +158,8 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
     r.note = red("Mod Engine 3 isn't installed.");
     return r;
   }
-  auto child = platform::spawn_child(me3_launch_options(*me3, request.me3.managed_exe ? request.me3.managed_exe() : std::nullopt, launch_profile, log));
+  auto child = platform::spawn_child(me3_launch_options(
+      *me3, request.me3.managed_exe ? request.me3.managed_exe() : std::nullopt, launch_profile, log));
   if (!child) {
     // The note names me3 itself, so its own error is the system's text alone.
     r.note = red("could not start me3: " + child.error().text_after_naming(*me3));

@@ -49,7 +49,7 @@ enum class PlayStep {
 
 struct PlayDecision {
   PlayStep step = PlayStep::Nothing;
-  bool me3_detected = false;           // me3_exe / me3_version are a fresh detection to keep
+  bool me3_detected = false;  // me3_exe / me3_version are a fresh detection to keep
   std::optional<fs::path> me3_exe;
   std::optional<std::string> me3_version;
   std::optional<StatusNote> note;
@@ -67,10 +67,10 @@ struct LaunchRequest {
   fs::path install_dir;
   std::optional<fs::path> profile;
   InstallState state;
-  bool default_close_on_launch = true;          // the settings' default
-  std::function<void()> relink_aliases;         // links the installed components' aliases again
-  std::function<void()> repaint;                // asks the window for a frame from any thread
-  WatchOptions watch;                           // the production watch unless a test shortens it
+  bool default_close_on_launch = true;   // the settings' default
+  std::function<void()> relink_aliases;  // links the installed components' aliases again
+  std::function<void()> repaint;         // asks the window for a frame from any thread
+  WatchOptions watch;                    // the production watch unless a test shortens it
   Me3Lookup me3;
 };
 

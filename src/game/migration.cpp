@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <set>
 
+#include "base/ascii.h"
+#include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/debug_form.h"
 #include "game/save_folders.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
-#include "base/ascii.h"
-#include "base/unicode.h"
 
 namespace orv {
 
@@ -80,7 +80,8 @@ FolderMigration restore_from_other(const fs::path& m, const fs::path& o, const f
     }
   }
   save_ops::create_empty(marker);  // a missing marker only means the check runs again
-  return {"restored your progress from " + name_of(o) + "; the other copy is kept as " + name_of(*backup), std::nullopt};
+  return {"restored your progress from " + name_of(o) + "; the other copy is kept as " + name_of(*backup),
+          std::nullopt};
 }
 
 }  // namespace
@@ -141,8 +142,8 @@ SaveMigration migrate_saves(const std::string& mod_save_name, const std::optiona
   }
   if (!current || out.problem) return out;
 
-  const fs::path l = save_override ? *current / u8path(*save_override)
-                                   : *current / u8path(safe_save_name(*current, mod_save_name));
+  const fs::path l =
+      save_override ? *current / u8path(*save_override) : *current / u8path(safe_save_name(*current, mod_save_name));
   if (!present(l)) {
     if (save_override) out.problem = SaveProblem{l, "that save file no longer exists", false};
     return out;
@@ -154,8 +155,8 @@ SaveMigration migrate_saves(const std::string& mod_save_name, const std::optiona
   return out;
 }
 
-Result<SavePicker> list_save_candidates(const std::string& mod_save_name, const std::optional<std::string>& save_override,
-                                        bool skip_save_checks) {
+Result<SavePicker> list_save_candidates(const std::string& mod_save_name,
+                                        const std::optional<std::string>& save_override, bool skip_save_checks) {
   auto folder = saves_dir_for_current_account();
   if (!folder) return err(NO_ACCOUNT_NOTE);
   SavePicker p;
@@ -188,13 +189,15 @@ MaybeError apply_save_choice(InstallState& state, const fs::path& install_dir, c
 
 StatusNote restore_from_backup(const fs::path& p) {
   const fs::path q = with_bak(p);
-  if (auto check = check_save_file(q); !check) return {"the backup won't do either: " + check.error(), note_colour::error};
+  if (auto check = check_save_file(q); !check)
+    return {"the backup won't do either: " + check.error(), note_colour::error};
   auto backup = backup_copy(p, "broken");
   if (!backup) return {backup.error(), note_colour::error};
   // The damaged file is replaced by a verified copy renamed over it rather than deleted
   // first, so a failed copy leaves it where it was.
   if (auto e = copy_verified(q, p)) return {*e, note_colour::error};
-  return {"Restored " + name_of(p) + " from its backup. The damaged copy is kept as " + name_of(*backup), note_colour::success};
+  return {"Restored " + name_of(p) + " from its backup. The damaged copy is kept as " + name_of(*backup),
+          note_colour::success};
 }
 
 }  // namespace orv

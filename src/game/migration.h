@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/install_state.h"
 #include "base/result.h"
+#include "core/install_state.h"
 #include "core/status_note.h"
 #include "game/save_format.h"
 
@@ -52,9 +52,10 @@ struct SavePicker {
 };
 
 // None with the amber note when no account folder is known.
-Result<SavePicker> list_save_candidates(const std::string& mod_save_name, const std::optional<std::string>& save_override,
-                                        bool skip_save_checks);
-inline constexpr const char* NO_ACCOUNT_NOTE = "Couldn't tell which Steam account you're using. Start Steam and try again.";
+Result<SavePicker> list_save_candidates(const std::string& mod_save_name,
+                                        const std::optional<std::string>& save_override, bool skip_save_checks);
+inline constexpr const char* NO_ACCOUNT_NOTE =
+    "Couldn't tell which Steam account you're using. Start Steam and try again.";
 
 // The picker ended with `choice` (none: cancel, which changes nothing). A choice equal to
 // the mod save name clears the override, any other becomes it; the skip flag is taken and

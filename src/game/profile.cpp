@@ -3,9 +3,9 @@
 #include <toml++/toml.h>
 
 #include "base/files.h"
+#include "base/unicode.h"
 #include "core/toml_edit.h"
 #include "game/save_format.h"
-#include "base/unicode.h"
 #include "platform/file_write.h"
 
 namespace orv {

@@ -1,17 +1,17 @@
 #include "game/save_diagnostics.h"
 
+#include "base/unicode.h"
+#include "base/utf8.h"
 #include "build_config.h"
 #include "core/cli.h"
 #include "core/debug_form.h"
 #include "core/install_state.h"
 #include "core/paths.h"
-#include "base/utf8.h"
+#include "game/launch.h"
 #include "game/migration.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
 #include "game/saves.h"
-#include "base/unicode.h"
-#include "game/launch.h"
 
 namespace orv {
 
@@ -27,13 +27,13 @@ std::string check_saves_report(const std::vector<std::string>& args, const Launc
   std::string out;
   if (args_have_prepare_saves(args)) {
     SaveMigration m = migrate_saves(profile_save.value_or(DEFAULT_MOD_SAVE), state.save_override);
-    out += "notes: " + debug(m.notes) + "\nproblem: " +
-           (m.problem ? "Some(" + save_problem_debug(*m.problem) + ")" : std::string("None")) + "\n\n";
+    out += "notes: " + debug(m.notes) +
+           "\nproblem: " + (m.problem ? "Some(" + save_problem_debug(*m.problem) + ")" : std::string("None")) + "\n\n";
   }
   const std::optional<fs::path> me3 = lookup.find ? lookup.find() : std::nullopt;
   const std::optional<std::string> version = me3 && lookup.version ? lookup.version(*me3) : std::nullopt;
-  out += "launcher " ORVANDEL_VERSION "\ninstall: " + path_text_lossy(config.install_dir) + "\nprofile: " + debug(profile) +
-         "\nprofile save: " + debug(profile_save) + "\nlaunch save: " + launch_save +
+  out += "launcher " ORVANDEL_VERSION "\ninstall: " + path_text_lossy(config.install_dir) +
+         "\nprofile: " + debug(profile) + "\nprofile save: " + debug(profile_save) + "\nlaunch save: " + launch_save +
          "\nsave override: " + debug(state.save_override) + "\nme3: " + debug(me3) + " version " + debug(version) +
          "\n";
   out += saves_report();

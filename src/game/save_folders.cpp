@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-#include "base/utf8.h"
-#include "game/save_format.h"
 #include "base/ascii.h"
 #include "base/unicode.h"
+#include "base/utf8.h"
+#include "game/save_format.h"
 #include "platform/env.h"
 #include "platform/registry.h"
 

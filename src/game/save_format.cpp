@@ -7,8 +7,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "base/utf8.h"
 #include "base/unicode.h"
+#include "base/utf8.h"
 #include "platform/crypto.h"
 #include "platform/fs_ops.h"
 #include "platform/shared_file.h"
@@ -28,7 +28,6 @@ std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
 std::uint64_t u64_at(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint64_t>(u32_at(b, at)) | static_cast<std::uint64_t>(u32_at(b, at + 4)) << 32;
 }
-
 
 // Where the container's bytes come from: the whole file in memory, or the file itself
 // read a piece at a time, so checking a save needs neither a copy of it nor of its
@@ -178,9 +177,11 @@ Result<EntryCheck> check_entry(SaveSource& src, std::uint64_t offset, std::uint3
         md5.update(body, body_bytes);
       }
     }
-    const std::uint64_t sum_from = std::max<std::uint64_t>(at, len - 12), sum_to = std::min<std::uint64_t>(end, len + 4);
+    const std::uint64_t sum_from = std::max<std::uint64_t>(at, len - 12),
+                        sum_to = std::min<std::uint64_t>(end, len + 4);
     if (sum_from < sum_to)
-      std::memcpy(stored + (sum_from - (len - 12)), plain + (sum_from - at), static_cast<std::size_t>(sum_to - sum_from));
+      std::memcpy(stored + (sum_from - (len - 12)), plain + (sum_from - at),
+                  static_cast<std::size_t>(sum_to - sum_from));
     at = end;
   }
   buffers.md5_lane.wait_all();
@@ -295,8 +296,8 @@ std::optional<std::string> save_problem_text(const SaveInfo& info, std::optional
     return "it is damaged: the checksum of " + names + " doesn't match";
   }
   if (folder_account && *folder_account != info.owner) {
-    return "it belongs to another Steam account (\u2026" + std::to_string(info.owner % 10000) + ", this folder is \u2026" +
-           std::to_string(*folder_account % 10000) + ")";
+    return "it belongs to another Steam account (\u2026" + std::to_string(info.owner % 10000) +
+           ", this folder is \u2026" + std::to_string(*folder_account % 10000) + ")";
   }
   return std::nullopt;
 }
@@ -337,7 +338,8 @@ std::optional<std::string> path_length_warning(const fs::path& path) {
     return "its path is " + std::to_string(n) + " characters, so its .bak is " + std::to_string(n + 4) +
            ", a length that can crash the game at the title screen";
   }
-  return "its path is exactly " + std::to_string(n) + " characters, a length that can crash the game at the title screen";
+  return "its path is exactly " + std::to_string(n) +
+         " characters, a length that can crash the game at the title screen";
 }
 
 }  // namespace orv

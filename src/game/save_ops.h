@@ -26,8 +26,8 @@ void set_fault_hook(FaultHook hook);
 // Every error is the system's text alone.
 MaybeError copy_file(const fs::path& from, const fs::path& to);  // replaces `to`
 MaybeError rename(const fs::path& from, const fs::path& to);     // replaces `to` when it is a file
-MaybeError remove_file(const fs::path& path);                     // a missing file is an error
-MaybeError create_empty(const fs::path& path);                    // keeps an existing file
+MaybeError remove_file(const fs::path& path);                    // a missing file is an error
+MaybeError create_empty(const fs::path& path);                   // keeps an existing file
 Result<std::array<std::uint8_t, 32>> sha256(const fs::path& path);
 
 }  // namespace orv::save_ops

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/display_text.h"
+#include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/display_text.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"
-#include "base/unicode.h"
 
 namespace orv {
 

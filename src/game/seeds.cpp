@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <set>
 #include <system_error>
+
 #include <toml++/toml.h>
 
+#include "base/ascii.h"
+#include "base/unicode.h"
 #include "base/utf8.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"
-#include "base/ascii.h"
-#include "base/unicode.h"
 #include "platform/file_write.h"
 
 namespace orv {
@@ -113,7 +114,8 @@ std::string seed_switches_text(const std::vector<std::uint8_t>& seeds_off) {
          "# Written by the launcher: change them there. Listed Nightlords get the game's own random map\n"
          "# instead of their Orvandel seed. Read when the game starts.\n"
          "[seed]\n"
-         "off = [" + list + "]\n";
+         "off = [" +
+         list + "]\n";
 }
 
 Result<bool> write_seed_switches(const fs::path& install_dir, const std::vector<std::uint8_t>& seeds_off) {

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
+#include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/debug_form.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
-#include "base/ascii.h"
-#include "base/unicode.h"
 
 namespace orv {
 

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "core/open.h"
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/debug_form.h"
-#include "base/ascii.h"
+#include "core/open.h"
 #include "platform/child_process.h"
 #include "platform/registry.h"
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <thread>
 
+#include "base/unicode.h"
 #include "game/me3_output.h"
 #include "platform/thread.h"
-#include "base/unicode.h"
 
 namespace orv {
 

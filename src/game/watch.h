@@ -30,7 +30,7 @@ struct GameSessionState {
 using GameSession = Shared<GameSessionState>;
 
 struct WatchOptions {
-  int rounds = 240;                               // 240 rounds of 500 ms: two minutes
+  int rounds = 240;  // 240 rounds of 500 ms: two minutes
   std::chrono::milliseconds interval{500};
   std::function<std::vector<std::uint32_t>()> game_pids;  // ids of running nightreign.exe
 };

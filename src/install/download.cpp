@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/files.h"
-#include "core/http_client.h"
-#include "core/display_text.h"
 #include "base/utf8.h"
+#include "core/display_text.h"
+#include "core/http_client.h"
 #include "platform/crypto.h"
 #include "platform/work_lane.h"
 
@@ -110,8 +110,7 @@ class HashingWriter {
 
 MaybeError download_file(const std::string& url, const fs::path& destination, std::string_view expected_sha256,
                          std::optional<std::uint64_t> max_size, const JobProgressRef& progress) {
-  return download_file(client_settings(RequestKind::Download), url, destination, expected_sha256, max_size,
-                       progress);
+  return download_file(client_settings(RequestKind::Download), url, destination, expected_sha256, max_size, progress);
 }
 
 MaybeError download_file(const platform::HttpSettings& settings, const std::string& url, const fs::path& destination,

@@ -4,8 +4,8 @@
 
 #include "base/ascii.h"
 #include "base/files.h"
-#include "core/paths.h"
 #include "base/utf8.h"
+#include "core/paths.h"
 #include "platform/env.h"
 #include "platform/volumes.h"
 

@@ -7,16 +7,15 @@ namespace orv {
 namespace {
 
 HolderQueries& slot() {
-  static HolderQueries q{
-      [](const std::filesystem::path& dir) { return who_has_files_open(dir); },
-      [](const std::filesystem::path& file) {
-        std::vector<std::string> out;
-        const std::uint32_t me = platform::current_pid();
-        for (const Locker& l : restart_manager_lockers({file}))
-          if (l.pid != me) out.push_back(describe_process(l));
-        return out;
-      },
-      [](const FilesInUse& f) { return lockers_text(f); }};
+  static HolderQueries q{[](const std::filesystem::path& dir) { return who_has_files_open(dir); },
+                         [](const std::filesystem::path& file) {
+                           std::vector<std::string> out;
+                           const std::uint32_t me = platform::current_pid();
+                           for (const Locker& l : restart_manager_lockers({file}))
+                             if (l.pid != me) out.push_back(describe_process(l));
+                           return out;
+                         },
+                         [](const FilesInUse& f) { return lockers_text(f); }};
   return q;
 }
 

@@ -12,12 +12,9 @@ Result<InstallLock> take_lock(const fs::path& file, bool remove_file) {
   lock.remove_file_ = remove_file;
   std::error_code ec;
   switch (lock.lock_.try_lock(file, ec)) {
-    case platform::FileLock::Outcome::Locked:
-      return lock;
-    case platform::FileLock::Outcome::HeldElsewhere:
-      return err(INSTALL_BUSY_TEXT);
-    case platform::FileLock::Outcome::Failed:
-      break;
+    case platform::FileLock::Outcome::Locked: return lock;
+    case platform::FileLock::Outcome::HeldElsewhere: return err(INSTALL_BUSY_TEXT);
+    case platform::FileLock::Outcome::Failed: break;
   }
   return err(path_text(file) + ": " + platform::os_error_text(ec));
 }

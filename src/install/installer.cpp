@@ -5,15 +5,15 @@
 #include <set>
 #include <thread>
 
+#include "base/ascii.h"
+#include "base/files.h"
+#include "base/join.h"
+#include "base/utf8.h"
 #include "core/fetch.h"
 #include "core/http_client.h"
-#include "base/files.h"
-#include "install/holder_queries.h"
 #include "core/paths.h"
-#include "base/utf8.h"
-#include "base/ascii.h"
-#include "base/join.h"
 #include "install/download.h"
+#include "install/holder_queries.h"
 #include "install/plan.h"
 #include "install/zip_reader.h"
 #include "platform/crypto.h"
@@ -130,7 +130,9 @@ class CheckedFile {
 
  private:
   CheckedFile(const FileEntry& entry, fs::path installed, fs::path staged)
-      : entry_(&entry), installed_(std::move(installed)), staged_(std::move(staged)),
+      : entry_(&entry),
+        installed_(std::move(installed)),
+        staged_(std::move(staged)),
         key_(install_path_key(entry.path)) {}
   const FileEntry* entry_;
   fs::path installed_;
@@ -181,8 +183,7 @@ std::vector<const CheckedFile*> files_to_fetch(const fs::path& install_dir, cons
 }
 
 // One download per needed file from the component's files address.
-MaybeError fetch_files(std::string base, const std::vector<const CheckedFile*>& needs,
-                       const JobProgressRef& progress) {
+MaybeError fetch_files(std::string base, const std::vector<const CheckedFile*>& needs, const JobProgressRef& progress) {
   while (!base.empty() && base.back() == '/') base.pop_back();
   for (const CheckedFile* f : needs) {
     const FileEntry& e = f->entry();
@@ -216,9 +217,9 @@ MaybeError fetch_archives(const fs::path& install_dir, const std::string& manife
   return std::nullopt;
 }
 
-MaybeError fetch_into_staging(const fs::path& install_dir, const std::string& manifest_url,
-                              const Component& component, const fs::path& staging,
-                              const std::vector<const CheckedFile*>& needs, const JobProgressRef& progress) {
+MaybeError fetch_into_staging(const fs::path& install_dir, const std::string& manifest_url, const Component& component,
+                              const fs::path& staging, const std::vector<const CheckedFile*>& needs,
+                              const JobProgressRef& progress) {
   std::error_code ec;
   fs::create_directories(staging, ec);
   if (ec) return platform::os_error_text(ec);

@@ -8,10 +8,10 @@
 #include <system_error>
 #include <vector>
 
-#include "core/install_state.h"
-#include "core/manifest.h"
 #include "base/result.h"
+#include "core/install_state.h"
 #include "core/job_progress.h"
+#include "core/manifest.h"
 
 namespace orv {
 

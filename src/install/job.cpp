@@ -71,9 +71,9 @@ JobResult update(JobInputs& in, bool verify) {
   in.state.profile = m.profile;
   (void)save_install_state(in.state, in.config.install_dir);
   if (!kept.empty()) {
-    r.status = StatusNote{"Updated. Kept your edits to " + join_texts(kept, ", ") +
-                              "; the new defaults are next to them as .new",
-                          note_colour::caveat};
+    r.status = StatusNote{
+        "Updated. Kept your edits to " + join_texts(kept, ", ") + "; the new defaults are next to them as .new",
+        note_colour::caveat};
   } else {
     r.status = StatusNote{"Orvandel " + m.version + " is ready.", note_colour::success};
   }

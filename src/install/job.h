@@ -10,13 +10,13 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
 #include "core/config.h"
 #include "core/install_state.h"
+#include "core/job_progress.h"
 #include "core/locks.h"
 #include "core/manifest.h"
-#include "base/result.h"
 #include "core/status_note.h"
-#include "core/job_progress.h"
 #include "install/plan.h"
 
 namespace orv {

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "build_config.h"
 #include "base/utf8.h"
+#include "build_config.h"
 #include "install/download.h"
 #include "install/zip_reader.h"
 #include "platform/child_process.h"

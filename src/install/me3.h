@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
 #include "base/result.h"
+#include "core/config.h"
 #include "core/job_progress.h"
 
 namespace orv {

@@ -1,7 +1,7 @@
 #include "install/path_rewrite.h"
 
-#include "base/files.h"
 #include "base/ascii.h"
+#include "base/files.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/paths.h"
@@ -60,10 +60,8 @@ std::string replace_separators(std::string_view path_text, std::string_view sepa
   std::string out;
   out.reserve(path_text.size());
   for (char c : path_text) {
-    if (c == '\\' || c == '/')
-      out += separator;
-    else
-      out += c;
+    if (c == '\\' || c == '/') out += separator;
+    else out += c;
   }
   return out;
 }

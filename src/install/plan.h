@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/install_state.h"
-#include "core/manifest.h"
 #include "core/job_progress.h"
+#include "core/manifest.h"
 
 namespace orv {
 

@@ -9,9 +9,9 @@
 #include "base/files.h"
 #include "base/join.h"
 #include "base/utf8.h"
+#include "core/display_text.h"
 #include "core/locks.h"
 #include "core/paths.h"
-#include "core/display_text.h"
 #include "core/toml_edit.h"
 #include "install/download.h"
 #include "install/install_lock.h"
@@ -98,10 +98,9 @@ Result<RelocateOutcome> start_fresh(const LauncherConfig& config, const InstallS
   if (MaybeError e = save_install_location(config.launcher_dir, new_dir)) return err(*e);
   RelocateOutcome out;
   out.new_dir = new_dir;
-  out.message = state.components.empty()
-                    ? "Install location is now " + path_text(new_dir) + "."
-                    : "Install location is now " + path_text(new_dir) + ". The old files are still in " +
-                          path_text(old_dir) + ".";
+  out.message = state.components.empty() ? "Install location is now " + path_text(new_dir) + "."
+                                         : "Install location is now " + path_text(new_dir) +
+                                               ". The old files are still in " + path_text(old_dir) + ".";
   return out;
 }
 
@@ -140,8 +139,7 @@ bool copy_is_right(const Copied& c, const fs::path& staging) {
 // plan's order is the one reported. None when all are right.
 std::optional<std::size_t> first_wrong_copy(const std::vector<Copied>& copied, const fs::path& staging,
                                             const JobProgressRef& progress) {
-  const std::size_t workers =
-      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   std::vector<char> right(copied.size(), 0);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
@@ -258,10 +256,9 @@ MaybeError rename_into_place(const MovePlan& plan, const JobProgressRef& progres
   start_progress_phase(progress, "Moving install", "", 0);
   for (const std::string& entry : plan.entries) {
     start_progress_phase(progress, "Moving install", entry, 0);
-    const std::error_code ec =
-        entry == STATE_FOLDER ? move_state_folder(plan.install_dir, plan.target, world)
-                              : platform::rename_no_replace(*entry_path(plan.install_dir, entry),
-                                                            *entry_path(plan.target, entry));
+    const std::error_code ec = entry == STATE_FOLDER ? move_state_folder(plan.install_dir, plan.target, world)
+                                                     : platform::rename_no_replace(*entry_path(plan.install_dir, entry),
+                                                                                   *entry_path(plan.target, entry));
     if (ec) return "Could not move " + entry + ": " + os_text(ec) + " (is the game still running?)";
     world.step("moved " + entry);
   }
@@ -437,10 +434,8 @@ std::vector<std::string> remove_old_entries(const MovePlan& plan, InstallLock* l
     if (!p || !platform::entry_exists(*p)) return;
     // The last guard: never an entry that is, or holds, the new install.
     if (lies_within(plan.target, *p)) return;
-    if (entry == STATE_FOLDER && lock && lock->held())
-      (void)remove_state_folder(plan.install_dir, *lock);
-    else
-      remove_path(*p);
+    if (entry == STATE_FOLDER && lock && lock->held()) (void)remove_state_folder(plan.install_dir, *lock);
+    else remove_path(*p);
     if (platform::entry_exists(*p)) left.push_back(entry);
   };
   // The state folder, with the lock file that keeps other writers out, goes last.
@@ -455,8 +450,7 @@ Result<std::optional<SettledMove>> settle_interrupted_move(const fs::path& launc
   if (!record) return std::optional<SettledMove>();
   World world;
   world.at_step = hooks.at_step;
-  const bool committed =
-      same_folder(resolve_config(launcher_dir, read_settings(launcher_dir)).install_dir, record->to);
+  const bool committed = same_folder(resolve_config(launcher_dir, read_settings(launcher_dir)).install_dir, record->to);
   std::optional<InstallLock> lock;
   if (platform::entry_exists(record->from / STATE_FOLDER)) {
     Result<InstallLock> taken = lock_install(record->from);
@@ -501,13 +495,12 @@ std::optional<RelocateOutcome> outcome_of_finished_move(const SettledMove& settl
 MaybeError check_install_location_unchanged(const LauncherConfig& config) {
   const fs::path named = resolve_config(config.launcher_dir, read_settings(config.launcher_dir)).install_dir;
   if (same_folder(named, config.install_dir)) return std::nullopt;
-  return "The settings now name " + path_text(named) +
-         " as the install folder. Restart the launcher, then try again.";
+  return "The settings now name " + path_text(named) + " as the install folder. Restart the launcher, then try again.";
 }
 
 Result<RelocateOutcome> relocate_install(const LauncherConfig& config, const InstallState& given_state,
-                                         const fs::path& new_dir, bool fresh, bool copy,
-                                         const JobProgressRef& progress, const RelocateHooks& hooks) {
+                                         const fs::path& new_dir, bool fresh, bool copy, const JobProgressRef& progress,
+                                         const RelocateHooks& hooks) {
   const World world = ask_world(hooks);
   if (world.game_running) return err("Close Nightreign before changing the install location.");
   if (MaybeError bad = check_launcher_folder(config.launcher_dir)) return err(*bad);

@@ -45,8 +45,8 @@ struct RelocateHooks {
 };
 
 Result<RelocateOutcome> relocate_install(const LauncherConfig& config, const InstallState& state,
-                                         const fs::path& new_dir, bool fresh, bool copy,
-                                         const JobProgressRef& progress, const RelocateHooks& hooks = {});
+                                         const fs::path& new_dir, bool fresh, bool copy, const JobProgressRef& progress,
+                                         const RelocateHooks& hooks = {});
 
 // Removes a folder with everything in it, or a file; a link is removed as a link, never
 // followed. Errors are ignored.

@@ -121,8 +121,7 @@ std::optional<std::string> check_relocation_target(const fs::path& install_dir, 
   // Decided on what the paths resolve to, not on their text alone: ".." and links, and on
   // Windows trailing dots, short names and drive letters mapped onto folders, are other
   // spellings of the same place.
-  if (same_folder(target, install_dir))
-    return std::string("That is already the install location.");
+  if (same_folder(target, install_dir)) return std::string("That is already the install location.");
   for (const std::string& entry : entries) {
     const std::optional<fs::path> inside_install = entry_path(install_dir, entry);
     const std::optional<fs::path> inside_target = entry_path(target, entry);

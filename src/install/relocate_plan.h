@@ -59,7 +59,7 @@ inline constexpr const char* MOVE_STAGING_NAME = ".orvandel-moving";
 
 // The fixed names of an install, in the order they are considered.
 inline constexpr const char* INSTALL_FIXED_ENTRIES[] = {".orvandel", "mod", "natives", "save-backups",
-                                                       "orvandel-custom-save.me3"};
+                                                        "orvandel-custom-save.me3"};
 
 // The folder the install is to occupy when the player picks `chosen`: the folder itself
 // when it cannot be listed, is empty, already holds an install or is the launcher's

@@ -2,12 +2,12 @@
 
 #include <thread>
 
+#include "base/join.h"
+#include "base/utf8.h"
 #include "core/fetch.h"
 #include "core/http_client.h"
-#include "install/holder_queries.h"
-#include "base/utf8.h"
-#include "base/join.h"
 #include "install/download.h"
+#include "install/holder_queries.h"
 #include "platform/file_write.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
@@ -84,8 +84,9 @@ std::string launcher_replace_error(const fs::path& exe, const LauncherReplaceFai
     text = "Couldn't replace the launcher: " + path + " is in use by " + join_texts(holders, " and ") +
            ". Close it, then press Update launcher again.";
   } else if (folder_writable && platform::is_in_use_error(failure.error)) {
-    text = "Couldn't replace the launcher: " + path + " is in use by another program, maybe your antivirus checking it (" +
-           error + "). Wait a minute and press Update launcher again, or download the launcher again.";
+    text = "Couldn't replace the launcher: " + path +
+           " is in use by another program, maybe your antivirus checking it (" + error +
+           "). Wait a minute and press Update launcher again, or download the launcher again.";
   } else if (folder_writable) {
     text = "Couldn't replace the launcher (" + path + "): " + error + ". Download the launcher again.";
   } else {

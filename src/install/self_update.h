@@ -12,9 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/manifest.h"
 #include "base/result.h"
 #include "core/job_progress.h"
+#include "core/manifest.h"
 
 namespace orv {
 
@@ -29,7 +29,7 @@ std::vector<fs::path> old_exe_names(const fs::path& exe);
 bool folder_write_test(const fs::path& folder);
 
 struct LauncherReplaceFailure {
-  fs::path path;                   // the file that could not be moved or removed
+  fs::path path;  // the file that could not be moved or removed
   std::error_code error;
   std::optional<fs::path> left_as;  // where the old launcher stayed when it could not be put back
 };
@@ -40,9 +40,8 @@ std::string launcher_replace_error(const fs::path& exe, const LauncherReplaceFai
 bool cleanup_old_launchers(const fs::path& exe);
 // Retries the clean-up after 2, 5 and 15 s (the waits can be given for tests).
 void cleanup_old_exe_thread(const fs::path& exe,
-                            std::vector<std::chrono::milliseconds> waits = {std::chrono::seconds(2),
-                                                                            std::chrono::seconds(5),
-                                                                            std::chrono::seconds(15)});
+                            std::vector<std::chrono::milliseconds> waits = {
+                                std::chrono::seconds(2), std::chrono::seconds(5), std::chrono::seconds(15)});
 // Starts cleanup_old_exe_thread on a detached thread.
 void start_cleanup_old_exe_thread(const fs::path& exe);
 

@@ -65,8 +65,7 @@ UninstallPrompt prepare_uninstall_prompt(const fs::path& install_dir, const Inst
 }
 
 Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallState& given_state, bool purge_backups,
-                                   bool remove_launcher, const JobProgressRef& progress,
-                                   const UninstallHooks& hooks) {
+                                   bool remove_launcher, const JobProgressRef& progress, const UninstallHooks& hooks) {
   const bool game = hooks.game_running ? hooks.game_running() : game_running();
   if (game) return err("Close Nightreign before uninstalling.");
   const fs::path& install_dir = config.install_dir;
@@ -135,12 +134,9 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
     if (!remove_launcher) {
       if (MaybeError e = save_choices()) return err(*e);
     }
-    const std::optional<std::string> keep =
-        remove_launcher ? std::nullopt : std::optional<std::string>("state.json");
-    if (lock)
-      (void)remove_state_folder(install_dir, *lock, keep);
-    else if (remove_launcher)
-      remove_path(state_folder);
+    const std::optional<std::string> keep = remove_launcher ? std::nullopt : std::optional<std::string>("state.json");
+    if (lock) (void)remove_state_folder(install_dir, *lock, keep);
+    else if (remove_launcher) remove_path(state_folder);
     const std::optional<std::vector<platform::FolderEntry>> rest = platform::list_folder(state_folder);
     if (remove_launcher ? platform::entry_exists(state_folder) : (rest && rest->size() > 1)) {
       left.push_back(".orvandel");

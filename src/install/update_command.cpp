@@ -4,14 +4,13 @@
 #include <map>
 #include <string_view>
 
-
+#include "base/utf8.h"
 #include "build_config.h"
 #include "core/cli.h"
 #include "core/fetch.h"
 #include "core/install_state.h"
-#include "install/holder_queries.h"
-#include "base/utf8.h"
 #include "core/version.h"
+#include "install/holder_queries.h"
 #include "install/install_lock.h"
 #include "install/installer.h"
 #include "install/job.h"
@@ -84,7 +83,8 @@ int run_update_command(const LauncherConfig& config, bool verify,
   bool any_done = false;
   for (const std::string& id : sort_component_names_core_first(ids)) {
     const Component* c = by_id.at(id);
-    Result<InstallOutcome> done = install_component(config.install_dir, config.manifest_url, *c, state, verify, progress);
+    Result<InstallOutcome> done =
+        install_component(config.install_dir, config.manifest_url, *c, state, verify, progress);
     if (!done) {
       // The records of the components before it are kept.
       if (any_done) (void)save_install_state(state, config.install_dir);
@@ -92,7 +92,8 @@ int run_update_command(const LauncherConfig& config, bool verify,
       return 1;
     }
     any_done = true;
-    print(id + ": " + std::to_string(done->files_placed) + " files updated, kept edits: " + quoted_list(done->kept_edits));
+    print(id + ": " + std::to_string(done->files_placed) +
+          " files updated, kept edits: " + quoted_list(done->kept_edits));
   }
 
   state.release = m.version;

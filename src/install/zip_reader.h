@@ -4,18 +4,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "base/result.h"
-
-#include <span>
 
 namespace orv {
 
 namespace fs = std::filesystem;
 
 struct ZipEntryInfo {
-  std::string raw_name;      // the stored name's bytes, up to the first NUL
+  std::string raw_name;       // the stored name's bytes, up to the first NUL
   bool name_has_nul = false;  // the stored name held a NUL before its end
   std::uint64_t size = 0;     // uncompressed size
 };

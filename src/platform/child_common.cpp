@@ -24,5 +24,4 @@ std::string quote_windows_arg(const std::string& arg) {
   return out;
 }
 
-
 }  // namespace orv::platform

@@ -16,14 +16,14 @@ namespace orv::platform {
 namespace fs = std::filesystem;
 
 struct ChildOptions {
-  fs::path program;                 // a full path, or a bare name searched on PATH
-  std::vector<std::string> args;    // the arguments after the program, UTF-8
+  fs::path program;               // a full path, or a bare name searched on PATH
+  std::vector<std::string> args;  // the arguments after the program, UTF-8
   std::optional<fs::path> cwd;
-  bool no_window = false;           // Windows: CREATE_NO_WINDOW
-  bool detached = false;            // outlives us: own session / DETACHED_PROCESS
+  bool no_window = false;               // Windows: CREATE_NO_WINDOW
+  bool detached = false;                // outlives us: own session / DETACHED_PROCESS
   std::optional<fs::path> stdout_file;  // created or truncated; else inherited (or null when detached)
   std::optional<fs::path> stderr_file;
-  bool null_output = false;         // stdout / stderr without a file go to the null device
+  bool null_output = false;  // stdout / stderr without a file go to the null device
 };
 
 class ChildProcess {
@@ -35,7 +35,7 @@ class ChildProcess {
   ~ChildProcess();  // does not wait or kill; the child lives on
 
   std::uint32_t pid() const;
-  std::optional<int> try_wait();                            // the exit code once it has ended
+  std::optional<int> try_wait();                           // the exit code once it has ended
   std::optional<int> wait_for(std::chrono::milliseconds);  // none on time-out
   int wait();
   bool kill();

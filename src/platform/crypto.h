@@ -66,7 +66,7 @@ class Aes128CbcDecryption {
 
 // Raw CBC without padding; the data length must be a multiple of 16.
 Result<std::vector<std::uint8_t>> aes128_cbc(bool encrypt, std::span<const std::uint8_t> key,
-                                          std::span<const std::uint8_t> iv, std::span<const std::uint8_t> data);
+                                             std::span<const std::uint8_t> iv, std::span<const std::uint8_t> data);
 inline Result<std::vector<std::uint8_t>> aes128_cbc_decrypt(std::span<const std::uint8_t> key,
                                                             std::span<const std::uint8_t> iv,
                                                             std::span<const std::uint8_t> data) {

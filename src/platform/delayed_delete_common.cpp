@@ -7,8 +7,7 @@ std::string variable_name(std::size_t n) { return "ORVANDEL_DELETE_" + std::to_s
 }  // namespace
 
 std::string delayed_delete_command_line(std::size_t file_count, int pause_seconds) {
-  std::string line =
-      "/D /V:OFF /C \"\"%ORVANDEL_PING%\" -n " + std::to_string(pause_seconds + 1) + " 127.0.0.1 >nul";
+  std::string line = "/D /V:OFF /C \"\"%ORVANDEL_PING%\" -n " + std::to_string(pause_seconds + 1) + " 127.0.0.1 >nul";
   for (std::size_t n = 1; n <= file_count; ++n) line += " & del /f /q \"%" + variable_name(n) + "%\" 2>nul";
   line += "\"";
   return line;

@@ -1,6 +1,6 @@
-#include "platform/file_lock.h"
-
 #include <utility>
+
+#include "platform/file_lock.h"
 
 namespace orv::platform {
 

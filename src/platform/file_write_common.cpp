@@ -1,9 +1,8 @@
-#include "platform/file_write.h"
-
 #include <thread>
 
 #include "base/utf8.h"
 #include "platform/file_tree.h"
+#include "platform/file_write.h"
 #include "platform/fs_ops.h"
 
 namespace orv::platform {

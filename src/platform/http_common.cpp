@@ -1,10 +1,10 @@
 // The parts of the HTTP client that are the same on every system.
-#include <zlib.h>
+#include "platform/http_common.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "platform/http_common.h"
+#include <zlib.h>
 
 #include "base/ascii.h"
 
@@ -33,8 +33,7 @@ namespace {
 // The scheme of an absolute address, in lower case ("" for a relative one).
 std::string scheme_of(std::string_view url) {
   auto colon = url.find(':');
-  if (colon == std::string_view::npos || url.substr(0, colon).find_first_of("/?#") != std::string_view::npos)
-    return {};
+  if (colon == std::string_view::npos || url.substr(0, colon).find_first_of("/?#") != std::string_view::npos) return {};
   return ascii_lower(url.substr(0, colon));
 }
 

@@ -10,8 +10,8 @@
 namespace orv::platform {
 
 struct ProcessEntry {
-  std::string name;                              // the executable's file name
-  std::optional<std::filesystem::path> path;     // its full path, when the process can be queried
+  std::string name;                           // the executable's file name
+  std::optional<std::filesystem::path> path;  // its full path, when the process can be queried
   std::uint32_t pid = 0;
   bool operator==(const ProcessEntry&) const = default;
 };

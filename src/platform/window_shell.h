@@ -16,11 +16,11 @@ namespace orv::platform {
 struct WindowOptions {
   std::string title = "Orvandel";
   std::string app_id = "Orvandel";
-  int width = 1040;       // inner size in points
+  int width = 1040;  // inner size in points
   int height = 620;
   bool resizable = false;
   bool decorated = false;
-  int icon_width = 0;     // RGBA icon, straight alpha; none when empty
+  int icon_width = 0;  // RGBA icon, straight alpha; none when empty
   int icon_height = 0;
   std::vector<std::uint8_t> icon_rgba;
 };

@@ -10,8 +10,8 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "build_config.h"
-#include "core/paths.h"
 #include "core/display_text.h"
+#include "core/paths.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
@@ -31,10 +31,18 @@ constexpr std::uint64_t kUnixEpoch = 116444736000000000ull;
 constexpr std::uint64_t kSessionScanTail = 1'048'576;
 
 constexpr std::array<const char*, 13> kExtraLogs = {
-    "seed-selection-log.jsonl", "seed-filter-pool-log.jsonl", "seed-orchestrator-log.jsonl",
-    "seed-boss-log.jsonl",      "seed-tick-log.jsonl",        "seed-apply-log.jsonl",
-    "don-depth-log.jsonl",      "don-ui-log.jsonl",           "session-diag-log.jsonl",
-    "flag-events.log",          "ai-debug.log",               "sound-debug.log",
+    "seed-selection-log.jsonl",
+    "seed-filter-pool-log.jsonl",
+    "seed-orchestrator-log.jsonl",
+    "seed-boss-log.jsonl",
+    "seed-tick-log.jsonl",
+    "seed-apply-log.jsonl",
+    "don-depth-log.jsonl",
+    "don-ui-log.jsonl",
+    "session-diag-log.jsonl",
+    "flag-events.log",
+    "ai-debug.log",
+    "sound-debug.log",
     "hot-reload.log",
 };
 

@@ -18,9 +18,9 @@ namespace orv {
 // The newest crash folder of the mod.
 struct CrashInfo {
   fs::path folder;
-  std::string kind = "exception";    // report.json's "kind"; "hang" is a freeze
-  std::optional<FileTime> time;      // report.json's modification time
-  bool in_session = false;           // written during the last game session
+  std::string kind = "exception";     // report.json's "kind"; "hang" is a freeze
+  std::optional<FileTime> time;       // report.json's modification time
+  bool in_session = false;            // written during the last game session
   std::optional<FoundFile> minidump;  // the memory snapshot chosen for it
   bool operator==(const CrashInfo&) const = default;
 };

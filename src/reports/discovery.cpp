@@ -5,8 +5,8 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "core/paths.h"
 #include "core/display_text.h"
+#include "core/paths.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
 #include "platform/shared_file.h"
@@ -155,7 +155,9 @@ std::optional<std::string> file_stem_string(const fs::path& path) {
 
 std::optional<FileTime> file_modified_time(const fs::path& path) { return platform::file_write_time(path); }
 
-nlohmann::json log_file_info(std::optional<FileTime> time) { return log_file_info(time, platform::system_time_precise()); }
+nlohmann::json log_file_info(std::optional<FileTime> time) {
+  return log_file_info(time, platform::system_time_precise());
+}
 
 nlohmann::json log_file_info(std::optional<FileTime> time, FileTime now) {
   if (!time) return nullptr;

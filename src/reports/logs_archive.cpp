@@ -52,7 +52,8 @@ Result<std::uint64_t> send_logs(const std::filesystem::path& install_dir, const 
   if (!answer) return err(answer.error());
   const int status = answer->status();
   if (status >= 200 && status <= 299) return size;
-  return err(fmt::format("the server refused the logs (HTTP {}{})", status, server_error_text(answer_body_text(*answer))));
+  return err(
+      fmt::format("the server refused the logs (HTTP {}{})", status, server_error_text(answer_body_text(*answer))));
 }
 
 }  // namespace orv

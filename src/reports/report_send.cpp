@@ -1,14 +1,13 @@
 #include "reports/report_send.h"
 
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/files.h"
 #include "base/utf8.h"
 #include "core/debug_form.h"
-#include "core/http_client.h"
 #include "core/display_text.h"
+#include "core/http_client.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
 #include "platform/known_folders.h"
@@ -77,14 +76,16 @@ Result<ReportSent> send_bug_report(const fs::path& install_dir, const std::strin
   if (!tmp_dir) return err(tmp_dir.error());
   const fs::path tmp = *tmp_dir / fmt::format("orvandel-bug-report-{}.zip", platform::current_pid());
   RemoveAtEnd cleanup{tmp};
-  if (auto e = write_report_zip_file(tmp, contents, options, build_scrubber(install_dir), state, timings)) return err(*e);
+  if (auto e = write_report_zip_file(tmp, contents, options, build_scrubber(install_dir), state, timings))
+    return err(*e);
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(tmp, ec);
   if (ec) return err(platform::os_error_text(ec));
   if (size > timings.report_send_limit)
-    return err(fmt::format("This report is {}, and at most {} can be sent. Save the zip to your Desktop and send it to "
-                           "Brannoc another way.",
-                           format_size(size), format_size(timings.report_send_limit)));
+    return err(
+        fmt::format("This report is {}, and at most {} can be sent. Save the zip to your Desktop and send it to "
+                    "Brannoc another way.",
+                    format_size(size), format_size(timings.report_send_limit)));
   auto bytes = read_file(tmp);
   if (!bytes) return err(bytes.error().text());
   platform::HttpSettings settings = client_settings(RequestKind::BugReport);
@@ -138,8 +139,7 @@ void bug_report_thread(BugReportJob job) {
     const fs::path path = report_desktop_dir() / saved_report_name(platform::system_time_now());
     if (auto e = save_report_zip(path, job.install_dir, job.contents, job.options, job.state, job.timings))
       outcome = ReportFailed{*e};
-    else
-      outcome = ReportSaved{path};
+    else outcome = ReportSaved{path};
   }
   job.slot.set(std::move(outcome));
   if (job.request_repaint) job.request_repaint();

@@ -40,7 +40,8 @@ std::string debug_sent(const ReportSent& sent);
 
 // Writes the archive through `path` + ".tmp"; on any failure neither is left behind.
 MaybeError write_report_zip_file(const fs::path& path, const ReportContents& contents, const ReportOptions& options,
-                                 const Scrubber& scrubber, const InstallState& state, const ReportTimings& timings = {});
+                                 const Scrubber& scrubber, const InstallState& state,
+                                 const ReportTimings& timings = {});
 MaybeError save_report_zip(const fs::path& path, const fs::path& install_dir, const ReportContents& contents,
                            const ReportOptions& options, const InstallState& state, const ReportTimings& timings = {});
 Result<ReportSent> send_bug_report(const fs::path& install_dir, const std::string& manifest_url,

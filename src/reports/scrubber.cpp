@@ -123,9 +123,7 @@ struct ByteCounts {
     for (std::size_t i = 0; i < text.size(); i += 61) ++count[static_cast<unsigned char>(text[i])];
   }
   // A letter counts in both cases, as the search looks for both.
-  std::uint32_t of(unsigned char c) const {
-    return is_letter(c) ? count[c | 0x20] + count[c & ~0x20u] : count[c];
-  }
+  std::uint32_t of(unsigned char c) const { return is_letter(c) ? count[c | 0x20] + count[c & ~0x20u] : count[c]; }
   std::uint32_t count[256] = {};
 };
 
@@ -134,7 +132,9 @@ struct ByteCounts {
 class NeedleScan {
  public:
   NeedleScan(std::string_view text, std::string_view needle_lower, const ByteCounts& counts)
-      : t_(text), needle_(needle_lower), anchor_(pick_anchor(needle_lower, counts)),
+      : t_(text),
+        needle_(needle_lower),
+        anchor_(pick_anchor(needle_lower, counts)),
         bytes_(text, needle_lower[anchor_], upper_of(needle_lower[anchor_])) {}
   // The first occurrence starting at or after `from`, or NONE.
   std::size_t find(std::size_t from) {

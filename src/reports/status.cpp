@@ -11,9 +11,7 @@
 
 namespace orv {
 
-bool is_tunnel_down_status(int code) {
-  return code == 502 || code == 503 || code == 521 || code == 523 || code == 530;
-}
+bool is_tunnel_down_status(int code) { return code == 502 || code == 503 || code == 521 || code == 523 || code == 530; }
 
 ServerStatus status_from_answer(int code, std::chrono::nanoseconds elapsed) {
   if (is_tunnel_down_status(code)) return ServerStatus::down(fmt::format("tunnel up, server down ({})", code));

@@ -112,7 +112,8 @@ MaybeError ZipWriter::begin_entry(std::string_view name, ZipMethod method, bool 
   info.dosDate = kDosEpoch;
   const std::string entry(name);
   // Bit 11: the name is UTF-8 (only needed, and only set, when it is not plain ASCII).
-  const bool ascii = std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii =
+      std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const int deflate = method == ZipMethod::Deflate;
   int rc = zipOpenNewFileInZip4_64(impl_->zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                    deflate ? Z_DEFLATED : 0, deflate ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS,

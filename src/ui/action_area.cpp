@@ -4,13 +4,13 @@
 #include <cmath>
 #include <system_error>
 
-#include "core/display_text.h"
 #include "base/utf8.h"
+#include "core/display_text.h"
 #include "install/drive.h"
 #include "platform/env.h"
+#include "ui/pages/status_strip.h"
 #include "ui/theme/hit_region.h"
 #include "ui/theme/painters.h"
-#include "ui/pages/status_strip.h"
 #include "ui/theme/text_layout.h"
 #include "ui/theme/widgets.h"
 
@@ -145,8 +145,8 @@ ActionInputs action_inputs(const LauncherApp& app, const std::optional<std::stri
   return in;
 }
 
-UiRequest action_area(LauncherApp& app, GuiContext& ctx, const ColumnRect& area, float button_left,
-                      float button_right, const std::optional<std::string>& drive_warning) {
+UiRequest action_area(LauncherApp& app, GuiContext& ctx, const ColumnRect& area, float button_left, float button_right,
+                      const std::optional<std::string>& drive_warning) {
   UiRequest request;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ActionInputs in = action_inputs(app, drive_warning);
@@ -159,9 +159,7 @@ UiRequest action_area(LauncherApp& app, GuiContext& ctx, const ColumnRect& area,
 
   // 2. The left column.
   switch (pick_left_column(in)) {
-    case LeftColumn::Progress:
-      progress_column(dl, in.progress, L, R, T, B, t);
-      break;
+    case LeftColumn::Progress: progress_column(dl, in.progress, L, R, T, B, t); break;
     case LeftColumn::Status:
       status_text_with_copy(app.pages.copied_at, ctx, ImVec2(L, T + 10.f), ImVec2(R, B - 10.f), app.status->text,
                             note_colour(*app.status));
@@ -170,8 +168,8 @@ UiRequest action_area(LauncherApp& app, GuiContext& ctx, const ColumnRect& area,
       merge_request(request, drive_warning_column(app, dl, *drive_warning, L, R, T, B));
       break;
     case LeftColumn::Offline:
-      status_text_with_copy(app.pages.copied_at, ctx, ImVec2(L, T + 10.f), ImVec2(R, B - 10.f), offline_text(*in.check_error),
-                            TEXT_MUTED);
+      status_text_with_copy(app.pages.copied_at, ctx, ImVec2(L, T + 10.f), ImVec2(R, B - 10.f),
+                            offline_text(*in.check_error), TEXT_MUTED);
       break;
     case LeftColumn::Hint: {
       const LaidOutText hint = layout_text(ACTION_HINT, FontId{12.5f, Family::Proportional}, TEXT_MUTED);

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "ui/models/action_model.h"
 #include "ui/app.h"
 #include "ui/chrome.h"
+#include "ui/models/action_model.h"
 #include "ui/ui_request.h"
 
 namespace orv::ui {
@@ -17,7 +17,7 @@ ActionInputs action_inputs(const LauncherApp& app, const std::optional<std::stri
 
 // Draws the area (`area` is the whole band; the button spans `button_left`..`button_right`)
 // and returns what a click asks for.
-UiRequest action_area(LauncherApp& app, GuiContext& ctx, const ColumnRect& area, float button_left,
-                      float button_right, const std::optional<std::string>& drive_warning = std::nullopt);
+UiRequest action_area(LauncherApp& app, GuiContext& ctx, const ColumnRect& area, float button_left, float button_right,
+                      const std::optional<std::string>& drive_warning = std::nullopt);
 
 }  // namespace orv::ui

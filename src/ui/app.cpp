@@ -57,7 +57,8 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
   if (!demo) {
     // 11.1: an install that shares the launcher's folder with other files is offered a
     // folder of its own, once.
-    dialogs.own_folder_offer = own_folder_offer_for(state, config.install_dir, config.launcher_dir, platform::current_exe_path());
+    dialogs.own_folder_offer =
+        own_folder_offer_for(state, config.install_dir, config.launcher_dir, platform::current_exe_path());
     std::error_code ec;
     std::filesystem::create_directories(config.install_dir, ec);  // an error is ignored
     refresh_drive_kind();
@@ -108,15 +109,13 @@ void LauncherApp::take_demo_data(DemoData d) {
   if (now.time_since_epoch() >= std::chrono::seconds(180)) check.last = now - std::chrono::seconds(180);
 
   // Four sample seeds (Nightlord, pattern); --demo-seeds switches off those its word does not name.
-  const std::vector<SeedEntry> sample{{std::nullopt, 240, 6}, {std::nullopt, 1153, 9}, {std::nullopt, 216, 5},
-                                      {std::nullopt, 280, 7}};
+  const std::vector<SeedEntry> sample{
+      {std::nullopt, 240, 6}, {std::nullopt, 1153, 9}, {std::nullopt, 216, 5}, {std::nullopt, 280, 7}};
   seed_pool = sample;
   if (auto word = arg_value(args, "--demo-seeds")) {
     const std::string lower = ascii_lower(*word);
-    if (lower == "old")
-      seed_pool.reset();
-    else
-      state.seeds_off = nightlords_matching(sample, lower);
+    if (lower == "old") seed_pool.reset();
+    else state.seeds_off = nightlords_matching(sample, lower);
   }
 }
 
@@ -151,10 +150,8 @@ OtherLaunchersPrompt sample_launcher_prompt(const std::string& word) {
 SteamPrompt sample_steam_prompt(const std::string& word) {
   SteamPrompt p;
   p.last_probe = std::numeric_limits<double>::infinity();  // never re-checked
-  if (word == "starting")
-    p.state = SteamState::of(SteamStateKind::Starting);
-  else if (word == "login")
-    p.state = SteamState::of(SteamStateKind::NotLoggedIn);
+  if (word == "starting") p.state = SteamState::of(SteamStateKind::Starting);
+  else if (word == "login") p.state = SteamState::of(SteamStateKind::NotLoggedIn);
   else {
     p.state = SteamState::of(SteamStateKind::NotRunning);
     p.starting_steam = word == "started";
@@ -165,12 +162,9 @@ SteamPrompt sample_steam_prompt(const std::string& word) {
 
 Me3Prompt sample_me3_prompt(const std::string& word) {
   Me3Prompt p;
-  if (word == "update")
-    p.version = "0.10.1";
-  else if (word == "failed")
-    p.failure = "checksum mismatch, download corrupted";
-  else if (word == "old")
-    p.version = "0.9.0";
+  if (word == "update") p.version = "0.10.1";
+  else if (word == "failed") p.failure = "checksum mismatch, download corrupted";
+  else if (word == "old") p.version = "0.9.0";
   return p;
 }
 
@@ -195,7 +189,8 @@ SaveMigration sample_save_problem() {
 // is looked for over the whole command line, in this order.
 void LauncherApp::apply_preview_options() {
   if (auto folder = arg_value(args, "--offer-move")) preview_relocate(u8path(*folder));
-  if (has_arg(args, "--show-me3-prompt")) dialogs.me3_prompt = sample_me3_prompt(arg_value(args, "--show-me3-prompt").value_or(""));
+  if (has_arg(args, "--show-me3-prompt"))
+    dialogs.me3_prompt = sample_me3_prompt(arg_value(args, "--show-me3-prompt").value_or(""));
   if (has_arg(args, "--show-launcher-prompt"))
     dialogs.launcher_prompt = sample_launcher_prompt(arg_value(args, "--show-launcher-prompt").value_or(""));
   if (has_arg(args, "--show-steam-prompt"))
@@ -209,10 +204,8 @@ void LauncherApp::apply_preview_options() {
 
 std::optional<std::filesystem::path> LauncherApp::me3_profile_path() const {
   std::string name;
-  if (manifest && !manifest->profile.empty())
-    name = manifest->profile;
-  else if (state.profile)
-    name = *state.profile;
+  if (manifest && !manifest->profile.empty()) name = manifest->profile;
+  else if (state.profile) name = *state.profile;
   if (name.empty()) return std::nullopt;
   return join_inside(config.install_dir, name);
 }
@@ -225,10 +218,8 @@ std::string LauncherApp::mod_save_name() const {
 
 void LauncherApp::prepare_start_over() {
   Result<StartOverPrompt> prompt = orv::prepare_start_over(game_running());
-  if (prompt)
-    dialogs.start_over_prompt = std::move(prompt.value());
-  else
-    status = StatusNote{prompt.error(), note_colour::error};
+  if (prompt) dialogs.start_over_prompt = std::move(prompt.value());
+  else status = StatusNote{prompt.error(), note_colour::error};
 }
 
 void LauncherApp::write_state() {
@@ -238,10 +229,8 @@ void LauncherApp::write_state() {
 
 void LauncherApp::list_save_candidates() {
   Result<SavePicker> picker = orv::list_save_candidates(mod_save_name(), state.save_override, state.skip_save_checks);
-  if (picker)
-    dialogs.save_picker = std::move(picker.value());
-  else
-    status = StatusNote{picker.error(), note_colour::caveat};
+  if (picker) dialogs.save_picker = std::move(picker.value());
+  else status = StatusNote{picker.error(), note_colour::caveat};
 }
 
 }  // namespace orv::ui

@@ -111,8 +111,7 @@ class LauncherApp final : public WindowApp {
   std::vector<std::string> args;
   // The system's folder picker (title, first folder → the picked folder). A test, with no
   // player to answer it, puts its own answer here.
-  std::function<std::optional<std::filesystem::path>(const std::string&,
-                                                     const std::optional<std::filesystem::path>&)>
+  std::function<std::optional<std::filesystem::path>(const std::string&, const std::optional<std::filesystem::path>&)>
       pick_folder;
 
   // Builds the object: theme, pictures, install state, progress, start page (and, outside

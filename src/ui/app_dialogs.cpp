@@ -3,23 +3,23 @@
 #include <cmath>
 
 #include "base/utf8.h"
+#include "core/config.h"
 #include "core/open.h"
 #include "game/save_format.h"
-#include "ui/app.h"
-#include "core/config.h"
 #include "platform/env.h"
+#include "ui/app.h"
 #include "ui/dialogs/bug_report_dialog.h"
 #include "ui/dialogs/change_location_dialog.h"
 #include "ui/dialogs/crash_consent_dialog.h"
-#include "ui/dialogs/logs_consent_dialog.h"
 #include "ui/dialogs/files_in_use_dialog.h"
 #include "ui/dialogs/launcher_update_dialog.h"
+#include "ui/dialogs/logs_consent_dialog.h"
 #include "ui/dialogs/me3_dialog.h"
+#include "ui/dialogs/own_folder_dialog.h"
 #include "ui/dialogs/save_picker_dialog.h"
 #include "ui/dialogs/save_problem_dialog.h"
 #include "ui/dialogs/start_over_dialog.h"
 #include "ui/dialogs/steam_dialog.h"
-#include "ui/dialogs/own_folder_dialog.h"
 #include "ui/dialogs/uninstall_dialog.h"
 #include "ui/options.h"
 #include "ui/theme/widgets.h"
@@ -60,28 +60,23 @@ void bug_report_frame(LauncherApp& app, GuiContext& ctx) {
       return;
     }
   }
-  const std::optional<BugReportAnswer> answer = bug_report_dialog(*app.dialogs.bug_report, bug_report_view(*app.dialogs.bug_report));
+  const std::optional<BugReportAnswer> answer =
+      bug_report_dialog(*app.dialogs.bug_report, bug_report_view(*app.dialogs.bug_report));
   if (!answer) return;
   switch (*answer) {
     case BugReportAnswer::Cancel:
-    case BugReportAnswer::Close:
-      app.dialogs.bug_report.reset();
-      return;
+    case BugReportAnswer::Close: app.dialogs.bug_report.reset(); return;
     case BugReportAnswer::Copy:
       if (app.dialogs.bug_report->sent) ctx.copy_text(app.dialogs.bug_report->sent->reference);
       return;
     case BugReportAnswer::Send:
-    case BugReportAnswer::Save:
-      app.start_bug_report(*answer == BugReportAnswer::Send);
-      return;
+    case BugReportAnswer::Save: app.start_bug_report(*answer == BugReportAnswer::Send); return;
   }
 }
 
 void answer_me3(LauncherApp& app, Me3DialogClick click, GuiContext& ctx) {
   switch (click) {
-    case Me3DialogClick::ReleasePage:
-      open_url(ME3_RELEASE_PAGE);
-      return;
+    case Me3DialogClick::ReleasePage: open_url(ME3_RELEASE_PAGE); return;
     case Me3DialogClick::Install:
       app.dialogs.me3_prompt.reset();
       app.start_job(job::InstallMe3{});
@@ -92,9 +87,7 @@ void answer_me3(LauncherApp& app, Me3DialogClick click, GuiContext& ctx) {
       app.write_state();
       app.play(ctx);
       return;
-    case Me3DialogClick::Cancel:
-      app.dialogs.me3_prompt.reset();
-      return;
+    case Me3DialogClick::Cancel: app.dialogs.me3_prompt.reset(); return;
   }
 }
 
@@ -117,9 +110,7 @@ void answer_steam(LauncherApp& app, SteamAnswer answer, GuiContext& ctx) {
       }
       return;
     }
-    case SteamAnswer::Cancel:
-      p.state.reset();
-      return;
+    case SteamAnswer::Cancel: p.state.reset(); return;
   }
 }
 
@@ -127,12 +118,8 @@ void answer_save_problem(LauncherApp& app, SaveProblemAnswer answer) {
   const SaveMigration migration = *app.dialogs.save_problem;
   const fs::path path = migration.problem ? migration.problem->path : fs::path();
   switch (answer) {
-    case SaveProblemAnswer::OpenFolder:
-      open_folder(path.parent_path());
-      return;
-    case SaveProblemAnswer::Cancel:
-      app.dialogs.save_problem.reset();
-      return;
+    case SaveProblemAnswer::OpenFolder: open_folder(path.parent_path()); return;
+    case SaveProblemAnswer::Cancel: app.dialogs.save_problem.reset(); return;
     case SaveProblemAnswer::Restore:
       app.dialogs.save_problem.reset();
       if (!app.demo) app.status = restore_from_backup(path);  // the sample never touches saves
@@ -151,18 +138,12 @@ void answer_save_picker(LauncherApp& app, const SavePickerClick& click) {
   if (!click.answer) return;
   std::optional<std::string> choice;
   switch (*click.answer) {
-    case SavePickerAnswer::OpenFolder:
-      open_folder(picker.folder);
-      return;
-    case SavePickerAnswer::Cancel:
-      app.dialogs.save_picker.reset();
-      return;
+    case SavePickerAnswer::OpenFolder: open_folder(picker.folder); return;
+    case SavePickerAnswer::Cancel: app.dialogs.save_picker.reset(); return;
     case SavePickerAnswer::Use:
       if (picker.selected && *picker.selected < picker.candidates.size()) choice = picker.candidates[*picker.selected];
       break;
-    case SavePickerAnswer::BackToModSave:
-      choice = picker.mod_save_name;
-      break;
+    case SavePickerAnswer::BackToModSave: choice = picker.mod_save_name; break;
   }
   if (!choice) return;
   const SavePicker done = std::move(picker);
@@ -193,8 +174,9 @@ void answer_start_over(LauncherApp& app, StartOverAnswer answer) {
     app.state.save_override.reset();
     app.write_state();
   }
-  app.status = StatusNote{"Your Orvandel save is now a copy of your vanilla save." + old_save_note(r.value().backup, ""),
-                          note_colour::success};
+  app.status =
+      StatusNote{"Your Orvandel save is now a copy of your vanilla save." + old_save_note(r.value().backup, ""),
+                 note_colour::success};
 }
 
 // The own-folder prompt's suggestion: the default install folder, when LOCALAPPDATA is set.
@@ -255,15 +237,9 @@ void answer_files_in_use(LauncherApp& app, FilesInUseAnswer answer) {
 void answer_launcher_update(LauncherApp& app, LauncherAnswer answer, GuiContext& ctx) {
   OtherLaunchersPrompt& p = *app.dialogs.launcher_prompt;
   switch (answer) {
-    case LauncherAnswer::Download:
-      open_url(launcher_download_url());
-      return;
-    case LauncherAnswer::Copy:
-      ctx.copy_text(p.failure.value_or(""));
-      return;
-    case LauncherAnswer::Close:
-      app.dialogs.launcher_prompt.reset();
-      return;
+    case LauncherAnswer::Download: open_url(launcher_download_url()); return;
+    case LauncherAnswer::Copy: ctx.copy_text(p.failure.value_or("")); return;
+    case LauncherAnswer::Close: app.dialogs.launcher_prompt.reset(); return;
     case LauncherAnswer::CloseThem:
       if (app.demo) return;
       if (const std::vector<CloseFailure> failures = close_programs(p.others); !failures.empty()) {
@@ -322,7 +298,8 @@ void LauncherApp::show_dialogs(GuiContext& ctx) {
   }
   if (dialogs.save_problem && dialogs.save_problem->problem && stack.begin("##save-problem-dialog", 480.f)) {
     bool skip = state.skip_save_checks;
-    const std::optional<SaveProblemAnswer> answer = save_problem_dialog(save_problem_view(*dialogs.save_problem->problem), skip);
+    const std::optional<SaveProblemAnswer> answer =
+        save_problem_dialog(save_problem_view(*dialogs.save_problem->problem), skip);
     if (skip != state.skip_save_checks) {
       state.skip_save_checks = skip;
       write_state();
@@ -345,7 +322,8 @@ void LauncherApp::show_dialogs(GuiContext& ctx) {
       answer_change_location(*this, *answer);
   }
   if (dialogs.uninstall_prompt && stack.begin("##uninstall-dialog", 480.f)) {
-    if (auto answer = uninstall_dialog(*dialogs.uninstall_prompt, uninstall_view(*dialogs.uninstall_prompt, mod_save_name(), is_busy())))
+    if (auto answer = uninstall_dialog(*dialogs.uninstall_prompt,
+                                       uninstall_view(*dialogs.uninstall_prompt, mod_save_name(), is_busy())))
       answer_uninstall(*this, *answer);
   }
   if (dialogs.start_over_prompt && stack.begin("##start-over-dialog", 480.f)) {

@@ -9,8 +9,8 @@
 namespace orv::ui {
 
 void LauncherApp::preview_relocate(const std::filesystem::path& chosen) {
-  dialogs.relocate_prompt =
-      preview_relocation(config.install_dir, config.launcher_dir, chosen, state, platform::current_exe_path(), manifest);
+  dialogs.relocate_prompt = preview_relocation(config.install_dir, config.launcher_dir, chosen, state,
+                                               platform::current_exe_path(), manifest);
 }
 
 void LauncherApp::choose_install_folder(const std::optional<std::filesystem::path>& first) {

@@ -2,9 +2,9 @@
 // job's result.
 #include <chrono>
 
+#include "base/utf8.h"
 #include "build_config.h"
 #include "core/display_text.h"
-#include "base/utf8.h"
 #include "core/version.h"
 #include "install/plan.h"
 #include "platform/child_process.h"

@@ -31,31 +31,20 @@ void LauncherApp::play(GuiContext& ctx) {
   request.me3 = installed_me3();
   PlayDecision d = orv::play(request);
   if (d.me3_detected) {
-    if (d.me3_exe)
-      me3 = Me3Info{*d.me3_exe, d.me3_version};
-    else
-      me3.reset();
+    if (d.me3_exe) me3 = Me3Info{*d.me3_exe, d.me3_version};
+    else me3.reset();
   }
   if (d.close_steam_dialog) dialogs.steam_prompt.state.reset();
   switch (d.step) {
-    case PlayStep::Nothing:
-      return;
-    case PlayStep::Me3Dialog:
-      dialogs.me3_prompt = Me3Prompt{d.me3_version, std::nullopt};
-      return;
-    case PlayStep::Note:
-      status = d.note;
-      return;
+    case PlayStep::Nothing: return;
+    case PlayStep::Me3Dialog: dialogs.me3_prompt = Me3Prompt{d.me3_version, std::nullopt}; return;
+    case PlayStep::Note: status = d.note; return;
     case PlayStep::SteamDialog:
       dialogs.steam_prompt.state = d.steam;
       dialogs.steam_prompt.last_probe = ctx.time();
       return;
-    case PlayStep::SaveProblemDialog:
-      dialogs.save_problem = std::move(d.migration);
-      return;
-    case PlayStep::Launch:
-      launch_via_me3(std::move(d.notes));
-      return;
+    case PlayStep::SaveProblemDialog: dialogs.save_problem = std::move(d.migration); return;
+    case PlayStep::Launch: launch_via_me3(std::move(d.notes)); return;
   }
 }
 

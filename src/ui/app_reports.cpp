@@ -1,17 +1,16 @@
 // The window's side of the reports: the crash-report upload at start (and after a consent),
 // gathering a bug report when the player opens the dialog, and its send or save thread.
-#include "ui/app.h"
-
 #include "reports/crash_upload.h"
 #include "reports/report_send.h"
+#include "ui/app.h"
 
 namespace orv::ui {
 
 void LauncherApp::start_crash_upload(GuiContext& ctx) {
   if (demo || state.crash_upload != true) return;
   if (list_crash_reports(config.install_dir).empty()) return;
-  start_crash_upload_thread(config.install_dir, config.manifest_url, state.crash_include_dump, background.crash_upload_result,
-                            ctx.repaint_handle());
+  start_crash_upload_thread(config.install_dir, config.manifest_url, state.crash_include_dump,
+                            background.crash_upload_result, ctx.repaint_handle());
 }
 
 void LauncherApp::prepare_bug_report() {

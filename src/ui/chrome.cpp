@@ -74,10 +74,8 @@ void title_strip(GuiContext& ctx, const WindowRect& w) {
       line(dl, ImVec2(b.cx - 5.f, cy), ImVec2(b.cx + 5.f, cy), 1.2f, c);
     }
     if (clicked) {
-      if (b.close)
-        ctx.close();
-      else
-        ctx.minimise();
+      if (b.close) ctx.close();
+      else ctx.minimise();
     }
   }
 }

@@ -56,7 +56,7 @@ struct OtherLaunchersPrompt {
 // Every modal dialog's record, in the order the frame shows them.
 struct Dialogs {
   std::optional<Me3Prompt> me3_prompt;
-  SteamPrompt steam_prompt;  // closed while its state is absent
+  SteamPrompt steam_prompt;                   // closed while its state is absent
   std::optional<SaveMigration> save_problem;  // the migration whose problem it shows
   std::optional<SavePicker> save_picker;
   std::optional<std::uint64_t> own_folder_offer;  // the install's size while the own-folder offer is open

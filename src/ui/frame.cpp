@@ -2,8 +2,12 @@
 #include <imgui.h>
 
 #include "base/utf8.h"
-#include "ui/app.h"
+#include "core/open.h"
+#include "game/save_folders.h"
+#include "game/start_over.h"
+#include "reports/crash_upload.h"
 #include "ui/action_area.h"
+#include "ui/app.h"
 #include "ui/backdrop.h"
 #include "ui/chrome.h"
 #include "ui/models/frame_rules.h"
@@ -11,10 +15,6 @@
 #include "ui/pages/news_page.h"
 #include "ui/pages/settings_page.h"
 #include "ui/pages/tools_page.h"
-#include "core/open.h"
-#include "game/save_folders.h"
-#include "game/start_over.h"
-#include "reports/crash_upload.h"
 #include "ui/render/screenshot.h"
 
 namespace orv::ui {
@@ -95,7 +95,8 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
     case UiRequestKind::OpenSaveFolder: open_folder(game_saves_root()); break;
     case UiRequestKind::OpenInstallFolder: open_folder(config.install_dir); break;
     case UiRequestKind::OpenConnectionLog:
-      status = notepad_note(open_in_notepad(connection_log_path(config.install_dir), NO_CONNECTION_LOG), NO_CONNECTION_LOG);
+      status =
+          notepad_note(open_in_notepad(connection_log_path(config.install_dir), NO_CONNECTION_LOG), NO_CONNECTION_LOG);
       break;
     case UiRequestKind::OpenModSettings:
       status = notepad_note(open_in_notepad(debug_settings_path(config.install_dir), NO_MOD_SETTINGS), NO_MOD_SETTINGS);
@@ -118,7 +119,8 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
 // The launch's outcome, once the game watch has reported.
 void LauncherApp::take_session_outcome(GuiContext& ctx) {
   if (!game.session) return;
-  SessionAction action = handle_game_session(*game.session, game.close_after_launch, ctx.time(), [] { return steam_state(); });
+  SessionAction action =
+      handle_game_session(*game.session, game.close_after_launch, ctx.time(), [] { return steam_state(); });
   if (!action.finished) return;
   game.session.reset();
   if (action.close_window) ctx.close();

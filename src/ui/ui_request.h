@@ -16,18 +16,18 @@ enum class UiRequestKind {
   ChooseInstallFolder,  // with `start_folder` when one is offered
   Verify,               // start_job_after_lock_check with verification on
   BackUpSave,
-  StartOver,            // prepare_start_over
+  StartOver,  // prepare_start_over
   OpenSaveFolder,
   OpenInstallFolder,
   OpenConnectionLog,
-  BugReport,            // prepare_bug_report
+  BugReport,  // prepare_bug_report
   OpenModSettings,
-  ListSaveCandidates,   // the save picker
-  OpenMe3Dialog,        // with `me3_version` when one was found
+  ListSaveCandidates,  // the save picker
+  OpenMe3Dialog,       // with `me3_version` when one was found
   PrepareUninstall,
-  OpenCrashReports,     // the install's crash-reports folder
-  CrashChoiceChanged,   // the state is written and the crash upload started
-  StateChanged,         // the state is written
+  OpenCrashReports,    // the install's crash-reports folder
+  CrashChoiceChanged,  // the state is written and the crash upload started
+  StateChanged,        // the state is written
 };
 
 struct UiRequest {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <chrono>
 
-#include "core/cli.h"
-#include "core/embedded.h"
+#include <gtest/gtest.h>
+
 #include "base/files.h"
 #include "base/utf8.h"
+#include "core/cli.h"
+#include "core/embedded.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
 #include "support/build_paths.h"
@@ -58,7 +58,8 @@ TEST(Entry, TheExecutableLoadsAtAnAddressTheSystemChooses) {
     return static_cast<unsigned>(static_cast<unsigned char>(b.at(at))) |
            static_cast<unsigned>(static_cast<unsigned char>(b.at(at + 1))) << 8;
   };
-  if (b.starts_with("\x7f" "ELF")) {
+  if (b.starts_with("\x7f"
+                    "ELF")) {
     EXPECT_EQ(u16(16), 3u) << "e_type: 2 is an executable fixed at its link address";
   } else {
     ASSERT_TRUE(b.starts_with("MZ"));
@@ -114,10 +115,8 @@ TEST(Entry, ToolMode) {
   auto ignored = launcher({"--tool", "log", "--write-icon"});
   EXPECT_EQ(ignored.exit_code, 1);
   EXPECT_EQ(ignored.out, cases[1].out);
-  if (old)
-    platform::set_env("LOCALAPPDATA", *old);
-  else
-    platform::unset_env("LOCALAPPDATA");
+  if (old) platform::set_env("LOCALAPPDATA", *old);
+  else platform::unset_env("LOCALAPPDATA");
 }
 
 }  // namespace orv

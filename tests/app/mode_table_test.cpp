@@ -1,8 +1,8 @@
 #include "app/mode_table.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 namespace orv {
 
@@ -10,10 +10,22 @@ namespace {
 
 // A fake table whose modes record which one ran.
 std::string ran;
-int mode_a(const Args&, const LauncherConfig&) { ran.assign(1, 'a'); return 10; }
-int mode_b(const Args&, const LauncherConfig&) { ran.assign(1, 'b'); return 11; }
-int mode_c(const Args&, const LauncherConfig&) { ran.assign(1, 'c'); return 12; }
-int mode_d(const Args&, const LauncherConfig&) { ran.assign(1, 'd'); return 13; }
+int mode_a(const Args&, const LauncherConfig&) {
+  ran.assign(1, 'a');
+  return 10;
+}
+int mode_b(const Args&, const LauncherConfig&) {
+  ran.assign(1, 'b');
+  return 11;
+}
+int mode_c(const Args&, const LauncherConfig&) {
+  ran.assign(1, 'c');
+  return 12;
+}
+int mode_d(const Args&, const LauncherConfig&) {
+  ran.assign(1, 'd');
+  return 13;
+}
 
 const std::vector<Mode> TABLE = {
     {"--tool", ModeValue::Required, mode_a},
@@ -40,13 +52,13 @@ TEST(ModeTable, FirstPresentModeInTableOrderWins) {
   const Case cases[] = {
       {{}, std::nullopt},
       {{"exe"}, std::nullopt},
-      {{"exe", "--tool"}, std::nullopt},                  // a required value is missing: skipped
-      {{"exe", "--tool", "--check-locks"}, "a"},          // the value may look like an option
-      {{"exe", "--check-locks", "--tool"}, "c"},          // --tool last: skipped, the next mode runs
-      {{"exe", "--update", "--check-locks"}, "c"},        // table order, not argument order
-      {{"exe", "--check-drive", "--update"}, "b"},        // checks a path named --update
-      {{"exe", "--check-drive"}, "b"},                    // an optional value may be absent
-      {{"exe", "--demo", "ready", "--update"}, "d"},      // start options name no mode
+      {{"exe", "--tool"}, std::nullopt},              // a required value is missing: skipped
+      {{"exe", "--tool", "--check-locks"}, "a"},      // the value may look like an option
+      {{"exe", "--check-locks", "--tool"}, "c"},      // --tool last: skipped, the next mode runs
+      {{"exe", "--update", "--check-locks"}, "c"},    // table order, not argument order
+      {{"exe", "--check-drive", "--update"}, "b"},    // checks a path named --update
+      {{"exe", "--check-drive"}, "b"},                // an optional value may be absent
+      {{"exe", "--demo", "ready", "--update"}, "d"},  // start options name no mode
       {{"exe", "--TOOL", "settings"}, std::nullopt},
   };
   for (const Case& c : cases) {

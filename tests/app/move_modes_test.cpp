@@ -1,9 +1,9 @@
 // --move-install and --uninstall, run through the launcher itself from a folder of its own.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <random>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "install/relocate_fixture.h"
 #include "platform/child_process.h"
@@ -86,8 +86,7 @@ TEST_F(MoveModes, Uninstall) {
   auto [code, out] = run({"--uninstall"});
   if (game_seen(out)) GTEST_SKIP() << out;
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(out, "Orvandel was removed. Your save backups are still in " + path_text(install / "save-backups") +
-                     ".\n");
+  EXPECT_EQ(out, "Orvandel was removed. Your save backups are still in " + path_text(install / "save-backups") + ".\n");
   EXPECT_TRUE(fs::exists(install / ".orvandel" / "state.json"));
   EXPECT_TRUE(fs::exists(exe));
 
@@ -118,8 +117,9 @@ TEST_F(MoveModes, AFolderThatCannotBeListedStopsACopy) {
   fs::permissions(install / "mod" / "sub", fs::perms::none);
   const auto before = full_tree(install / "natives");
   const fs::path target = tmp / "moved";
-  auto r = platform::run_capture("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", path_text(exe),
-                                             "--move-install", path_text(target), "--copy"},
+  auto r = platform::run_capture("setpriv",
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", path_text(exe), "--move-install",
+                                  path_text(target), "--copy"},
                                  std::chrono::seconds(60));
   fs::permissions(install / "mod" / "sub", fs::perms::owner_all);
   if (!r) GTEST_SKIP() << r.error();

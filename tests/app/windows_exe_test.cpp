@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <windows.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,8 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/files.h"
+#include <windows.h>
+
 #include "base/ascii.h"
+#include "base/files.h"
 #include "base/utf8.h"
 #include "core/embedded.h"
 #include "platform/child_process.h"
@@ -25,8 +25,8 @@
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
-#include "support/env_guard.h"
 #include "support/build_paths.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -44,14 +44,17 @@ std::string bytes_of(const fs::path& file) {
 class PeFile {
  public:
   explicit PeFile(const fs::path& file) : b_(bytes_of(file)) {}
-  bool valid() const { return b_.size() > 0x40 && b_.compare(0, 2, "MZ") == 0 && b_.compare(pe(), 4, std::string("PE\0\0", 4)) == 0; }
+  bool valid() const {
+    return b_.size() > 0x40 && b_.compare(0, 2, "MZ") == 0 && b_.compare(pe(), 4, std::string("PE\0\0", 4)) == 0;
+  }
   std::uint16_t subsystem() const { return u16(optional_header() + 68); }
   // The names of the DLLs in the import directory, lower-cased.
   std::vector<std::string> imported_dlls() const {
     std::vector<std::string> out;
     // PE32+: the data directories start 112 bytes into the optional header; the imports are the second.
     std::size_t at = offset_of(u32(optional_header() + 112 + 8));
-    for (; at + 20 <= b_.size() && u32(at + 12) != 0; at += 20) out.push_back(ascii_lower(text_at(offset_of(u32(at + 12)))));
+    for (; at + 20 <= b_.size() && u32(at + 12) != 0; at += 20)
+      out.push_back(ascii_lower(text_at(offset_of(u32(at + 12)))));
     return out;
   }
 
@@ -88,15 +91,16 @@ TEST(WindowsExe, IsAWindowedProgram) {
 // system folder. ntdll is mapped into every process by the system itself.
 TEST(WindowsExe, ImportsOnlyDllsWindowsTakesFromItsOwnFolder) {
   const std::set<std::string> known = {
-      "advapi32.dll", "clbcatq.dll", "combase.dll", "comdlg32.dll", "coml2.dll",    "difxapi.dll",  "gdi32.dll",
-      "gdiplus.dll",  "imagehlp.dll", "imm32.dll",  "kernel32.dll", "msctf.dll",    "msvcrt.dll",   "normaliz.dll",
-      "nsi.dll",      "ole32.dll",   "oleaut32.dll", "psapi.dll",   "rpcrt4.dll",   "sechost.dll",  "setupapi.dll",
-      "shcore.dll",   "shell32.dll", "shlwapi.dll", "user32.dll",   "wldap32.dll",  "ws2_32.dll",   "ntdll.dll"};
+      "advapi32.dll", "clbcatq.dll",  "combase.dll",  "comdlg32.dll", "coml2.dll",   "difxapi.dll", "gdi32.dll",
+      "gdiplus.dll",  "imagehlp.dll", "imm32.dll",    "kernel32.dll", "msctf.dll",   "msvcrt.dll",  "normaliz.dll",
+      "nsi.dll",      "ole32.dll",    "oleaut32.dll", "psapi.dll",    "rpcrt4.dll",  "sechost.dll", "setupapi.dll",
+      "shcore.dll",   "shell32.dll",  "shlwapi.dll",  "user32.dll",   "wldap32.dll", "ws2_32.dll",  "ntdll.dll"};
   PeFile exe(test::launcher_exe());
   ASSERT_TRUE(exe.valid());
   const std::vector<std::string> dlls = exe.imported_dlls();
   EXPECT_FALSE(dlls.empty());
-  for (const std::string& dll : dlls) EXPECT_TRUE(known.count(dll)) << dll << " would be taken from the launcher's folder";
+  for (const std::string& dll : dlls)
+    EXPECT_TRUE(known.count(dll)) << dll << " would be taken from the launcher's folder";
 }
 
 std::wstring version_string(const std::vector<char>& info, const wchar_t* name) {
@@ -299,9 +303,10 @@ TEST(WindowsExe, ModesPrintOnTheConsoleTheyWereStartedFrom) {
   const fs::path folder = dir.path() / u8path("Spi\u00eble \u00df \u4e16\u754c");
   fs::create_directories(folder);
   const fs::path shown = dir / "console.txt";
-  auto r = platform::run_capture(test::fixture_program("console_run"),
-                                 {path_text(shown), path_text(test::launcher_exe()), "--check-drive", path_text(folder)},
-                                 std::chrono::seconds(60));
+  auto r =
+      platform::run_capture(test::fixture_program("console_run"),
+                            {path_text(shown), path_text(test::launcher_exe()), "--check-drive", path_text(folder)},
+                            std::chrono::seconds(60));
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->exit_code, 0);
   const std::string screen = bytes_of(shown);

@@ -1,9 +1,9 @@
 #include "base/files.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <system_error>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "support/build_paths.h"
@@ -22,8 +22,9 @@ TEST(ReadFile, AFailureNamesTheFileAndTheSystemsWords) {
   // Windows does not open a folder as a file at all.
   const std::string folder_reason = test::windows_build() ? "could not open for reading"
                                                           : error_text(std::make_error_code(std::errc::is_a_directory));
-  for (const Case& c : {Case{dir / "missing.toml", error_text(std::make_error_code(std::errc::no_such_file_or_directory))},
-                        Case{dir / "folder", folder_reason}}) {
+  for (const Case& c :
+       {Case{dir / "missing.toml", error_text(std::make_error_code(std::errc::no_such_file_or_directory))},
+        Case{dir / "folder", folder_reason}}) {
     Result<std::string, FileError> read = read_file(c.path);
     ASSERT_FALSE(read) << path_text(c.path);
     EXPECT_EQ(read.error().path, c.path);

@@ -21,18 +21,18 @@ TEST(ValidUtf8, OneReplacementPerMaximalBadSubpart) {
            {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
            {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
             "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
-           {"a\xE2\x82z", "a" + R + "z"},           // a cut three-byte sequence
-           {"\xE2\x82", R},                          // cut at the end
-           {"\xF0\x80", R + R},                      // F0 takes no 80: each byte alone
-           {"\xF0\x9F\x98", R},                      // a cut four-byte sequence
+           {"a\xE2\x82z", "a" + R + "z"},  // a cut three-byte sequence
+           {"\xE2\x82", R},                // cut at the end
+           {"\xF0\x80", R + R},            // F0 takes no 80: each byte alone
+           {"\xF0\x9F\x98", R},            // a cut four-byte sequence
            {"\xF0\x9F\x98z", R + "z"},
-           {"\xC0\xAF", R + R},                      // overlong: each byte
+           {"\xC0\xAF", R + R},  // overlong: each byte
            {"\xE0\x80\xAF", R + R + R},
-           {"\xED\xA0\x80", R + R + R},              // a surrogate: each byte
-           {"\xF4\x90\x80\x80", R + R + R + R},      // above U+10FFFF
+           {"\xED\xA0\x80", R + R + R},          // a surrogate: each byte
+           {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
            {"\xF5\x80", R + R},
            {"\xFF", R},
-           {"\x80\x80", R + R},                      // lone continuation bytes
+           {"\x80\x80", R + R},  // lone continuation bytes
            {"\xC3(", R + "("},
            {"\xE2\x82\xE2\x82\xAC", R + "\xE2\x82\xAC"},
        }) {

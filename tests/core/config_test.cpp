@@ -1,14 +1,14 @@
 #include "core/config.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 
+#include <gtest/gtest.h>
+
 #include "base/files.h"
-#include "core/toml_edit.h"
 #include "base/utf8.h"
+#include "core/toml_edit.h"
 #include "platform/env.h"
 #include "support/temp_dir.h"
 
@@ -20,16 +20,12 @@ namespace {
 class LocalAppData {
  public:
   explicit LocalAppData(const std::optional<fs::path>& value) : old_(platform::get_env("LOCALAPPDATA")) {
-    if (value)
-      platform::set_env("LOCALAPPDATA", path_text(*value));
-    else
-      platform::unset_env("LOCALAPPDATA");
+    if (value) platform::set_env("LOCALAPPDATA", path_text(*value));
+    else platform::unset_env("LOCALAPPDATA");
   }
   ~LocalAppData() {
-    if (old_)
-      platform::set_env("LOCALAPPDATA", *old_);
-    else
-      platform::unset_env("LOCALAPPDATA");
+    if (old_) platform::set_env("LOCALAPPDATA", *old_);
+    else platform::unset_env("LOCALAPPDATA");
   }
 
  private:
@@ -71,8 +67,8 @@ TEST(Config, SettingsFileKeys) {
   test::TempDir dir;
   const fs::path target = dir.path() / "Games" / "Orvandel";
   write_text(dir / SETTINGS_FILE_NAME, "install_dir = " + toml_quote(path_text(target)) +
-                                            "\nunrelated = [1, 2]\nmanifest_url = \"https://m/x.json\"\n"
-                                            "server_url = \"https://s\"\nclose_on_launch = false\n");
+                                           "\nunrelated = [1, 2]\nmanifest_url = \"https://m/x.json\"\n"
+                                           "server_url = \"https://s\"\nclose_on_launch = false\n");
   LocalAppData env(dir.path() / "local");
   const LauncherSettings s = read_settings(dir.path());
   EXPECT_EQ(s.install_dir, path_text(target));

@@ -17,7 +17,8 @@ TEST(DebugForm, Records) {
   EXPECT_EQ(debug(u8path("C:\\Users\\x")), "\"C:\\\\Users\\\\x\"");
   EXPECT_EQ(debug_record("Sent", {{"reference", debug("R-1")}, {"size", debug(std::uint64_t{2048})}}),
             "Sent { reference: \"R-1\", size: 2048 }");
-  EXPECT_EQ(debug_record("StartedOver", {{"backup", debug(u8path("b"))}, {"moved", debug(std::vector<std::string>{"NR0000.orv"})}}),
+  EXPECT_EQ(debug_record("StartedOver",
+                         {{"backup", debug(u8path("b"))}, {"moved", debug(std::vector<std::string>{"NR0000.orv"})}}),
             "StartedOver { backup: \"b\", moved: [\"NR0000.orv\"] }");
   EXPECT_EQ(debug_case("Unknown", debug("no registry")), "Unknown(\"no registry\")");
   EXPECT_EQ(debug(std::optional<std::optional<std::string>>(std::optional<std::string>())), "Some(None)");

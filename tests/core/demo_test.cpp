@@ -1,8 +1,8 @@
 #include "core/demo.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 namespace orv {
 

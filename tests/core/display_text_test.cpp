@@ -18,10 +18,9 @@ TEST(FormatSize, DecimalUnitsHalfToEven) {
     std::uint64_t bytes;
     const char* text;
   };
-  for (const Case& c : {Case{0, "0 B"}, Case{999, "999 B"}, Case{1000, "1 KB"}, Case{1500, "2 KB"},
-                        Case{2500, "2 KB"}, Case{3500, "4 KB"}, Case{999999, "1000 KB"},
-                        Case{1000000, "1.0 MB"}, Case{14300000, "14.3 MB"}, Case{1250000, "1.2 MB"},
-                        Case{999999999, "1000.0 MB"}, Case{1610000000, "1.61 GB"},
+  for (const Case& c : {Case{0, "0 B"}, Case{999, "999 B"}, Case{1000, "1 KB"}, Case{1500, "2 KB"}, Case{2500, "2 KB"},
+                        Case{3500, "4 KB"}, Case{999999, "1000 KB"}, Case{1000000, "1.0 MB"}, Case{14300000, "14.3 MB"},
+                        Case{1250000, "1.2 MB"}, Case{999999999, "1000.0 MB"}, Case{1610000000, "1.61 GB"},
                         Case{1000000000, "1.00 GB"}, Case{18446744073709551615ull, "18446744073.71 GB"}}) {
     EXPECT_EQ(format_size(c.bytes), c.text) << c.bytes;
   }
@@ -39,10 +38,13 @@ TEST(StripAnsi, Sequences) {
   struct Case {
     std::string in, out;
   };
-  for (const Case& c : {Case{"\x1b[31mred\x1b[0m", "red"}, Case{"\x1b]0;title\x07x", "x"},
-                        Case{"a\x1b", "a"}, Case{"a\x1b[12;3", "a"}, Case{"a\x1b]no bell", "a"},
-                        Case{"a\x1b" "Bc", "ac"}, Case{"a\x1b\xc3\xa9z", "az"},
-                        Case{"plain \xc3\xa9", "plain \xc3\xa9"}, Case{"\x1b[1;32mok\x1b[K!", "ok!"}}) {
+  for (const Case& c :
+       {Case{"\x1b[31mred\x1b[0m", "red"}, Case{"\x1b]0;title\x07x", "x"}, Case{"a\x1b", "a"}, Case{"a\x1b[12;3", "a"},
+        Case{"a\x1b]no bell", "a"},
+        Case{"a\x1b"
+             "Bc",
+             "ac"},
+        Case{"a\x1b\xc3\xa9z", "az"}, Case{"plain \xc3\xa9", "plain \xc3\xa9"}, Case{"\x1b[1;32mok\x1b[K!", "ok!"}}) {
     EXPECT_EQ(strip_ansi(c.in), c.out) << c.in;
   }
 }

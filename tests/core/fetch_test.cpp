@@ -1,10 +1,10 @@
 // Fetching the release manifest from the loopback server.
 #include "core/fetch.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "support/test_server.h"

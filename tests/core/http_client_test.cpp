@@ -16,8 +16,8 @@ using namespace std::chrono_literals;
 // Sets proxy variables for one test and puts the old values back afterwards.
 class ProxyEnv {
  public:
-  static constexpr const char* NAMES[] = {"ALL_PROXY",   "all_proxy",  "HTTPS_PROXY", "https_proxy",
-                                          "HTTP_PROXY",  "http_proxy", "NO_PROXY",    "no_proxy"};
+  static constexpr const char* NAMES[] = {"ALL_PROXY",  "all_proxy",  "HTTPS_PROXY", "https_proxy",
+                                          "HTTP_PROXY", "http_proxy", "NO_PROXY",    "no_proxy"};
   ProxyEnv() {
     for (const char* n : NAMES) {
       saved_.emplace_back(n, platform::get_env(n));
@@ -129,7 +129,9 @@ TEST(UrlPathEscape, OnlyLettersDigitsAndSlashesStayAsTheyAre) {
       {"mod/#1.bin", "mod/%231.bin"},
       {"mod/what?.bin", "mod/what%3F.bin"},
       {"mod/100%.bin", "mod/100%25.bin"},
-      {"mod/\xc3\xbc" "ber.bin", "mod/%C3%BCber.bin"},
+      {"mod/\xc3\xbc"
+       "ber.bin",
+       "mod/%C3%BCber.bin"},
       {"A-Z_a~z.0-9", "A-Z_a~z.0-9"},
       {"a+b&c=d;e", "a%2Bb%26c%3Dd%3Be"},
       {"mod\\x.bin", "mod%5Cx.bin"},

@@ -1,11 +1,11 @@
 #include "core/icon.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 
-#include "core/embedded.h"
+#include <gtest/gtest.h>
+
 #include "base/files.h"
+#include "core/embedded.h"
 #include "support/temp_dir.h"
 
 namespace orv {

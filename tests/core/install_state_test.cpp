@@ -1,10 +1,10 @@
 #include "core/install_state.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/files.h"
 #include "base/utf8.h"
@@ -102,10 +102,21 @@ std::string reference_bytes(const InstallState& s) {
 }
 
 TEST(InstallState, BytesMatchThePrettyPrinterForEveryKindOfText) {
-  const std::vector<std::string> odd = {
-      "",         "plain/path.bin", "tab\there",     "line\nend",      "quote\"and\\back", "\x01\x1f ctl",
-      "del\x7f",  "\xc3\xa4 and \xe2\x82\xac", "\xff alone",     "cut \xc3",        "cut at end \xe2\x82",
-      "\xc3( bad", "\xf0\x9f\x98\x80 four",       "\xed\xa0\x80 surrogate", "\xc0\xaf overlong"};
+  const std::vector<std::string> odd = {"",
+                                        "plain/path.bin",
+                                        "tab\there",
+                                        "line\nend",
+                                        "quote\"and\\back",
+                                        "\x01\x1f ctl",
+                                        "del\x7f",
+                                        "\xc3\xa4 and \xe2\x82\xac",
+                                        "\xff alone",
+                                        "cut \xc3",
+                                        "cut at end \xe2\x82",
+                                        "\xc3( bad",
+                                        "\xf0\x9f\x98\x80 four",
+                                        "\xed\xa0\x80 surrogate",
+                                        "\xc0\xaf overlong"};
   std::vector<InstallState> states = {InstallState{}, sample_state()};
   InstallState wide;
   for (std::size_t i = 0; i < odd.size(); ++i) {
@@ -191,8 +202,9 @@ TEST(InstallState, ReadsBothFormsAndSkipsUnknownKeys) {
   EXPECT_EQ(parse_install_state(R"({"seeds_off":[7],"old_field":{"x":[1,2,{"y":null}]},"crash_upload":true,
       "components":{"core":{"files":{"a":"b"},"version":"2"}},"release":"1"})"),
             want);
-  EXPECT_EQ(parse_install_state(R"(["1",null,{"core":["2",{"a":"b"}]},null,true,false,null,false,null,false,false,[7]])"),
-            want);
+  EXPECT_EQ(
+      parse_install_state(R"(["1",null,{"core":["2",{"a":"b"}]},null,true,false,null,false,null,false,false,[7]])"),
+      want);
   InstallState only_release;
   only_release.release = "1";
   EXPECT_EQ(parse_install_state(R"(["1"])"), only_release);
@@ -201,14 +213,27 @@ TEST(InstallState, ReadsBothFormsAndSkipsUnknownKeys) {
 
 TEST(InstallState, EveryProblemGivesTheDefault) {
   const InstallState def;
-  for (const char* text :
-       {"", "[]", "{}", "null", "5", "not json", R"({"seeds_off":[256]})", R"({"seeds_off":[-1]})",
-        R"({"seeds_off":[1.0]})", R"({"release":"1","seeds_off":[1,256]})",
-        R"({"release":"1","components":{"core":{"files":{}}}})", R"({"release":"1","release":"1"})",
-        R"({"release":"1"} x)", R"({"release":"1"}{})", R"({"release":5})", R"({"move_prompted":null})",
-        R"({"release":"1","components":null})", R"({"release":"1","components":{"a":{"version":"1"},"a":{"version":"1"}}})",
-        R"(["1",null,{},null,null,false,null,false,null,false,false,[],"extra"])", "{\"release\":\"\xff\"}",
-        "\xEF\xBB\xBF{\"release\":\"1\"}"}) {
+  for (const char* text : {"",
+                           "[]",
+                           "{}",
+                           "null",
+                           "5",
+                           "not json",
+                           R"({"seeds_off":[256]})",
+                           R"({"seeds_off":[-1]})",
+                           R"({"seeds_off":[1.0]})",
+                           R"({"release":"1","seeds_off":[1,256]})",
+                           R"({"release":"1","components":{"core":{"files":{}}}})",
+                           R"({"release":"1","release":"1"})",
+                           R"({"release":"1"} x)",
+                           R"({"release":"1"}{})",
+                           R"({"release":5})",
+                           R"({"move_prompted":null})",
+                           R"({"release":"1","components":null})",
+                           R"({"release":"1","components":{"a":{"version":"1"},"a":{"version":"1"}}})",
+                           R"(["1",null,{},null,null,false,null,false,null,false,false,[],"extra"])",
+                           "{\"release\":\"\xff\"}",
+                           "\xEF\xBB\xBF{\"release\":\"1\"}"}) {
     EXPECT_EQ(parse_install_state(text), def) << text;
   }
   // Sanity: the same shapes without the fault do load.

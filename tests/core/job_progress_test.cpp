@@ -1,9 +1,9 @@
 // The shared progress record of long work.
 #include "core/job_progress.h"
 
-#include <gtest/gtest.h>
-
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace orv {
 namespace {

@@ -2,12 +2,12 @@
 // or the same refusal, to the byte, either way.
 #include "core/json_reader.h"
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace orv::json_read {
 namespace {
@@ -50,13 +50,9 @@ const RecordFields<Rec> REC{
         {"list", DEFAULTED,
          [](Rec& r) { return list_sink<std::string>(r.list, [](std::string& s) { return string_sink(s); }); }},
         {"map", DEFAULTED,
-         [](Rec& r) {
-           return map_sink<std::uint32_t>(r.map, [](std::uint32_t& v) { return uint_sink(v); });
-         }},
+         [](Rec& r) { return map_sink<std::uint32_t>(r.map, [](std::uint32_t& v) { return uint_sink(v); }); }},
         {"inners", DEFAULTED,
-         [](Rec& r) {
-           return list_sink<Inner>(r.inners, [](Inner& i) { return record_sink(i, INNER); });
-         }},
+         [](Rec& r) { return list_sink<Inner>(r.inners, [](Inner& i) { return record_sink(i, INNER); }); }},
         {"inner", DEFAULTED, [](Rec& r) { return opt_record_sink(r.inner, INNER); }},
     }};
 
@@ -87,14 +83,69 @@ void expect_same(const std::string& text) {
 
 // Values of every kind, well-formed or not, each tried in every place a value can go.
 const std::vector<std::string> VALUES = {
-    R"("plain")", R"("")", R"("tab\there")", R"("q\"b\\s\/f\bf\fn\nr\r")", R"("\u00e4")", R"("\ud83d\ude00")",
-    R"("\x")", "\"ctl\x01\"", "\"del\x7f\"", "\"\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80\"", "\"\xc2\x80\xdf\xbf\"",
-    "\"\xc0\xaf\"", "\"\xc1\xbf\"", "\"\xe0\x9f\xbf\"", "\"\xe0\xa0\x80\"", "\"\xed\x9f\xbf\"", "\"\xed\xa0\x80\"",
-    "\"\xef\xbf\xbf\"", "\"\xf0\x8f\xbf\xbf\"", "\"\xf0\x90\x80\x80\"", "\"\xf4\x8f\xbf\xbf\"", "\"\xf4\x90\x80\x80\"",
-    "\"\xf5\x80\x80\x80\"", "\"\xff\"", "\"\xc3\"", "\"\xe2\x82\"", "\"cut", "0", "-0", "7", "255", "256", "01", "-",
-    "-01", "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "1.5",
-    "1e3", "1E3", "1.", ".5", "true", "false", "null", "tru", "nul", "truex", "[]", "[1,2]", "[1,]", "{}",
-    R"({"a":"x"})", R"({"a":"x","a":"y"})", R"({"a":1})", "{,}", "[", "{", "}", "]", "x",
+    R"("plain")",
+    R"("")",
+    R"("tab\there")",
+    R"("q\"b\\s\/f\bf\fn\nr\r")",
+    R"("\u00e4")",
+    R"("\ud83d\ude00")",
+    R"("\x")",
+    "\"ctl\x01\"",
+    "\"del\x7f\"",
+    "\"\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80\"",
+    "\"\xc2\x80\xdf\xbf\"",
+    "\"\xc0\xaf\"",
+    "\"\xc1\xbf\"",
+    "\"\xe0\x9f\xbf\"",
+    "\"\xe0\xa0\x80\"",
+    "\"\xed\x9f\xbf\"",
+    "\"\xed\xa0\x80\"",
+    "\"\xef\xbf\xbf\"",
+    "\"\xf0\x8f\xbf\xbf\"",
+    "\"\xf0\x90\x80\x80\"",
+    "\"\xf4\x8f\xbf\xbf\"",
+    "\"\xf4\x90\x80\x80\"",
+    "\"\xf5\x80\x80\x80\"",
+    "\"\xff\"",
+    "\"\xc3\"",
+    "\"\xe2\x82\"",
+    "\"cut",
+    "0",
+    "-0",
+    "7",
+    "255",
+    "256",
+    "01",
+    "-",
+    "-01",
+    "18446744073709551615",
+    "18446744073709551616",
+    "-9223372036854775808",
+    "-9223372036854775809",
+    "1.5",
+    "1e3",
+    "1E3",
+    "1.",
+    ".5",
+    "true",
+    "false",
+    "null",
+    "tru",
+    "nul",
+    "truex",
+    "[]",
+    "[1,2]",
+    "[1,]",
+    "{}",
+    R"({"a":"x"})",
+    R"({"a":"x","a":"y"})",
+    R"({"a":1})",
+    "{,}",
+    "[",
+    "{",
+    "}",
+    "]",
+    "x",
 };
 
 TEST(JsonReader, TheQuickPassAndTheFullParserAgree) {
@@ -164,14 +215,48 @@ TEST(JsonReader, WholeDocumentsAgreeToo) {
 // disguise), numbers JSON lacks or that leave 64 bits, and whitespace JSON does not know.
 TEST(JsonReader, HostileInputAgreesToo) {
   const std::vector<std::string> values = {
-      R"("\u0000")", R"("\ud800")", R"("\udc00")", R"("\ud83d\u0041")", R"("\u00C4\u00e4")", R"("\u12")", R"("\u12G4")",
-      R"("\'")", R"("\U0041")", R"("a" "b")", "1e400", "-1e400", "-0.0", "1E+2", "1e-2", "+1", "0x10", "00", "-",
-      "NaN", "Infinity", "-Infinity", "1 2", "[1 2]", "/**/1", "1//", "\f1", "\v1", "\xc2\xa0" "1", "True", "nULL",
-      "9223372036854775807", "-9223372036854775807", "18446744073709551615 ", "[[[]]]", "{\"a\":}", "{\"a\"}",
+      R"("\u0000")",
+      R"("\ud800")",
+      R"("\udc00")",
+      R"("\ud83d\u0041")",
+      R"("\u00C4\u00e4")",
+      R"("\u12")",
+      R"("\u12G4")",
+      R"("\'")",
+      R"("\U0041")",
+      R"("a" "b")",
+      "1e400",
+      "-1e400",
+      "-0.0",
+      "1E+2",
+      "1e-2",
+      "+1",
+      "0x10",
+      "00",
+      "-",
+      "NaN",
+      "Infinity",
+      "-Infinity",
+      "1 2",
+      "[1 2]",
+      "/**/1",
+      "1//",
+      "\f1",
+      "\v1",
+      "\xc2\xa0"
+      "1",
+      "True",
+      "nULL",
+      "9223372036854775807",
+      "-9223372036854775807",
+      "18446744073709551615 ",
+      "[[[]]]",
+      "{\"a\":}",
+      "{\"a\"}",
   };
   const std::vector<std::string> places = {
-      R"({"s":@})", R"({"s":"x","u64":@})", R"({"s":"x","list":[@]})", R"({"s":"x","unknown":@})", R"(@)",
-      R"({"s":"x","map":{@:1}})",
+      R"({"s":@})", R"({"s":"x","u64":@})",     R"({"s":"x","list":[@]})", R"({"s":"x","unknown":@})",
+      R"(@)",       R"({"s":"x","map":{@:1}})",
   };
   for (const std::string& place : places) {
     for (const std::string& v : values) {

@@ -1,14 +1,14 @@
 // Programs holding install files, --check-locks, and closing programs.
 #include "core/locks.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "app/modes.h"
-#include "core/config.h"
 #include "base/utf8.h"
+#include "core/config.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
 #include "platform/self.h"
@@ -104,7 +104,8 @@ TEST(LockTexts, NameEachProgram) {
   FilesInUse in_use;
   in_use.processes.push_back({"nightreign.exe", std::nullopt, 18244});
   in_use.others.push_back({"Notepad++ : a free (GNU) source code editor", 912});
-  EXPECT_EQ(lockers_text(in_use), "nightreign.exe (process 18244), Notepad++ : a free (GNU) source code editor (process 912)");
+  EXPECT_EQ(lockers_text(in_use),
+            "nightreign.exe (process 18244), Notepad++ : a free (GNU) source code editor (process 912)");
   EXPECT_EQ(lockers_text({}), "");
 
   struct Case {

@@ -10,7 +10,8 @@ const std::string SHA(64, 'c');
 
 // The smallest accepted manifest, with `extra` spliced in after the first member.
 std::string manifest_with(const std::string& extra) {
-  return R"({"format":1)" + extra + R"(,"name":"Orvandel","version":"0.0.51","profile":"orvandel.me3","components":[]})";
+  return R"({"format":1)" + extra +
+         R"(,"name":"Orvandel","version":"0.0.51","profile":"orvandel.me3","components":[]})";
 }
 
 }  // namespace
@@ -24,7 +25,8 @@ TEST(Manifest, WorkedExample) {
   "news": [{"title": "Orvandel 0.0.51", "date": "Oct 23"}],
   "components": [{
     "id": "core", "name": "Orvandel", "version": "0.0.51", "files_url": "files/0.0.51/",
-    "files": [{"path": "mod/regulation.bin", "size": 14300000, "sha256": ")" + SHA + R"(", "config": false}]
+    "files": [{"path": "mod/regulation.bin", "size": 14300000, "sha256": ")" +
+                           SHA + R"(", "config": false}]
   }]
 })";
   auto m = parse_manifest(text);
@@ -120,8 +122,8 @@ TEST(Manifest, Refusals) {
   const std::string comp = head + R"("components":[{"id":"i","name":"n","version":"v",)";
   const Case cases[] = {
       {R"({"format":1,"name":"n","profile":"p","components":[]})", "missing field `version`", "}"},
-      {R"({"format":1,"format":1,"name":"n","version":"v","profile":"p","components":[]})",
-       "duplicate field `format`", "\"format\"", true},
+      {R"({"format":1,"format":1,"name":"n","version":"v","profile":"p","components":[]})", "duplicate field `format`",
+       "\"format\"", true},
       {R"([1,"n","v",null,"p"])", "invalid length 6, expected struct Manifest with 8 elements", "]"},
       {R"([1,"n","v",null,"p",[],[],null,1])", "trailing characters", ",1"},
       {manifest_with("") + " x", "trailing characters", "x"},
@@ -149,8 +151,7 @@ TEST(Manifest, Refusals) {
       {head + R"("components":[1]})", "invalid type: integer `1`, expected struct Component", "[1"},
       {comp + R"("files":[{"path":"p","size":1}]}]})", "missing field `sha256`", "1}"},
       {comp + R"("optional":1,"files":[]}]})", "invalid type: integer `1`, expected a boolean", "\"optional\":1"},
-      {comp + R"("files":[{"path":"p","size":-5,"sha256":"s"}]}]})", "invalid value: integer `-5`, expected u64",
-       "-5"},
+      {comp + R"("files":[{"path":"p","size":-5,"sha256":"s"}]}]})", "invalid value: integer `-5`, expected u64", "-5"},
       {comp + R"("files":[{"path":"p","size":18446744073709551616,"sha256":"s"}]}]})",
        "invalid type: floating point `18446744073709551616`, expected u64", "18446744073709551616"},
       {head + R"("components":[{"id":"i","id":"i","name":"n","version":"v","files":[]}]})", "duplicate field `id`",
@@ -192,8 +193,9 @@ TEST(Manifest, SyntaxErrorsNameTheirPlace) {
     EXPECT_NE(m.error().find(" column "), std::string::npos) << m.error();
     EXPECT_EQ(m.error().find("json.exception"), std::string::npos) << m.error();
   }
-  EXPECT_EQ(parse_manifest("").error(),
-            "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 0");
+  EXPECT_EQ(
+      parse_manifest("").error(),
+      "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 0");
   auto e = parse_manifest("{\n  \"format\": 1,\n  \"name\": x\n}");
   EXPECT_NE(e.error().find("at line 3 column 11"), std::string::npos) << e.error();
 }

@@ -11,9 +11,9 @@ namespace orv {
 
 TEST(JoinInside, RefusesEverythingThatLeavesTheFolder) {
   const fs::path base = u8path("base");
-  for (const char* rel : {"..\\a", "a/../../b", "C:\\a", "C:a", "c:", "\\a", "/a", "//server/share/x",
-                          "\\\\?\\C:\\x", "", ".", "./.", ".orvandel\\state.json", ".ORVANDEL/x",
-                          "./.orvandel/x", ".orvandel./state.json", ".. /x", "mod/a.dll:stream", "..."}) {
+  for (const char* rel : {"..\\a", "a/../../b", "C:\\a", "C:a", "c:", "\\a", "/a", "//server/share/x", "\\\\?\\C:\\x",
+                          "", ".", "./.", ".orvandel\\state.json", ".ORVANDEL/x", "./.orvandel/x",
+                          ".orvandel./state.json", ".. /x", "mod/a.dll:stream", "..."}) {
     EXPECT_FALSE(join_inside(base, rel).has_value()) << rel;
   }
 }
@@ -131,7 +131,10 @@ TEST(InstallPathKey, OneFileOneKey) {
 TEST(PathKey, ComparisonForm) {
   EXPECT_EQ(path_key(u8path("C:/Games/Orvandel/")), "c:\\games\\orvandel");
   EXPECT_EQ(path_key(u8path("\\\\?\\c:\\games\\orvandel")), "c:\\games\\orvandel");
-  EXPECT_EQ(path_key(u8path("D:\\Spiele\\\xc3\x9c" "BER\\\\")), "d:\\spiele\\\xc3\xbc" "ber");
+  EXPECT_EQ(path_key(u8path("D:\\Spiele\\\xc3\x9c"
+                            "BER\\\\")),
+            "d:\\spiele\\\xc3\xbc"
+            "ber");
   EXPECT_EQ(path_key(u8path("\xce\xa3\xce\x91")), "\xcf\x83\xce\xb1");  // Greek capitals
   EXPECT_EQ(path_key(u8path("\\\\?\\")), "");
 }

@@ -37,10 +37,12 @@ TEST(TomlEdit, AddsToTheTopLevelTable) {
   const Case cases[] = {
       {"", "install_dir = \"C:\\\\G\"\n"},
       {"# only a comment", "# only a comment\ninstall_dir = \"C:\\\\G\"\n"},
-      {"a = 1\n\n# about the table\n[t]\nx = 1\n", "a = 1\ninstall_dir = \"C:\\\\G\"\n\n# about the table\n[t]\nx = 1\n"},
+      {"a = 1\n\n# about the table\n[t]\nx = 1\n",
+       "a = 1\ninstall_dir = \"C:\\\\G\"\n\n# about the table\n[t]\nx = 1\n"},
       {"[t]\nx = 1\n", "install_dir = \"C:\\\\G\"\n[t]\nx = 1\n"},
       // A '[' that opens a line inside a multi-line array is no table header.
-      {"a = [\n  [1, 2],\n]\nb = '''\n[not]\n'''\n[t]\n", "a = [\n  [1, 2],\n]\nb = '''\n[not]\n'''\ninstall_dir = \"C:\\\\G\"\n[t]\n"},
+      {"a = [\n  [1, 2],\n]\nb = '''\n[not]\n'''\n[t]\n",
+       "a = [\n  [1, 2],\n]\nb = '''\n[not]\n'''\ninstall_dir = \"C:\\\\G\"\n[t]\n"},
       {"a = 1", "a = 1\ninstall_dir = \"C:\\\\G\"\n"},
       {"a = 1\r\n[[list]]\r\nx = 1\r\n", "a = 1\r\ninstall_dir = \"C:\\\\G\"\r\n[[list]]\r\nx = 1\r\n"},
       {"site.name = \"x\"\n[t]\n", "site.name = \"x\"\ninstall_dir = \"C:\\\\G\"\n[t]\n"},

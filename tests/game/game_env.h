@@ -62,6 +62,8 @@ class GameEnv {
 
 inline constexpr std::uint64_t ACCOUNT_A = 76561198000000123ull;  // account id 39734395
 inline constexpr std::uint64_t ACCOUNT_B = 76561198000045678ull;
-inline std::uint32_t account_id_of(std::uint64_t id64) { return static_cast<std::uint32_t>(id64 - 76561197960265728ull); }
+inline std::uint32_t account_id_of(std::uint64_t id64) {
+  return static_cast<std::uint32_t>(id64 - 76561197960265728ull);
+}
 
 }  // namespace orv::test

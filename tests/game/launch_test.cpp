@@ -1,13 +1,13 @@
 #include "game/launch.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "core/locks.h"
+#include <gtest/gtest.h>
+
 #include "base/utf8.h"
+#include "core/locks.h"
 #include "game/game_env.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
@@ -169,7 +169,8 @@ TEST_F(Launch, OwnCopyGetsItsBinariesFolder) {
   bool close = false;
   auto a = outcome(r, close);
   ASSERT_TRUE(a.note);
-  EXPECT_EQ(a.note->text, "Mod Engine 3 closed before the game started. Press Send logs in Tools so Brannoc can see why.");
+  EXPECT_EQ(a.note->text,
+            "Mod Engine 3 closed before the game started. Press Send logs in Tools so Brannoc can see why.");
   auto args = lines_of(slurp(env.dir() / "me3-args.txt"));
   ASSERT_GE(args.size(), 3u);
   EXPECT_EQ(args[1], "--windows-binaries-dir");

@@ -1,9 +1,9 @@
 #include "game/migration.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "game/game_env.h"
 #include "game/save_folders.h"

@@ -1,15 +1,15 @@
 #pragma once
 // The save and Steam modes, run through the launcher itself in a private world.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "base/utf8.h"
 #include "core/cli.h"
 #include "core/debug_form.h"
 #include "core/install_state.h"
 #include "core/locks.h"
-#include "base/utf8.h"
 #include "game/game_env.h"
 #include "game/save_format.h"
 #include "platform/child_process.h"
@@ -90,7 +90,8 @@ class GameModes : public ::testing::Test {
            ")\nprofile save: Some(\"NR0000.orv\")\nlaunch save: NR0000.orv\nsave override: None\nme3: Some(" +
            debug(bin / "me3.exe") + ") version Some(\"0.13.0\")\nsaves folder: " + path_text(env.root()) +
            "\nsteam account logged in: " + std::to_string(ACCOUNT_A) + "\n\n" + path_text(a) + "\n" +
-           line("NR0000.orv", "it is damaged: the checksum of USER_DATA011 doesn't match; " + info(99, ACCOUNT_A, false)) +
+           line("NR0000.orv",
+                "it is damaged: the checksum of USER_DATA011 doesn't match; " + info(99, ACCOUNT_A, false)) +
            line("NR0000.orv.bak", "BAD: the file is cut short (a partial copy?)") +
            line("NR0000.sl2", "ok; " + info(7, ACCOUNT_A)) +
            line("NR0000_other.sl2",

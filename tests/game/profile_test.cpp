@@ -34,8 +34,9 @@ TEST(Profile, CustomSaveCopyKeepsEveryOtherLine) {
   test::TempDir dir;
   fs::path profile = dir / "orvandel.me3";
   EXPECT_EQ(custom_save_profile_path(profile), dir / "orvandel-custom-save.me3");
-  const std::string text = "# the mod's profile\nprofileVersion = \"v1\"   # keep\nsavefile = \"NR0000_long_name.sav\"\n\n"
-                           "[[packages]]\nid = \"orvandel\"\npath = 'mod'\n";
+  const std::string text =
+      "# the mod's profile\nprofileVersion = \"v1\"   # keep\nsavefile = \"NR0000_long_name.sav\"\n\n"
+      "[[packages]]\nid = \"orvandel\"\npath = 'mod'\n";
   write_text(profile, text);
   auto out = write_profile_savefile(profile, "NR0000.orv");
   ASSERT_TRUE(out) << out.error();

@@ -1,8 +1,8 @@
 #include "game/save_diagnostics.h"
 
-#include <gtest/gtest.h>
-
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "core/cli.h"
 #include "core/debug_form.h"
@@ -66,8 +66,8 @@ TEST_F(CheckSavesMode, AnUnreadableSaveIsBadWithTheSystemsText) {
   const std::optional<std::string> risky = path_length_warning(p);
   auto [code, out] = run({"--check-saves"});
   EXPECT_EQ(code, 0);
-  EXPECT_NE(out.find(line("NR0000.unreadable", (risky ? "RISKY: " + *risky + "; " : std::string()) + "BAD: " +
-                                                   direct.error().substr(prefix.size()))),
+  EXPECT_NE(out.find(line("NR0000.unreadable", (risky ? "RISKY: " + *risky + "; " : std::string()) +
+                                                   "BAD: " + direct.error().substr(prefix.size()))),
             std::string::npos)
       << out;
 }
@@ -79,7 +79,8 @@ TEST_F(CheckSavesMode, CheckSavesWithNothingThere) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out, "notes: []\nproblem: None\n\nlauncher 0.5.10\ninstall: " + path_text(install) +
                      "\nprofile: None\nprofile save: None\nlaunch save: NR0000.orv\nsave override: None\nme3: None "
-                     "version None\nsaves folder: " + path_text(env.root()) + "\nsteam account logged in: unknown\n");
+                     "version None\nsaves folder: " +
+                     path_text(env.root()) + "\nsteam account logged in: unknown\n");
 }
 
 }  // namespace

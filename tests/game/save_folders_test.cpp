@@ -1,14 +1,14 @@
 #include "game/save_folders.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 
-#include "game/save_format.h"
-#include "game/saves.h"
-#include "game/save_ops.h"
+#include <gtest/gtest.h>
+
 #include "game/game_env.h"
 #include "game/migration.h"
+#include "game/save_format.h"
+#include "game/save_ops.h"
+#include "game/saves.h"
 #include "support/build_paths.h"
 
 namespace orv {
@@ -124,8 +124,8 @@ TEST(SaveFolders, ProfileSaveNameJudgesTheFirstFolderOrThePlaceholder) {
 TEST(SaveFolders, AProfileSaveNameMustBeAPlainFileName) {
   test::GameEnv env;
   fs::create_directories(env.account(std::to_string(ACCOUNT_A)));
-  for (const char* bad : {"../../../x.orv", "..", ". .", "", "sub/x.orv", "sub\\x.orv", "C:x.orv",
-                          "NR0000.orv:stream", "/abs.orv"}) {
+  for (const char* bad :
+       {"../../../x.orv", "..", ". .", "", "sub/x.orv", "sub\\x.orv", "C:x.orv", "NR0000.orv:stream", "/abs.orv"}) {
     EXPECT_FALSE(is_plain_file_name(bad)) << bad;
     EXPECT_EQ(profile_save_name(bad), DEFAULT_MOD_SAVE) << bad;
     EXPECT_EQ(safe_save_name(env.account(std::to_string(ACCOUNT_A)), bad), DEFAULT_MOD_SAVE) << bad;
@@ -162,8 +162,8 @@ TEST(CopyVerified, ReplacesOnlyWithAMatchingCopy) {
   auto mismatch = copy_verified(dir / "src", dir / "dst");
   save_ops::set_fault_hook({});
   ASSERT_TRUE(mismatch);
-  EXPECT_EQ(*mismatch, "copying " + path_text(dir / "src") + " to " + path_text(dir / "dst") +
-                           ": the copy doesn't match");
+  EXPECT_EQ(*mismatch,
+            "copying " + path_text(dir / "src") + " to " + path_text(dir / "dst") + ": the copy doesn't match");
   EXPECT_EQ(slurp(dir / "dst"), "old contents");
   EXPECT_FALSE(fs::exists(dir / "dst.tmp"));
 

@@ -1,8 +1,8 @@
 #include "game/save_format.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "support/save_writer.h"
@@ -176,8 +176,7 @@ TEST(SaveProblem, OwnerAgainstFolder) {
   EXPECT_EQ(save_problem_text(info, 76561198000045678ull),
             "it belongs to another Steam account (\u2026123, this folder is \u20265678)");
   info.damaged = {"USER_DATA003"};
-  EXPECT_EQ(save_problem_text(info, 76561198000045678ull),
-            "it is damaged: the checksum of USER_DATA003 doesn't match");
+  EXPECT_EQ(save_problem_text(info, 76561198000045678ull), "it is damaged: the checksum of USER_DATA003 doesn't match");
 }
 
 TEST(SteamIdFromFolder, Rules) {
@@ -233,9 +232,9 @@ TEST(CheckSaveFile, TheFileGivesWhatItsBytesGive) {
   const std::size_t piece = 128 * 1024;
   std::vector<std::vector<std::uint8_t>> saves = {
       test::sound_save(5, 3, true, 3 * piece + 1000),
-      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece - 4 - 8)}}),   // MD5 across the end
-      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece - 4)}}),       // MD5 starts a piece
-      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece - 20)}}),      // MD5 ends a piece
+      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece - 4 - 8)}}),  // MD5 across the end
+      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece - 4)}}),      // MD5 starts a piece
+      build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece - 20)}}),     // MD5 ends a piece
       build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(2 * piece + 7), true}}),
       build_save({{"USER_DATA010", test::user_body(9, 1)}, {"BIG", body(piece), false, 400}}),
       build_save({{"USER_DATA010", test::user_body(9, 1), false, std::nullopt, std::nullopt, 5 * piece},

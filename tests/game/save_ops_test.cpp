@@ -1,8 +1,8 @@
 #include "game/save_ops.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "platform/file_lock.h"
 #include "platform/fs_ops.h"

@@ -1,8 +1,8 @@
 #include "game/seeds.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "support/save_writer.h"
@@ -47,7 +47,8 @@ TEST(SeedPool, Rules) {
                      "[[seed.pool]]\nnightlord = 0\npattern = 0\n";
   auto pool = parse_seed_pool(good);
   ASSERT_TRUE(pool);
-  EXPECT_EQ(*pool, (std::vector<SeedEntry>{{"Maris the Tide", 4294967295u, 3}, {std::nullopt, 216, 5}, {std::nullopt, 0, 0}}));
+  EXPECT_EQ(*pool,
+            (std::vector<SeedEntry>{{"Maris the Tide", 4294967295u, 3}, {std::nullopt, 216, 5}, {std::nullopt, 0, 0}}));
   EXPECT_EQ(nightlord_name((*pool)[1]), "Heide's Tower");
   EXPECT_EQ(nightlords_matching(*pool, "gladius and maris the tide"), std::vector<std::uint8_t>{5});
 }
@@ -97,9 +98,8 @@ TEST(SeedSwitches, WrittenOnlyWhenTheTextChanges) {
   fs::create_directories(seed_switches_path(dir.path()) / "x");
   auto blocked = write_seed_switches(dir.path(), {1});
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().rfind("couldn't save the seed switches in " + path_text(seed_switches_path(dir.path())) +
-                                      ": ",
-                                  0),
+  EXPECT_EQ(blocked.error().rfind(
+                "couldn't save the seed switches in " + path_text(seed_switches_path(dir.path())) + ": ", 0),
             0u)
       << blocked.error();
 }

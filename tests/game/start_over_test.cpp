@@ -1,8 +1,8 @@
 #include "game/start_over.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+
+#include <gtest/gtest.h>
 
 #include "game/game_env.h"
 #include "game/save_folders.h"
@@ -75,8 +75,8 @@ TEST_F(StartOver, OldSavesAreBackedUpAndReplaced) {
   EXPECT_EQ(get(a / "NR0000.orv"), save(1));
   std::string quoted;
   for (char c : path_text(*r->backup)) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  EXPECT_EQ(started_over_debug(*r), "StartedOver { backup: Some(\"" + quoted +
-                                        "\"), moved: [\"NR0000.depth6\", \"NR0000.depth6.bak\"] }");
+  EXPECT_EQ(started_over_debug(*r),
+            "StartedOver { backup: Some(\"" + quoted + "\"), moved: [\"NR0000.depth6\", \"NR0000.depth6.bak\"] }");
   EXPECT_EQ(old_save_note(r->backup, ""), " The old one is in " + path_text(*r->backup) + ".");
 }
 
@@ -135,8 +135,8 @@ TEST_F(StartOver, ARenameBlockedByAFolderRollsBack) {
   auto r = start_over(a, backups);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().rfind("nothing was changed: NR0000.depth6: ", 0), 0u) << r.error();
-  EXPECT_EQ(names_in(a), (std::vector<std::string>{"NR0000.depth6", "NR0000.depth6.startover-old", "NR0000.orv",
-                                                   "NR0000.sl2"}));
+  EXPECT_EQ(names_in(a),
+            (std::vector<std::string>{"NR0000.depth6", "NR0000.depth6.startover-old", "NR0000.orv", "NR0000.sl2"}));
   EXPECT_EQ(get(a / "NR0000.orv"), save(2));
   EXPECT_FALSE(fs::exists(a / MIGRATED_MARKER));
   // The backup folder stays.

@@ -26,7 +26,10 @@ TEST(SteamState, Decision) {
       {"user unreadable", 40, std::nullopt, steam_at_40, SteamState::unknown("couldn't read Steam's logged-in user")},
       {"not running", 40, 1, {{"explorer.exe", 4}}, SteamState::of(K::NotRunning)},
       {"stale pid", 99, 1, {{"explorer.exe", 4}}, SteamState::of(K::NotRunning)},
-      {"pid of another name", 4, 1, {{"explorer.exe", 4}},
+      {"pid of another name",
+       4,
+       1,
+       {{"explorer.exe", 4}},
        SteamState::unknown("Steam's process has an unexpected name")},
   };
   for (const auto& c : cases) EXPECT_EQ(decide_steam_state(c.pid, c.user, c.processes), c.want) << c.what;

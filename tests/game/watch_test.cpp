@@ -1,9 +1,9 @@
 #include "game/watch.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "platform/env.h"
@@ -59,7 +59,8 @@ class Watch : public ::testing::Test {
     GameSession session;
     bool repainted = false;
     WatchOptions w{rounds, std::chrono::milliseconds(50), [this] { return game_pids(); }};
-    watch_game_start(std::move(*child), {}, log, session, [&] { repainted = true; }, w);
+    watch_game_start(
+        std::move(*child), {}, log, session, [&] { repainted = true; }, w);
     EXPECT_TRUE(repainted);
     return session.get();
   }
@@ -141,11 +142,15 @@ TEST(LogTail, LastSixtyFourKibibytes) {
   EXPECT_EQ(read_log_tail(std::nullopt), "");
   EXPECT_EQ(read_log_tail(dir / "none.log"), "");
   std::string big(70000, 'a');
-  big += "\xff" "end";
+  big +=
+      "\xff"
+      "end";
   test::write_bytes(dir / "big.log", std::vector<std::uint8_t>(big.begin(), big.end()));
   std::string tail = read_log_tail(dir / "big.log");
   EXPECT_EQ(tail.size(), 65536u - 1 + 3);  // the bad byte became U+FFFD
-  EXPECT_EQ(tail.substr(tail.size() - 6), "\xEF\xBF\xBD" "end");
+  EXPECT_EQ(tail.substr(tail.size() - 6),
+            "\xEF\xBF\xBD"
+            "end");
 }
 
 }  // namespace

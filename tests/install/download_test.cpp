@@ -1,9 +1,9 @@
 // Downloads with digest checks, file digests and cache-busting addresses.
 #include "install/download.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "base/files.h"
 #include "base/utf8.h"
@@ -270,7 +270,8 @@ TEST_F(Download, ProgressWithoutALabelStaysUnchanged) {
   progress->add_done(7);
   progress->clear();
   const std::string content = pattern(3 * 1024 * 1024 + 17);
-  ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dir_.path() / "m.bin", digest_of(content), std::nullopt, progress));
+  ASSERT_FALSE(
+      download_file(server_->url("/files/mod.bin"), dir_.path() / "m.bin", digest_of(content), std::nullopt, progress));
   auto snap = progress->snapshot();
   EXPECT_FALSE(snap.label);
   EXPECT_EQ(snap.done, 7u);

@@ -4,8 +4,8 @@
 
 #include "install_helpers.h"
 #include "platform/env.h"
-#include "support/env_guard.h"
 #include "support/build_paths.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -52,16 +52,20 @@ TEST(SystemDrive, ComparedByDisplayForm) {
 }
 
 TEST(DriveWarningText, DriveAndCloudSentences) {
-  EXPECT_EQ(drive_warning_text({DriveKind::SdCard, "", "D:"}),
-            "Orvandel is installed on SD card (D:). If that drive sleeps or disconnects, the game can crash mid-run and "
-            "drop your group. Move it to an internal drive (Settings > Install location).");
+  EXPECT_EQ(
+      drive_warning_text({DriveKind::SdCard, "", "D:"}),
+      "Orvandel is installed on SD card (D:). If that drive sleeps or disconnects, the game can crash mid-run and "
+      "drop your group. Move it to an internal drive (Settings > Install location).");
   EXPECT_EQ(drive_warning_text({DriveKind::Cloud, "OneDrive", "C:\\Users\\p\\OneDrive"}),
             "Orvandel is installed in OneDrive folder (C:\\Users\\p\\OneDrive). If OneDrive syncs those files or frees "
             "up their space, the game can crash mid-run and drop your group. Move it to an internal drive (Settings > "
             "Install location).");
-  std::vector<std::pair<DriveKind, std::string>> labels{
-      {DriveKind::Removable, "removable drive"}, {DriveKind::Network, "network drive"}, {DriveKind::CdDvd, "CD/DVD drive"},
-      {DriveKind::RamDisk, "RAM disk"},          {DriveKind::Usb, "USB drive"},         {DriveKind::SdCard, "SD card"}};
+  std::vector<std::pair<DriveKind, std::string>> labels{{DriveKind::Removable, "removable drive"},
+                                                        {DriveKind::Network, "network drive"},
+                                                        {DriveKind::CdDvd, "CD/DVD drive"},
+                                                        {DriveKind::RamDisk, "RAM disk"},
+                                                        {DriveKind::Usb, "USB drive"},
+                                                        {DriveKind::SdCard, "SD card"}};
   for (auto& [kind, label] : labels) EXPECT_EQ(drive_kind_label({kind, "", "x"}), label);
   EXPECT_EQ(drive_kind_label({DriveKind::Cloud, "iCloud Drive", "x"}), "iCloud Drive folder");
 }

@@ -6,14 +6,15 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/manifest.h"
+#include <nlohmann/json.hpp>
+
 #include "base/utf8.h"
+#include "core/manifest.h"
 #include "platform/crypto.h"
 #include "platform/zip_io.h"
 
@@ -75,7 +76,10 @@ struct Release {
   fs::path root;
 
   Release(fs::path root_folder, std::string version = "1.0.0") : root(std::move(root_folder)) {
-    manifest = {{"format", 1}, {"name", "Orvandel"}, {"version", version}, {"profile", "orvandel.me3"},
+    manifest = {{"format", 1},
+                {"name", "Orvandel"},
+                {"version", version},
+                {"profile", "orvandel.me3"},
                 {"components", nlohmann::json::array()}};
   }
 

@@ -1,8 +1,8 @@
 #include "install/install_lock.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 
@@ -19,7 +19,8 @@ TEST(InstallLock, OneHolderAtATimeAndFreeAgainAfterRelease) {
 
   Result<InstallLock> second = lock_install(install);
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), "Another Orvandel launcher is changing this install. Wait for it to finish, then try again.");
+  EXPECT_EQ(second.error(),
+            "Another Orvandel launcher is changing this install. Wait for it to finish, then try again.");
 
   first->release();
   EXPECT_FALSE(first->held());

@@ -1,8 +1,8 @@
 #include "install/installer.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "core/install_state.h"
@@ -83,7 +83,8 @@ TEST_F(InstallerTest, AComponentThatChangesNothingLeavesItsRecordToTheNextWrite)
 
 TEST_F(InstallerTest, SingleFileModeFetchesNamesThatAreNotPlainInAnAddress) {
   std::vector<std::string> names = {"mod/sub dir/a b.bin", "mod/#1.bin", "mod/100%.bin", "mod/%41.bin",
-                                    "mod/\xc3\xbc" "ber-\xe5\xad\x97.bin"};
+                                    "mod/\xc3\xbc"
+                                    "ber-\xe5\xad\x97.bin"};
   // '?' cannot be part of a file name everywhere (Windows refuses it).
   {
     std::ofstream probe(work / "what?.probe");
@@ -97,8 +98,8 @@ TEST_F(InstallerTest, SingleFileModeFetchesNamesThatAreNotPlainInAnAddress) {
 }
 
 TEST_F(InstallerTest, ArchiveModeUnpacksOnlyNeededEntriesAndMatchesBackslashNames) {
-  release.add_archive("core", {{"mod\\b.bin", "BBBB"}, {"mod/c.bin", "CCCC"}, {"unlisted.txt", "zzz"},
-                               {"folder/", ""}});
+  release.add_archive("core",
+                      {{"mod\\b.bin", "BBBB"}, {"mod/c.bin", "CCCC"}, {"unlisted.txt", "zzz"}, {"folder/", ""}});
   release.list_file("core", "mod/b.bin", "BBBB");
   release.list_file("core", "mod/c.bin", "CCCC");
   write_bytes(install / "mod/c.bin", "CCCC");  // already right, hashed and left alone
@@ -139,7 +140,7 @@ TEST_F(InstallerTest, ArchiveEntriesAreJudgedInTheirStoredOrder) {
     const char* what;
     std::vector<ZipItem> entries;
     std::vector<std::pair<std::string, std::string>> listed;  // path, the bytes whose digest is listed
-    std::string error;  // empty: the install succeeds
+    std::string error;                                        // empty: the install succeeds
   };
   const Case cases[] = {
       {"entries larger than the pieces in flight",
@@ -150,7 +151,9 @@ TEST_F(InstallerTest, ArchiveEntriesAreJudgedInTheirStoredOrder) {
        {{"a.bin", "right"}, {"../evil.bin", "EVIL"}},
        {{"a.bin", "wrong"}},
        "a.bin: checksum mismatch in archive"},
-      {"two wrong digests", {{"a.bin", big}, {"b.bin", "B"}}, {{"a.bin", big + "x"}, {"b.bin", "x"}},
+      {"two wrong digests",
+       {{"a.bin", big}, {"b.bin", "B"}},
+       {{"a.bin", big + "x"}, {"b.bin", "x"}},
        "a.bin: checksum mismatch in archive"},
       {"a sound entry, then a wrong one of many pieces",
        {{"a.bin", "A"}, {"b.bin", big}},
@@ -457,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"PathStateFolderCaps", "core", ".ORVANDEL\\state.json", "", "bad path"},
                       HostileCase{"PathNul", "core", std::string("evil.bin\0.txt", 13), "", "bad path"},
                       HostileCase{"EntryClimbs", "core", "x.bin", "../outside/evil.bin", "bad path in archive"},
-                      HostileCase{"EntryBackslashClimbs", "core", "x.bin", "..\\outside\\evil.bin", "bad path in archive"},
+                      HostileCase{"EntryBackslashClimbs", "core", "x.bin", "..\\outside\\evil.bin",
+                                  "bad path in archive"},
                       HostileCase{"EntryAbsolute", "core", "x.bin", "/outside/evil.bin", "bad path in archive"},
                       HostileCase{"EntryDrive", "core", "x.bin", "C:\\evil.bin", "bad path in archive"},
                       HostileCase{"EntryStateFolder", "core", "x.bin", ".orvandel/state.json", "bad path in archive"},
@@ -511,8 +515,8 @@ TEST(ReplaceWithRetry, NamesTheProgramsThatKeepHoldingIt) {
   write_bytes(dir / "src", "new");
   write_bytes(dir / "dst", "old");
   Holder h{100, {}};
-  ReplaceOps ops = holding_ops(h, {"Nightreign (nightreign.exe, process 7)", "Editor (process 9)"},
-                               platform::access_denied_error());
+  ReplaceOps ops =
+      holding_ops(h, {"Nightreign (nightreign.exe, process 7)", "Editor (process 9)"}, platform::access_denied_error());
   auto e = replace_with_retry(dir / "src", dir / "dst", "mod/dst.dll", ops);
   ASSERT_TRUE(e);
   EXPECT_EQ(*e,
@@ -548,8 +552,11 @@ TEST(ApplyAliases, LinksMissingAliasesOnly) {
   test::TempDir dir;
   write_bytes(dir / "a.dll", "A");
   write_bytes(dir / "taken.dll", "mine");
-  apply_aliases(dir.path(), {{"a.dll", "b.dll"}, {"a.dll", "taken.dll"}, {"none.dll", "c.dll"},
-                             {"a.dll", "sub/d.dll"}, {"a.dll", "../e.dll"}});
+  apply_aliases(dir.path(), {{"a.dll", "b.dll"},
+                             {"a.dll", "taken.dll"},
+                             {"none.dll", "c.dll"},
+                             {"a.dll", "sub/d.dll"},
+                             {"a.dll", "../e.dll"}});
   EXPECT_EQ(read_bytes(dir / "b.dll"), "A");
   EXPECT_EQ(read_bytes(dir / "taken.dll"), "mine");
   EXPECT_FALSE(fs::exists(dir / "c.dll"));

@@ -1,9 +1,9 @@
 #include "install/job.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "install/install_lock.h"
 #include "install_helpers.h"
@@ -34,7 +34,6 @@ TEST(JobOrder, CoreFirstAndTheRestInTheirOrder) {
   EXPECT_EQ(sort_component_names_core_first({"x", "Core", "core", "y"}),
             (std::vector<std::string>{"core", "x", "Core", "y"}));
 }
-
 
 using test::QuietHolders;
 

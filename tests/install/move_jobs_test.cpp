@@ -1,8 +1,8 @@
 // The Relocate and Uninstall jobs: what the worker hands back to the window.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "install/job.h"
 #include "install/relocate_fixture.h"

@@ -61,19 +61,29 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, NeedsTest,
     ::testing::Values(
         NeedsCase{"ConfigWithoutRecord", true, NeedsCase::Matching, NeedsCase::NoRecord, false, false, true, false},
-        NeedsCase{"ConfigRecordWithoutDigest", true, NeedsCase::Matching, NeedsCase::NoDigest, false, false, true, false},
-        NeedsCase{"ConfigRecordDiffers", true, NeedsCase::Matching, NeedsCase::RecordDiffers, false, false, true, false},
+        NeedsCase{"ConfigRecordWithoutDigest", true, NeedsCase::Matching, NeedsCase::NoDigest, false, false, true,
+                  false},
+        NeedsCase{"ConfigRecordDiffers", true, NeedsCase::Matching, NeedsCase::RecordDiffers, false, false, true,
+                  false},
         NeedsCase{"ConfigMissing", true, NeedsCase::Missing, NeedsCase::RecordMatches, false, false, true, false},
-        NeedsCase{"ConfigEditedIsTrusted", true, NeedsCase::SameSizeChanged, NeedsCase::RecordMatches, false, false, false, false},
-        NeedsCase{"ConfigEditedIsTrustedWhenVerifying", true, NeedsCase::OtherSize, NeedsCase::RecordMatches, true, false, false, false},
+        NeedsCase{"ConfigEditedIsTrusted", true, NeedsCase::SameSizeChanged, NeedsCase::RecordMatches, false, false,
+                  false, false},
+        NeedsCase{"ConfigEditedIsTrustedWhenVerifying", true, NeedsCase::OtherSize, NeedsCase::RecordMatches, true,
+                  false, false, false},
         NeedsCase{"FileMissing", false, NeedsCase::Missing, NeedsCase::RecordMatches, false, false, true, false},
         NeedsCase{"FileOtherSize", false, NeedsCase::OtherSize, NeedsCase::RecordMatches, false, false, true, false},
-        NeedsCase{"FileTrustedByRecord", false, NeedsCase::SameSizeChanged, NeedsCase::RecordMatches, false, false, false, false},
-        NeedsCase{"FileChangedFoundWhenVerifying", false, NeedsCase::SameSizeChanged, NeedsCase::RecordMatches, true, false, true, true},
-        NeedsCase{"FileWithoutRecordIsHashed", false, NeedsCase::Matching, NeedsCase::NoRecord, false, false, false, true},
-        NeedsCase{"FileWithoutRecordChanged", false, NeedsCase::SameSizeChanged, NeedsCase::NoRecord, false, false, true, true},
-        NeedsCase{"FileRecordDiffersButDiskMatches", false, NeedsCase::Matching, NeedsCase::RecordDiffers, false, false, false, true},
-        NeedsCase{"CapitalDigestNeverMatchesAHash", false, NeedsCase::Matching, NeedsCase::NoRecord, false, true, true, true}),
+        NeedsCase{"FileTrustedByRecord", false, NeedsCase::SameSizeChanged, NeedsCase::RecordMatches, false, false,
+                  false, false},
+        NeedsCase{"FileChangedFoundWhenVerifying", false, NeedsCase::SameSizeChanged, NeedsCase::RecordMatches, true,
+                  false, true, true},
+        NeedsCase{"FileWithoutRecordIsHashed", false, NeedsCase::Matching, NeedsCase::NoRecord, false, false, false,
+                  true},
+        NeedsCase{"FileWithoutRecordChanged", false, NeedsCase::SameSizeChanged, NeedsCase::NoRecord, false, false,
+                  true, true},
+        NeedsCase{"FileRecordDiffersButDiskMatches", false, NeedsCase::Matching, NeedsCase::RecordDiffers, false, false,
+                  false, true},
+        NeedsCase{"CapitalDigestNeverMatchesAHash", false, NeedsCase::Matching, NeedsCase::NoRecord, false, true, true,
+                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Plan, PathsThatLeaveTheInstallAreSkipped) {
@@ -108,10 +118,24 @@ TEST(Plan, VerifyComponentsCountsEveryComponentAndLabelsTheBar) {
   write_bytes(dir / "core.bin", kContent);
   write_bytes(dir / "extra.bin", kContent);
   std::string d = sha256_hex(kContent);
-  Component core{"core", "Core", "1", false, std::nullopt, "files/", {}, {{"core.bin", kContent.size(), d, false},
-                                                                           {"gone.bin", 5, d, false}}, {}};
-  Component extra{"extra", "Extra", "1", false, std::nullopt, std::nullopt, {{"x.zip", 777, d}},
-                  {{"extra.bin", kContent.size(), d, false}, {"cfg.toml", 4, d, true}}, {}};
+  Component core{"core",
+                 "Core",
+                 "1",
+                 false,
+                 std::nullopt,
+                 "files/",
+                 {},
+                 {{"core.bin", kContent.size(), d, false}, {"gone.bin", 5, d, false}},
+                 {}};
+  Component extra{"extra",
+                  "Extra",
+                  "1",
+                  false,
+                  std::nullopt,
+                  std::nullopt,
+                  {{"x.zip", 777, d}},
+                  {{"extra.bin", kContent.size(), d, false}, {"cfg.toml", 4, d, true}},
+                  {}};
   std::map<std::string, InstalledComponent> installed{{"core", {"1", {{"core.bin", d}}}}};
   JobProgressRef progress = new_job_progress();
   Pending p = verify_components(progress, dir.path(), {core, extra}, installed);

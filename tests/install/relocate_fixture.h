@@ -1,8 +1,6 @@
 #pragma once
 // A private world for moving and uninstalling: a launcher folder with its executable and
 // settings file, an install with files of its own and of the player, and LOCALAPPDATA.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -10,18 +8,20 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/install_state.h"
 #include "install/install_helpers.h"
 #include "install/relocate.h"
-#include "install/uninstall.h"
 #include "install/relocate_plan.h"
+#include "install/uninstall.h"
 #include "platform/child_process.h"
-#include "platform/resolve.h"
 #include "platform/file_tree.h"
-#include "support/env_guard.h"
+#include "platform/resolve.h"
 #include "support/build_paths.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 
 namespace orv::test {
@@ -41,12 +41,9 @@ inline std::map<std::string, std::string> full_tree(const fs::path& folder) {
     std::u8string g = fs::relative(it->path(), folder).generic_u8string();
     std::string key(g.begin(), g.end());
     fs::file_status st = it->symlink_status();
-    if (fs::is_symlink(st))
-      out[key] = "-> " + path_text(fs::read_symlink(it->path()));
-    else if (fs::is_directory(st))
-      out[key] = "<dir>";
-    else
-      out[key] = read_bytes(it->path());
+    if (fs::is_symlink(st)) out[key] = "-> " + path_text(fs::read_symlink(it->path()));
+    else if (fs::is_directory(st)) out[key] = "<dir>";
+    else out[key] = read_bytes(it->path());
   }
   return out;
 }

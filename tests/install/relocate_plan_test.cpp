@@ -40,13 +40,14 @@ TEST_F(RelocatePlan, EntriesFromTheFixedNamesAndTheState) {
   s.profile = "orvandel.me3";
   std::error_code ec;
   for (const char* name : {"mod", "natives", ".orvandel", "C:", "x"}) fs::create_directories(install / name, ec);
-  for (const char* name : {"natives.new", "orvandel.me3", "orvandel.me3.new", "notes.txt"}) write_bytes(install / name, "");
+  for (const char* name : {"natives.new", "orvandel.me3", "orvandel.me3.new", "notes.txt"})
+    write_bytes(install / name, "");
   // Candidates: the fixed five, mod, natives, orvandel.me3, x (what is left of ..\..\x)
   // with their .new twins, and "C:", which join_inside refuses, so it never counts even
   // where a folder of that name can exist. Only existing names stay.
   EXPECT_EQ(install_entries(install, s, std::nullopt),
-            (std::vector<std::string>{".orvandel", "mod", "natives", "natives.new", "orvandel.me3",
-                                      "orvandel.me3.new", "x"}));
+            (std::vector<std::string>{".orvandel", "mod", "natives", "natives.new", "orvandel.me3", "orvandel.me3.new",
+                                      "x"}));
 }
 
 TEST_F(RelocatePlan, TheRunningLauncherIsNeverAnEntry) {
@@ -156,17 +157,15 @@ TEST_F(RelocatePlan, ListsTheTreeWithoutDownloadLeftovers) {
   write_bytes(install / ".orvandel" / "downloads" / "y", "leftover");
   write_bytes(install / ".orvandel" / "other" / "z", "kept");
   const MovePlan plan = plan_relocation(install, tmp / "new", state, exe);
-  EXPECT_EQ(plan.entries,
-            (std::vector<std::string>{".orvandel", "mod", "natives", "orvandel.me3", "save-backups"}));
+  EXPECT_EQ(plan.entries, (std::vector<std::string>{".orvandel", "mod", "natives", "orvandel.me3", "save-backups"}));
   std::vector<std::string> files;
   for (const PlannedFile& f : plan.files) files.push_back(f.path.generic_string());
-  EXPECT_EQ(files, (std::vector<std::string>{".orvandel/other/z", ".orvandel/state.json", "mod/a.dll",
-                                             "mod/sub/c.txt", "natives/b.ini", "orvandel.me3",
-                                             "save-backups/old.sl2"}));
+  EXPECT_EQ(files, (std::vector<std::string>{".orvandel/other/z", ".orvandel/state.json", "mod/a.dll", "mod/sub/c.txt",
+                                             "natives/b.ini", "orvandel.me3", "save-backups/old.sl2"}));
   std::vector<std::string> folders;
   for (const fs::path& f : plan.folders) folders.push_back(f.generic_string());
-  EXPECT_EQ(folders, (std::vector<std::string>{".orvandel", ".orvandel/other", "mod", "mod/sub", "natives",
-                                               "save-backups"}));
+  EXPECT_EQ(folders,
+            (std::vector<std::string>{".orvandel", ".orvandel/other", "mod", "mod/sub", "natives", "save-backups"}));
   std::uint64_t total = 0;
   for (const PlannedFile& f : plan.files) total += fs::file_size(install / f.path);
   EXPECT_EQ(plan.total_bytes, total);

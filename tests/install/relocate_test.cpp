@@ -94,8 +94,8 @@ TEST_F(Relocate, StartsFreshWithoutTouchingTheOldFiles) {
   const fs::path to = tmp / "fresh";
   auto r = move(to, true);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->message, "Install location is now " + path_text(to) + ". The old files are still in " +
-                            path_text(install) + ".");
+  EXPECT_EQ(r->message,
+            "Install location is now " + path_text(to) + ". The old files are still in " + path_text(install) + ".");
   EXPECT_EQ(install_tree(install), before);
   const InstallState fresh = load_install_state(to);
   EXPECT_TRUE(fresh.components.empty());
@@ -144,8 +144,7 @@ TEST_F(Relocate, ChecksBeforeAnythingChanges) {
   const std::string settings = settings_text();
   auto r = move(tmp / "new");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().rfind(path_text(launcher_dir / SETTINGS_FILE_NAME) + " is not valid TOML: ", 0), 0u)
-      << r.error();
+  EXPECT_EQ(r.error().rfind(path_text(launcher_dir / SETTINGS_FILE_NAME) + " is not valid TOML: ", 0), 0u) << r.error();
   expect_untouched(settings);
   EXPECT_FALSE(fs::exists(tmp / "new"));
 
@@ -192,8 +191,7 @@ TEST_F(Relocate, ASettingsFileThatCannotBeSavedPutsEverythingBack) {
     ASSERT_EQ(r.error().rfind(prefix, 0), 0u) << r.error();
     if (!test::windows_build())
       EXPECT_EQ(r.error().substr(prefix.size()), std::error_code(EISDIR, std::system_category()).message());
-    else
-      EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+    else EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
     // The rewritten texts are put back too, and the new folder made by the move is gone.
     expect_untouched("# mine\n");
     EXPECT_FALSE(fs::exists(to)) << copy;
@@ -279,8 +277,7 @@ TEST_F(Relocate, AnOldFileThatCannotBeDeletedLeavesASuccessWithAWarning) {
   auto r = relocate_install(config(), state, target.dir, false, target.copy, progress, hooks());
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->warn);
-  EXPECT_EQ(r->message,
-            "Moved to " + path_text(target.dir) + ", but couldn't remove the old mod (delete it by hand).");
+  EXPECT_EQ(r->message, "Moved to " + path_text(target.dir) + ", but couldn't remove the old mod (delete it by hand).");
   EXPECT_EQ(configured_install(), target.dir);
   held.release();
   remove_path(target.dir);
@@ -466,10 +463,8 @@ TEST_F(Relocate, LinksUnderFixedNamesAreNeverWrittenThrough) {
     settings_tmp += ".tmp";
     std::error_code ec;
     for (const fs::path& name : {launcher_dir / LAUNCHER_WRITE_PROBE, settings_tmp}) {
-      if (hard)
-        fs::create_hard_link(canary, name, ec);
-      else
-        fs::create_symlink(canary, name, ec);
+      if (hard) fs::create_hard_link(canary, name, ec);
+      else fs::create_symlink(canary, name, ec);
       if (ec) GTEST_SKIP() << "no links here: " << ec.message();
     }
     const fs::path to = tmp / (hard ? "hard" : "soft");
@@ -579,14 +574,14 @@ TEST_F(Relocate, StoppedAtAnyStepTheSameMoveFinishes) {
 TEST_F(Relocate, RewritesTheThreeSpellingsAtABoundary) {
   const fs::path old_dir = "C:\\Games\\Orvandel";
   const fs::path new_dir = "D:\\Mods\\Orvandel";
-  const std::string text = "a=C:\\\\Games\\\\Orvandel\\\\mod\nb=c:/games/orvandel\nc=C:\\Games\\Orvandel\\mod\n"
-                           "d=C:\\Games\\Orvandel2\ne=C:\\Games\\Orvandel_old\nf=C:\\GAMES\\ORVANDEL";
+  const std::string text =
+      "a=C:\\\\Games\\\\Orvandel\\\\mod\nb=c:/games/orvandel\nc=C:\\Games\\Orvandel\\mod\n"
+      "d=C:\\Games\\Orvandel2\ne=C:\\Games\\Orvandel_old\nf=C:\\GAMES\\ORVANDEL";
   EXPECT_EQ(rewrite_install_path(text, old_dir, new_dir),
             "a=D:\\\\Mods\\\\Orvandel\\\\mod\nb=D:/Mods/Orvandel\nc=D:\\Mods\\Orvandel\\mod\n"
             "d=C:\\Games\\Orvandel2\ne=C:\\Games\\Orvandel_old\nf=D:\\Mods\\Orvandel");
   EXPECT_EQ(rewrite_install_path("nothing here", old_dir, new_dir), std::nullopt);
-  EXPECT_EQ(rewrite_install_path("C:\\Games\\Orvandel-x C:\\Games\\Orvandel\xC3\xA9", old_dir, new_dir),
-            std::nullopt);
+  EXPECT_EQ(rewrite_install_path("C:\\Games\\Orvandel-x C:\\Games\\Orvandel\xC3\xA9", old_dir, new_dir), std::nullopt);
   EXPECT_EQ(rewrite_install_path("C:\\Games\\Orvandel.", "C:\\Games\\Orvandel\\", new_dir), "D:\\Mods\\Orvandel.");
   EXPECT_EQ(replace_separators("a\\b/c", "\\\\"), "a\\\\b\\\\c");
 }
@@ -594,7 +589,8 @@ TEST_F(Relocate, RewritesTheThreeSpellingsAtABoundary) {
 TEST_F(Relocate, RewritesOnlySmallTextFilesOfTheInstall) {
   const std::string big(2 * 1048576, ' ');
   write_bytes(install / "natives" / "big.toml", path_text(install) + big);
-  write_bytes(install / "natives" / "edge.ini", path_text(install) + std::string(1048576 - path_text(install).size(), ' '));
+  write_bytes(install / "natives" / "edge.ini",
+              path_text(install) + std::string(1048576 - path_text(install).size(), ' '));
   write_bytes(install / "mod" / "readme.txt", path_text(install));
   write_bytes(install / "natives" / "bad.ini", path_text(install) + "\xff");
   state.components["core"].files["natives/big.toml"] = "00";

@@ -1,8 +1,8 @@
 #include "install/self_update.h"
 
-#include <gtest/gtest.h>
-
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "install_helpers.h"
 #include "platform/fs_ops.h"
@@ -156,8 +156,7 @@ TEST_F(SelfUpdateTest, ADownloadThatCannotTakeThePlaceIsWaitedOutThenThePlayerIs
   // Five attempts for the download, then the old launcher is put back by a copy.
   EXPECT_EQ(b.sleeps.size(), 8u);
   EXPECT_EQ(read_bytes(exe), "OLD LAUNCHER");
-  EXPECT_NE(r.error().find(path_text(launcher_download_name(exe)) + " is in use by another program"),
-            std::string::npos)
+  EXPECT_NE(r.error().find(path_text(launcher_download_name(exe)) + " is in use by another program"), std::string::npos)
       << r.error();
   EXPECT_NE(r.error().find("Your current launcher still works."), std::string::npos);
   EXPECT_FALSE(fs::exists(launcher_download_name(exe)));
@@ -171,7 +170,8 @@ TEST_F(SelfUpdateTest, WhenTheOldLauncherCannotBePutBackThePlayerIsToldWhereItIs
   ASSERT_FALSE(r);
   fs::path old = old_exe_names(exe)[0];
   EXPECT_EQ(read_bytes(old), "OLD LAUNCHER");
-  std::string tail = " Your launcher was left as " + path_text(old) + ": rename it back to orvandel.exe if that "
+  std::string tail = " Your launcher was left as " + path_text(old) +
+                     ": rename it back to orvandel.exe if that "
                      "file is missing.";
   ASSERT_GE(r.error().size(), tail.size());
   EXPECT_EQ(r.error().substr(r.error().size() - tail.size()), tail);
@@ -229,8 +229,8 @@ TEST(CleanupOldLaunchers, TheThreadStopsAfterThreeTries) {
   fs::path download = launcher_download_name(exe);
   write_bytes(download, "young");
   auto start = std::chrono::steady_clock::now();
-  cleanup_old_exe_thread(exe, {std::chrono::milliseconds(10), std::chrono::milliseconds(10),
-                               std::chrono::milliseconds(10)});
+  cleanup_old_exe_thread(exe,
+                         {std::chrono::milliseconds(10), std::chrono::milliseconds(10), std::chrono::milliseconds(10)});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(fs::exists(download));
 }
@@ -247,8 +247,7 @@ TEST(FolderWriteTest, ALinkUnderTheProbesNameIsNotWrittenThrough) {
   test::TempDir dir;
   test::TempDir other;
   write_bytes(other / "kept.txt", "keep");
-  fs::create_hard_link(other / "kept.txt",
-                       dir / (".orvandel-write-test-" + std::to_string(platform::current_pid())));
+  fs::create_hard_link(other / "kept.txt", dir / (".orvandel-write-test-" + std::to_string(platform::current_pid())));
   EXPECT_TRUE(folder_write_test(dir.path()));
   EXPECT_TRUE(fs::is_empty(dir.path()));
   EXPECT_EQ(read_bytes(other / "kept.txt"), "keep");

@@ -64,8 +64,8 @@ TEST_F(Uninstall, KeepingTheLauncherKeepsTheChoices) {
   state.seeds_off = {3};
   auto r = run(false, false);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->message, "Orvandel was removed. Your save backups are still in " +
-                            path_text(install / "save-backups") + ".");
+  EXPECT_EQ(r->message,
+            "Orvandel was removed. Your save backups are still in " + path_text(install / "save-backups") + ".");
   EXPECT_FALSE(r->warn);
   EXPECT_FALSE(r->close);
   EXPECT_EQ(test::sorted_names_in(install), (std::vector<std::string>{".orvandel", "notes.txt", "save-backups"}));
@@ -282,8 +282,7 @@ TEST_F(Uninstall, StoppedAtAnyStepTheSameUninstallFinishes) {
         EXPECT_EQ(test::sorted_names_in(install), (std::vector<std::string>{"notes.txt", "save-backups"})) << stop;
         EXPECT_EQ(settings_text(), "<none>");
       } else {
-        EXPECT_EQ(test::sorted_names_in(install),
-                  (std::vector<std::string>{".orvandel", "notes.txt", "save-backups"}))
+        EXPECT_EQ(test::sorted_names_in(install), (std::vector<std::string>{".orvandel", "notes.txt", "save-backups"}))
             << stop;
         EXPECT_EQ(test::sorted_names_in(install / ".orvandel"), (std::vector<std::string>{"state.json"})) << stop;
         const InstallState kept = load_install_state(install);

@@ -20,7 +20,6 @@ TEST(QuotedList, EscapesBackslashesAndQuotes) {
   EXPECT_EQ(quoted_list({"a.toml", "cfg\\b \"x\".ini"}), "[\"a.toml\", \"cfg\\\\b \\\"x\\\".ini\"]");
 }
 
-
 using test::QuietHolders;
 
 class UpdateCommandTest : public ::testing::Test {

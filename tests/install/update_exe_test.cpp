@@ -1,8 +1,8 @@
 // The real launcher executable's --update against the loopback server: what a player's
 // script sees, and that a run killed half-way is finished by the next one.
-#include <gtest/gtest.h>
-
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "core/install_state.h"
 #include "install/install_lock.h"
@@ -95,9 +95,11 @@ TEST_F(UpdateExeTest, InstallsRepairsOnlyWhenVerifyingAndKeepsEditedConfig) {
   publish();
   auto edited = run({"--update"});
   EXPECT_EQ(edited.exit_code, 0) << edited.out;
-  EXPECT_EQ(edited.out, "core: 1 files updated, kept edits: [\"natives/debug-nightreign.toml\"]\n"
-                        "assets: 0 files updated, kept edits: []\n"
-                        "Orvandel 0.0.52 installed in " + path_text(install) + "\n");
+  EXPECT_EQ(edited.out,
+            "core: 1 files updated, kept edits: [\"natives/debug-nightreign.toml\"]\n"
+            "assets: 0 files updated, kept edits: []\n"
+            "Orvandel 0.0.52 installed in " +
+                path_text(install) + "\n");
   EXPECT_EQ(read_bytes(install / "natives/debug-nightreign.toml"), "log = true # mine\n");
   EXPECT_EQ(read_bytes(install / "natives/debug-nightreign.toml.new"), "log = false\nlevel = 2\n");
   EXPECT_EQ(load_install_state(install).release, std::optional<std::string>("0.0.52"));
@@ -145,7 +147,8 @@ TEST_F(UpdateExeTest, ARunKilledHalfWayIsFinishedByTheNext) {
   EXPECT_EQ(again.out.rfind("core: ", 0), 0u) << again.out;
   for (auto& it : items) EXPECT_EQ(read_bytes(install / it.name), it.data) << it.name;
   auto settled = run({"--update", "--verify"});
-  EXPECT_EQ(settled.out, "core: 0 files updated, kept edits: []\nOrvandel 0.0.51 installed in " + path_text(install) + "\n");
+  EXPECT_EQ(settled.out,
+            "core: 0 files updated, kept edits: []\nOrvandel 0.0.51 installed in " + path_text(install) + "\n");
   EXPECT_FALSE(fs::exists(install / ".orvandel/staging/core"));
 }
 
@@ -171,13 +174,15 @@ TEST_F(UpdateExeTest, ANewerLauncherReplacesTheRunningExecutable) {
   std::string old = read_bytes(exe);
   write_bytes(site / "orvandel/launcher/orvandel-0.6.0.exe", fresh);
   release.add_file("core", "a.bin", "A");
-  release.manifest["launcher"] = {{"version", "0.6.0"}, {"url", "launcher/orvandel-0.6.0.exe"},
-                                  {"sha256", itest::sha256_hex(fresh)}};
+  release.manifest["launcher"] = {
+      {"version", "0.6.0"}, {"url", "launcher/orvandel-0.6.0.exe"}, {"sha256", itest::sha256_hex(fresh)}};
   publish();
   auto r = run({"--update"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, "core: 1 files updated, kept edits: []\nlauncher updated to 0.6.0 (takes effect next start)\n"
-                   "Orvandel 0.0.51 installed in " + path_text(install) + "\n");
+  EXPECT_EQ(r.out,
+            "core: 1 files updated, kept edits: []\nlauncher updated to 0.6.0 (takes effect next start)\n"
+            "Orvandel 0.0.51 installed in " +
+                path_text(install) + "\n");
   EXPECT_EQ(read_bytes(exe) == fresh, true);
   EXPECT_EQ(read_bytes(old_exe_names(exe)[0]) == old, true);
   EXPECT_FALSE(fs::exists(launcher_download_name(exe)));
@@ -189,8 +194,8 @@ TEST_F(UpdateExeTest, AWrongLauncherDigestLeavesTheLauncherAndTheReleaseRecord) 
   std::string old = read_bytes(exe);
   write_bytes(site / "orvandel/launcher/new.exe", "not this");
   release.add_file("core", "a.bin", "A");
-  release.manifest["launcher"] = {{"version", "0.6.0"}, {"url", "launcher/new.exe"},
-                                  {"sha256", itest::sha256_hex("something else")}};
+  release.manifest["launcher"] = {
+      {"version", "0.6.0"}, {"url", "launcher/new.exe"}, {"sha256", itest::sha256_hex("something else")}};
   publish();
   auto r = run({"--update"});
   EXPECT_EQ(r.exit_code, 1);

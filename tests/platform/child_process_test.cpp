@@ -1,9 +1,9 @@
 #include "platform/child_process.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "base/files.h"
 #include "base/utf8.h"
@@ -92,7 +92,8 @@ TEST(ChildProcess, ACapturedHelperEndsWithItsKilledParent) {
   const fs::path pid_file = dir / "helper.pid";
   ChildOptions o;
   o.program = test::fixture_program("echo_child");
-  o.args = {"--capture", path_text(test::fixture_program("echo_child")), "--pid-file", path_text(pid_file),
+  o.args = {"--capture",  path_text(test::fixture_program("echo_child")),
+            "--pid-file", path_text(pid_file),
             "--sleep-ms", "60000"};
   o.no_window = true;
   auto parent = spawn_child(o);

@@ -1,8 +1,8 @@
 #include "platform/crypto.h"
 
-#include <gtest/gtest.h>
-
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 namespace orv::platform {
 namespace {
@@ -19,9 +19,7 @@ TEST(Crypto, Sha256KnownDigestsAndStreaming) {
   EXPECT_EQ(to_hex(h.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-TEST(Crypto, Md5KnownDigest) {
-  EXPECT_EQ(to_hex(md5(bytes("abc"))), "900150983cd24fb0d6963f7d28e17f72");
-}
+TEST(Crypto, Md5KnownDigest) { EXPECT_EQ(to_hex(md5(bytes("abc"))), "900150983cd24fb0d6963f7d28e17f72"); }
 
 TEST(Crypto, AesCbcMatchesTheStandardVector) {
   // NIST SP 800-38A F.2.1, first block.

@@ -1,9 +1,9 @@
 #include "platform/file_tree.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -11,10 +11,10 @@
 
 #include "install/install_helpers.h"
 #include "platform/delayed_delete.h"
-#include "platform/folder_picker.h"
 #include "platform/env.h"
-#include "support/env_guard.h"
+#include "platform/folder_picker.h"
 #include "support/build_paths.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -122,7 +122,8 @@ TEST(DelayedDelete, CommandLineKeepsEveryPathOutOfTheCommand) {
             " & del /f /q \"%ORVANDEL_DELETE_2%\" 2>nul\"");
   using Vars = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(platform::delayed_delete_variables(R"(C:\Windows\system32\PING.EXE)", {exe, old}),
-            (Vars{{"ORVANDEL_PING", R"(C:\Windows\system32\PING.EXE)"}, {"ORVANDEL_DELETE_1", exe},
+            (Vars{{"ORVANDEL_PING", R"(C:\Windows\system32\PING.EXE)"},
+                  {"ORVANDEL_DELETE_1", exe},
                   {"ORVANDEL_DELETE_2", old}}));
   EXPECT_EQ(platform::delayed_delete_command_line(1, 0),
             "/D /V:OFF /C \"\"%ORVANDEL_PING%\" -n 1 127.0.0.1 >nul & del /f /q \"%ORVANDEL_DELETE_1%\" 2>nul\"");
@@ -151,15 +152,19 @@ TEST(FolderPicker, AsksZenityAndTakesItsAnswer) {
   if (test::windows_build()) GTEST_SKIP() << "the Windows picker needs a desktop";
   test::TempDir tmp;
   const fs::path bin = tmp / "bin";
-  write_bytes(bin / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
-                              "[ -n \"$PICK\" ] || exit 1\necho \"$PICK\"\n");
+  write_bytes(bin / "zenity",
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+              "[ -n \"$PICK\" ] || exit 1\necho \"$PICK\"\n");
   fs::permissions(bin / "zenity", fs::perms::owner_all);
   test::EnvGuard env;
   env.set("PATH", path_text(bin) + ":" + platform::get_env("PATH").value_or(""));
   env.set("PICK", "/chosen/place with space");
-  EXPECT_EQ(platform::pick_folder("Choose where to keep Orvandel", tmp / "start"), fs::path("/chosen/place with space"));
-  EXPECT_EQ(read_bytes(bin / "args"), "--file-selection\n--directory\n--title=Choose where to keep Orvandel\n"
-                                      "--filename=" + path_text(tmp / "start") + "/\n");
+  EXPECT_EQ(platform::pick_folder("Choose where to keep Orvandel", tmp / "start"),
+            fs::path("/chosen/place with space"));
+  EXPECT_EQ(read_bytes(bin / "args"),
+            "--file-selection\n--directory\n--title=Choose where to keep Orvandel\n"
+            "--filename=" +
+                path_text(tmp / "start") + "/\n");
   env.set("PICK", std::nullopt);
   EXPECT_FALSE(platform::pick_folder("t", std::nullopt));  // cancelled
   env.set("PATH", path_text(tmp / "nothing-here"));

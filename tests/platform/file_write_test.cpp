@@ -2,10 +2,10 @@
 // name, retried while another program holds them, errors in the system's own words.
 #include "platform/file_write.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "install/relocate_fixture.h"
 #include "platform/fs_ops.h"
@@ -19,10 +19,8 @@ using test::write_bytes;
 // A symbolic or a hard link to a file of the player's, planted under a fixed name.
 bool plant(bool hard, const fs::path& target, const fs::path& link) {
   std::error_code ec;
-  if (hard)
-    fs::create_hard_link(target, link, ec);
-  else
-    fs::create_symlink(target, link, ec);
+  if (hard) fs::create_hard_link(target, link, ec);
+  else fs::create_symlink(target, link, ec);
   return !ec;
 }
 
@@ -69,10 +67,8 @@ TEST(FileWrite, ErrorsAreTheSystemsOwnWords) {
   const std::string& words = e->reason;
   EXPECT_EQ(words.find("could not open"), std::string::npos) << e->text();
   EXPECT_EQ(words.find("Input/output"), std::string::npos) << e->text();
-  if (test::windows_build())
-    EXPECT_NE(words.find("(os error "), std::string::npos) << e->text();
-  else
-    EXPECT_EQ(words, std::error_code(EISDIR, std::system_category()).message());
+  if (test::windows_build()) EXPECT_NE(words.find("(os error "), std::string::npos) << e->text();
+  else EXPECT_EQ(words, std::error_code(EISDIR, std::system_category()).message());
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(fs::is_directory(tmp / "inside"));
 }
@@ -84,7 +80,7 @@ TEST(FileWrite, AFullDiskIsNamedAsSuch) {
   MaybeFileError e = write_file_atomic(small.dir() / "state.json", std::string(256 * 1024, 'x'));
   ASSERT_TRUE(e);
   EXPECT_EQ(e->text(), path_text(small.dir() / "state.json.tmp") + ": " +
-                    std::error_code(ENOSPC, std::system_category()).message());
+                           std::error_code(ENOSPC, std::system_category()).message());
   EXPECT_TRUE(fs::is_empty(small.dir()));
 }
 

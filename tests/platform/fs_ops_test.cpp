@@ -1,11 +1,11 @@
 // File-system operations beyond std::filesystem.
 #include "platform/fs_ops.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
 #include <optional>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "support/build_paths.h"
@@ -110,7 +110,9 @@ TEST(ReplaceAttributes, ReadOnlyFilesAreReplacedAndCopiesAreWritable) {
   if (!test::windows_build()) GTEST_SKIP() << "the read-only mark of Windows";
   test::TempDir dir;
   const auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
-  const auto mark_read_only = [](const fs::path& p) { fs::permissions(p, fs::perms::owner_write, fs::perm_options::remove); };
+  const auto mark_read_only = [](const fs::path& p) {
+    fs::permissions(p, fs::perms::owner_write, fs::perm_options::remove);
+  };
   const auto text_of = [](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

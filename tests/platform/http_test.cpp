@@ -1,11 +1,11 @@
 // The HTTP client against the loopback test server.
 #include "platform/http.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <cstring>
 #include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "base/files.h"
 #include "core/http_client.h"
@@ -289,7 +289,8 @@ TEST_F(HttpTest, RedirectsFromHttpsToHttpAreRefused) {
       {"http to https to http", redirect(plain, 301, redirect(secure, 302, plain + "/hello.txt")), refused},
   };
   for (int status : {301, 302, 303, 307, 308})
-    cases.push_back({"https to http, " + std::to_string(status), redirect(secure, status, plain + "/hello.txt"), refused});
+    cases.push_back(
+        {"https to http, " + std::to_string(status), redirect(secure, status, plain + "/hello.txt"), refused});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fetch(s, c.url).text, c.expected);

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#include <thread>
+
 #include <windows.h>
 #include <objbase.h>
-
-#include <thread>
 
 namespace orv::platform {
 namespace {
@@ -23,7 +23,8 @@ TEST(ProcessSetup, TheThreadJoinsASingleThreadedComApartment) {
     prepare_process();
     after = CoGetApartmentType(&type, &qualifier);
     CoUninitialize();
-  }).join();
+  })
+      .join();
   EXPECT_EQ(before, CO_E_NOTINITIALIZED);
   ASSERT_EQ(after, S_OK);
   EXPECT_TRUE(type == APTTYPE_STA || type == APTTYPE_MAINSTA) << type;

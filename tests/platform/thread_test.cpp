@@ -1,9 +1,9 @@
 #include "platform/thread.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace orv::platform {
 namespace {

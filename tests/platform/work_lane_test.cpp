@@ -1,11 +1,11 @@
 #include "platform/work_lane.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace orv::platform {
 namespace {

@@ -2,10 +2,10 @@
 // nightreign.exe) and the loopback server.
 #include "reports/after_game.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "core/locks.h"
 #include "platform/child_process.h"

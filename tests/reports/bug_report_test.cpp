@@ -1,10 +1,10 @@
 #include "reports/bug_report.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <future>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "platform/fs_ops.h"
 #include "platform/known_folders.h"
@@ -105,9 +105,8 @@ TEST(ReportNote, ANameAcrossTheCutLeavesNoPiece) {
 TEST_F(BugReport, GatherFindsTheSessionCrashSnapshotDumpAndSave) {
   const std::uint64_t now = platform::system_time_now();
   const std::uint64_t start_ms = (now - 116444736000000000ull) / 10'000 - 600'000;  // ten minutes ago
-  put_file(mod_logs() / "orvandel-events.log",
-           "{\"k\":\"start\",\"t\":" + std::to_string(start_ms - 3'600'000) + "}\n{\"k\":\"start\",\"t\":" +
-               std::to_string(start_ms) + "}\n");
+  put_file(mod_logs() / "orvandel-events.log", "{\"k\":\"start\",\"t\":" + std::to_string(start_ms - 3'600'000) +
+                                                   "}\n{\"k\":\"start\",\"t\":" + std::to_string(start_ms) + "}\n");
   put_file(natives() / "hot-reload.log", "reload\n");
   put_file(natives() / "seed-tick-log.jsonl", "");
   const fs::path crash = install_crash_dir() / "c1";
@@ -164,8 +163,8 @@ TEST_F(BugReport, ArchiveEntriesAndInfo) {
   ASSERT_EQ(save_report_zip(target, install(), c, o, state, quick()), std::nullopt);
   EXPECT_FALSE(fs::exists(dir / "report.zip.tmp"));
   auto entries = open_file(target);
-  EXPECT_EQ(test::zip_names(entries), (std::vector<std::string>{"orvandel-events.log", "crash/report.json",
-                                                                "save/NR0000.orv", "info.json"}));
+  EXPECT_EQ(test::zip_names(entries),
+            (std::vector<std::string>{"orvandel-events.log", "crash/report.json", "save/NR0000.orv", "info.json"}));
   EXPECT_EQ(entries[0].data, "line by <user>\n");
   EXPECT_EQ(entries[1].data, "{\"kind\":\"exception\",\"path\":\"<install>\"}");
   EXPECT_EQ(entries[2].method, 0);
@@ -290,7 +289,8 @@ TEST(ReportReply, ReferenceRule) {
   EXPECT_EQ(report_http_error_text(500, "{\"error\":\"busy\"}"),
             "The server refused this report (HTTP 500, busy). Save the zip to your Desktop and send it to Brannoc "
             "another way.");
-  EXPECT_EQ(debug_sent(ReportSent{"025514-80be90fe", 34000000}), "Sent { reference: \"025514-80be90fe\", size: 34000000 }");
+  EXPECT_EQ(debug_sent(ReportSent{"025514-80be90fe", 34000000}),
+            "Sent { reference: \"025514-80be90fe\", size: 34000000 }");
 }
 
 TEST_F(BugReport, SendAndTheSizeLimit) {

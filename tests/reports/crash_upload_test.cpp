@@ -1,8 +1,8 @@
 #include "reports/crash_upload.h"
 
-#include <gtest/gtest.h>
-
 #include <future>
+
+#include <gtest/gtest.h>
 
 #include "reports/discovery.h"
 #include "reports/report_world.h"
@@ -167,10 +167,10 @@ TEST_F(CrashUpload, RefusalsRetryWithoutTheSnapshotAndMarkForGood) {
   fs::path a = report(install_crash_dir(), "a", "MDMP" + std::string(1000, 'x'));
   fs::path b = report(install_crash_dir(), "b");
   fs::path c = report(install_crash_dir(), "c");
-  server->queue_answer("/orvandel/crash", 413);                               // a, with its snapshot
+  server->queue_answer("/orvandel/crash", 413);                             // a, with its snapshot
   server->queue_answer("/orvandel/crash", 413, "{\"error\":\"too big\"}");  // a, again without
-  server->queue_answer("/orvandel/crash", 400, "not json");                  // b: no second try
-  server->queue_answer("/orvandel/crash", 201);                              // c
+  server->queue_answer("/orvandel/crash", 400, "not json");                 // b: no second try
+  server->queue_answer("/orvandel/crash", 201);                             // c
   auto sent = upload(true);
   ASSERT_TRUE(sent) << sent.error();
   EXPECT_EQ(*sent, 1u);

@@ -1,10 +1,10 @@
 #include "reports/discovery.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "platform/fs_ops.h"
@@ -25,7 +25,7 @@ TEST(Discovery, ModLogsInTableOrderKeepingNonEmptyFiles) {
   const fs::path logs = natives / "orvandel-logs";
   put_file(logs / "orvandel-poise.jsonl", "p");
   put_file(logs / "orvandel-events.log", "e");
-  put_file(logs / "orvandel-events.log.1", "");  // empty: missing
+  put_file(logs / "orvandel-events.log.1", "");           // empty: missing
   fs::create_directories(logs / "orvandel-debug.jsonl");  // a folder named like a log
   put_file(natives / "seed-run-log.jsonl", "s");
   put_file(natives / "chains-debug", "c");
@@ -135,9 +135,9 @@ TEST(Discovery, ReadTail) {
   const Case cases[] = {
       {14, "one\ntwo\nthree\n", false},
       {100, "one\ntwo\nthree\n", false},
-      {13, "two\nthree\n", true},    // "ne\n..." loses its partial first line
-      {10, "three\n", true},         // "two\nthree\n" starts on a line but is cut: its first line goes
-      {5, "", true},                 // only the end of a line: nothing whole is left
+      {13, "two\nthree\n", true},  // "ne\n..." loses its partial first line
+      {10, "three\n", true},       // "two\nthree\n" starts on a line but is cut: its first line goes
+      {5, "", true},               // only the end of a line: nothing whole is left
       {3, "", true},
   };
   for (const Case& c : cases) {

@@ -35,8 +35,9 @@ TEST_F(LogsArchive, EntriesInOrderScrubbedWithInfoLast) {
   EXPECT_EQ(entries[0].data, "start in <install>\\mod\n");
   EXPECT_EQ(entries[1].data, "chains by <user>\n");
   EXPECT_EQ(entries[2].data, "me3 on <pc>\n");
-  EXPECT_EQ(entries[3].data,
-            "{\"cut_short\":[],\"cut_to_last_bytes\":4194304,\"launcher\":\"0.5.10\",\"orvandel\":\"0.0.51\",\"schema\":1}");
+  EXPECT_EQ(
+      entries[3].data,
+      "{\"cut_short\":[],\"cut_to_last_bytes\":4194304,\"launcher\":\"0.5.10\",\"orvandel\":\"0.0.51\",\"schema\":1}");
   for (const auto& e : entries) {
     EXPECT_EQ(e.method, 8);
     EXPECT_EQ(e.dos_date, test::DOS_EPOCH);
@@ -61,7 +62,7 @@ TEST_F(LogsArchive, ALongCompressibleLogFitsAtTheFirstTail) {
 }
 
 TEST_F(LogsArchive, PoorlyCompressingLogsAreCutUntilTheArchiveFits) {
-  const char* names[] = {"orvandel-events.log", "orvandel-debug.jsonl", "orvandel-anim.jsonl",
+  const char* names[] = {"orvandel-events.log",  "orvandel-debug.jsonl",  "orvandel-anim.jsonl",
                          "orvandel-poise.jsonl", "orvandel-events.log.1", "orvandel-debug.jsonl.1"};
   unsigned seed = 1;
   for (const char* n : names) put_file(mod_logs() / n, test::noisy_lines(1'500'000, seed++));

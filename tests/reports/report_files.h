@@ -22,7 +22,8 @@ inline std::string get_file(const std::filesystem::path& p) {
 }
 
 // Sets a file's time `seconds` from now (negative: in the past).
-inline void age_file(const std::filesystem::path& p, long long seconds, std::uint64_t now = platform::system_time_now()) {
+inline void age_file(const std::filesystem::path& p, long long seconds,
+                     std::uint64_t now = platform::system_time_now()) {
   std::uint64_t t = static_cast<std::uint64_t>(static_cast<long long>(now) + seconds * 10'000'000LL);
   platform::set_file_write_time(p, t);
 }

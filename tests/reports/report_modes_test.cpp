@@ -1,12 +1,11 @@
 // The report modes of the real launcher against the loopback server, and the privacy
 // suite: canaries planted in logs and notes must not survive any archive the modes build.
-#include <gtest/gtest.h>
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
 #include <cstring>
 #include <random>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/display_text.h"
 #include "reports/report_world.h"
@@ -76,11 +75,13 @@ TEST_F(ReportModes, ReportZipAndSendReport) {
   server->queue_answer("/orvandel/report", 404);
   std::tie(code, out) = run({"--send-report", "--report-zip"});
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(out, "The server can't take bug reports yet. Save the zip to your Desktop and send it to Brannoc another way.\n");
+  EXPECT_EQ(
+      out, "The server can't take bug reports yet. Save the zip to your Desktop and send it to Brannoc another way.\n");
   server->queue_answer("/orvandel/report", 500, "{\"error\":\"busy\"}");
   std::tie(code, out) = run({"--send-report"});
-  EXPECT_EQ(out, "The server refused this report (HTTP 500, busy). Save the zip to your Desktop and send it to Brannoc "
-                 "another way.\n");
+  EXPECT_EQ(out,
+            "The server refused this report (HTTP 500, busy). Save the zip to your Desktop and send it to Brannoc "
+            "another way.\n");
   // With --report-zip and a path, --send-report saves.
   std::tie(code, out) = run({"--send-report", "--report-zip", path_text(dir / "s.zip")});
   EXPECT_EQ(code, 0);
@@ -99,7 +100,8 @@ TEST_F(ReportModes, RefusalsUnreachableServerAndTooLargeReport) {
   server->queue_answer("/orvandel/report", 405);
   std::tie(code, out) = run({"--send-report"});
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(out, "The server can't take bug reports yet. Save the zip to your Desktop and send it to Brannoc another way.\n");
+  EXPECT_EQ(
+      out, "The server can't take bug reports yet. Save the zip to your Desktop and send it to Brannoc another way.\n");
 
   // A Windows crash dump of random bytes makes an archive over the 64,000,000-byte limit:
   // refused before anything is sent.
@@ -121,16 +123,18 @@ TEST_F(ReportModes, RefusalsUnreachableServerAndTooLargeReport) {
   EXPECT_EQ(server->uploads("/orvandel/report").size(), 1u);  // only the 405 one
 
   // Nothing listens on port 1 of the loopback address.
-  put_file(exe.parent_path() / "orvandel-launcher.toml",
-           "install_dir = '" + path_text(install()) + "'\nmanifest_url = 'http://127.0.0.1:1/orvandel/manifest.json'\n");
+  put_file(
+      exe.parent_path() / "orvandel-launcher.toml",
+      "install_dir = '" + path_text(install()) + "'\nmanifest_url = 'http://127.0.0.1:1/orvandel/manifest.json'\n");
   std::tie(code, out) = run({"--send-logs"});
   EXPECT_EQ(code, 1);
   EXPECT_FALSE(out.empty());
   EXPECT_EQ(out.find("sent"), std::string::npos) << out;
   std::tie(code, out) = run({"--send-report"});
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(out, "The report couldn't be sent: the server can't be reached, or can't take it yet. Save the zip to your "
-                 "Desktop and send it to Brannoc another way.\n");
+  EXPECT_EQ(out,
+            "The report couldn't be sent: the server can't be reached, or can't take it yet. Save the zip to your "
+            "Desktop and send it to Brannoc another way.\n");
 }
 
 // A report that cannot be written prints the temporary name with the system's reason and
@@ -147,9 +151,7 @@ TEST_F(ReportModes, ReportZipIntoAMissingFolderFails) {
 
 // ---------------------------------------------------------------- privacy
 
-bool word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool word_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 std::string lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
@@ -191,9 +193,9 @@ TEST_F(ReportModes, ALogThatCannotBeOpenedIsLeftOutOfTheLogsArchive) {
   if (!chown || chown->exit_code != 0) GTEST_SKIP() << "chown failed";
   fs::permissions(mod_logs() / "orvandel-debug.jsonl", fs::perms::none);
   const fs::path out = dir / "logs.zip";
-  auto r = platform::run_capture("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", path_text(exe),
-                                             "--logs-zip", path_text(out)},
-                                 std::chrono::seconds(60));
+  auto r = platform::run_capture(
+      "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", path_text(exe), "--logs-zip", path_text(out)},
+      std::chrono::seconds(60));
   fs::permissions(mod_logs() / "orvandel-debug.jsonl", fs::perms::owner_all);
   if (!r) GTEST_SKIP() << r.error();
   EXPECT_EQ(r->exit_code, 0) << r->out << r->err;
@@ -262,7 +264,8 @@ TEST_F(ReportModes, PrivacyNoCanarySurvivesAnyArchive) {
       for (const auto& [c, word] : canaries)
         EXPECT_FALSE(contains_canary(e.data, c, word)) << archive << "/" << e.name << " holds " << c << ":\n" << e.data;
       if (e.name != "info.json") {
-        for (const auto& l : lookalikes) EXPECT_NE(e.data.find(l), std::string::npos) << archive << "/" << e.name << " lost " << l;
+        for (const auto& l : lookalikes)
+          EXPECT_NE(e.data.find(l), std::string::npos) << archive << "/" << e.name << " lost " << l;
       } else if (std::string(archive) != "logs.zip") {
         saw_note = true;
         EXPECT_NE(e.data.find("\"note\":\"my install <install> as <user> on <pc> id <steamid>\""), std::string::npos)

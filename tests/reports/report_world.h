@@ -2,17 +2,17 @@
 // A private world for the report tests: LOCALAPPDATA, APPDATA, HOME and the names the
 // scrubber reads point into a fresh folder; an install folder; the loopback server; and,
 // for the mode tests, a copy of the launcher beside a settings file naming both.
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "core/install_state.h"
 #include "platform/child_process.h"
 #include "platform/registry.h"
 #include "reports/report_files.h"
-#include "support/env_guard.h"
 #include "support/build_paths.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 

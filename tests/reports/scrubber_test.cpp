@@ -1,9 +1,9 @@
 #include "reports/scrubber.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <random>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "support/env_guard.h"
@@ -72,9 +72,11 @@ TEST(Scrubber, Passes) {
       {"C:\\Users\\Ann", "C:\\Users\\Ann\\Games\\X", "C:\\Users\\Ann\\Games\\X\\log C:\\Users\\Ann\\Desktop",
        "%USERPROFILE%\\log <install>\\Desktop"},
       {"C:\\", nullptr, "C:\\file", "C:\\file"},
-      {"E:\\G", nullptr, "D:\\Users\\Bob Smith\\file and /home/users/x", "D:\\Users\\<user>\\file and /home/users/<user>"},
+      {"E:\\G", nullptr, "D:\\Users\\Bob Smith\\file and /home/users/x",
+       "D:\\Users\\<user>\\file and /home/users/<user>"},
       {"E:\\G", nullptr, "myusers\\x \\users.txt users\\x /users", "myusers\\x \\users.txt users\\x /users"},
-      {"E:\\G", nullptr, "C:\\Users\\<user>\\a C:\\USERS\\\\bob:1 C:/Users/'q", "C:\\Users\\<user>\\a C:\\USERS\\\\<user>:1 C:/Users/'q"},
+      {"E:\\G", nullptr, "C:\\Users\\<user>\\a C:\\USERS\\\\bob:1 C:/Users/'q",
+       "C:\\Users\\<user>\\a C:\\USERS\\\\<user>:1 C:/Users/'q"},
       {"E:\\G", nullptr, "id 76561198000000001 x76561198000000002y 765611980000000012 1234567890123456",
        "id <steamid> x<steamid>y 765611980000000012 1234567890123456"},
       {"E:\\G", nullptr, "ff0110000102345678ab 0110000102345678 01100001025E4C01!",
@@ -172,10 +174,12 @@ std::string scrub(const Scrubber& s, std::string text) {
   const auto terms = steam_id_scrub_terms(s.steam_ids);
   auto term = [&](const std::string& r) { return std::find(terms.begin(), terms.end(), r) != terms.end(); };
   if (!terms.empty()) text = runs(text, is_digit, term);
-  return runs(text, [](char c) { return hex(c); }, [&](const std::string& r) {
-    const std::string l = lowered(r);
-    return (l.size() == 16 && l.rfind("01100001", 0) == 0) || term(l);
-  });
+  return runs(
+      text, [](char c) { return hex(c); },
+      [&](const std::string& r) {
+        const std::string l = lowered(r);
+        return (l.size() == 16 && l.rfind("01100001", 0) == 0) || term(l);
+      });
 }
 
 }  // namespace plain
@@ -184,12 +188,59 @@ TEST(Scrubber, AgreesWithThePlainPassesOnMixedText) {
   const Scrubber s = scrubber_for("C:\\Users\\Ann\\Games\\Orv", "C:\\Users\\Ann", "ann", "DESK-Q7",
                                   {76561198000000001ull, 76561198000045678ull});
   const std::vector<std::string> pieces = {
-      "C:\\Users\\Ann\\Games\\Orv", "c:/users/ann/games/orv", "C:\\\\Users\\\\Ann\\\\Games\\\\Orv", "C:\\USERS\\ANN",
-      "c:/Users/Ann", "C:\\\\users\\\\ann", "\\Users\\", "/users/", "users", "Users\\\\", "\\users.txt", "myusers\\",
-      "<user>", "Bob Smith", "ann", "Anna", "ANN", "ann_", "desk-q7", "DESK-Q7x", "765611980000000", "7656119800000000",
-      "76561198000000001", "765611980000000012", "39734273", "25e4c01", "25E4C01", "1100001025e4c01",
-      "01100001025e4c01", "0110000102345678", "ff", "ab", "9", "12345", "deadbeef", "x", "id", "\\", "/", "\\\\", ":",
-      "\"", "'", "\n", "\r", " ", "_", "-", ".", "\xC3\xA9", "<steamid>", "Orv", "Games",
+      "C:\\Users\\Ann\\Games\\Orv",
+      "c:/users/ann/games/orv",
+      "C:\\\\Users\\\\Ann\\\\Games\\\\Orv",
+      "C:\\USERS\\ANN",
+      "c:/Users/Ann",
+      "C:\\\\users\\\\ann",
+      "\\Users\\",
+      "/users/",
+      "users",
+      "Users\\\\",
+      "\\users.txt",
+      "myusers\\",
+      "<user>",
+      "Bob Smith",
+      "ann",
+      "Anna",
+      "ANN",
+      "ann_",
+      "desk-q7",
+      "DESK-Q7x",
+      "765611980000000",
+      "7656119800000000",
+      "76561198000000001",
+      "765611980000000012",
+      "39734273",
+      "25e4c01",
+      "25E4C01",
+      "1100001025e4c01",
+      "01100001025e4c01",
+      "0110000102345678",
+      "ff",
+      "ab",
+      "9",
+      "12345",
+      "deadbeef",
+      "x",
+      "id",
+      "\\",
+      "/",
+      "\\\\",
+      ":",
+      "\"",
+      "'",
+      "\n",
+      "\r",
+      " ",
+      "_",
+      "-",
+      ".",
+      "\xC3\xA9",
+      "<steamid>",
+      "Orv",
+      "Games",
   };
   std::mt19937 rng(7);
   for (int round = 0; round < 4000; ++round) {
@@ -206,10 +257,24 @@ TEST(Scrubber, AgreesWithThePlainPassesOnMixedText) {
 // line break (which keeps the text whole) must come out as the plain passes say.
 TEST(Scrubber, AgreesWithThePlainPassesOnLongText) {
   const std::vector<std::string> pieces = {
-      "C:\\Users\\Ann\\Games\\Orv\\log", "c:/users/ann/x", "\\Users\\Bob\n", "ann ", "desk-q7\n",
-      "76561198000000001", "x01100001025e4c01y", "39734273,", "25E4C01\r\n", std::string(70, 'a'),
-      std::string(63, '7') + "g", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef", "\n",
-      "{\"t\":1710000003,\"hash\":\"9f86d081884c7d65\"}\n", "Anna ", "ann\nx", "12345 ", "ab",
+      "C:\\Users\\Ann\\Games\\Orv\\log",
+      "c:/users/ann/x",
+      "\\Users\\Bob\n",
+      "ann ",
+      "desk-q7\n",
+      "76561198000000001",
+      "x01100001025e4c01y",
+      "39734273,",
+      "25E4C01\r\n",
+      std::string(70, 'a'),
+      std::string(63, '7') + "g",
+      "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef",
+      "\n",
+      "{\"t\":1710000003,\"hash\":\"9f86d081884c7d65\"}\n",
+      "Anna ",
+      "ann\nx",
+      "12345 ",
+      "ab",
   };
   std::mt19937 rng(11);
   for (const char* user : {"ann", "ann\nx"}) {

@@ -1,11 +1,11 @@
 #include "reports/status.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <mutex>
-#include <vector>
 #include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/http_client.h"
 #include "support/temp_dir.h"
@@ -48,7 +48,6 @@ TEST(ServerStatus, SlotIsEmptyUntilSet) {
   same.set(ServerStatus::down("host not found"));
   EXPECT_EQ(slot.get()->reason, "host not found");
 }
-
 
 // ---- the poll against the loopback server
 
@@ -128,8 +127,8 @@ TEST(StatusPoll, LoopRefillsTheSlotAndAsksForRepaints) {
   ServerStatusSlot slot;
   std::atomic<int> repaints{0};
   std::jthread poll([&](std::stop_token stop) {
-    status_poll_loop(server.url("/_/status/502"), slot, [&] { ++repaints; }, StatusPollOptions{50ms, 8000ms},
-                     stop);
+    status_poll_loop(
+        server.url("/_/status/502"), slot, [&] { ++repaints; }, StatusPollOptions{50ms, 8000ms}, stop);
   });
   auto s = wait_for(slot, [&](const ServerStatus&) { return repaints.load() >= 3; });
   ASSERT_TRUE(s);

@@ -1,9 +1,9 @@
 // Uploads answered with a redirect, through the real launcher's modes and the crash upload:
 // a 307 or 308 takes the body on to its target, and an upload that a 301, 302 or 303 would
 // repeat as a GET without its body is a refusal with that status, never a send.
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "reports/crash_upload.h"
 #include "reports/report_world.h"

@@ -12,10 +12,10 @@ namespace orv::test {
 struct SaveEntrySpec {
   std::string name;  // ASCII
   std::vector<std::uint8_t> body;
-  bool bad_digest = false;                    // flip a byte of the stored MD5
-  std::optional<std::uint32_t> payload_len;   // store this L instead of body + 16
-  std::optional<std::uint32_t> size;          // store this entry size instead of the real one
-  std::uint32_t trailing = 0;                 // extra bytes after the ciphertext, counted in the size
+  bool bad_digest = false;                   // flip a byte of the stored MD5
+  std::optional<std::uint32_t> payload_len;  // store this L instead of body + 16
+  std::optional<std::uint32_t> size;         // store this entry size instead of the real one
+  std::uint32_t trailing = 0;                // extra bytes after the ciphertext, counted in the size
 };
 
 std::vector<std::uint8_t> build_save(const std::vector<SaveEntrySpec>& entries);

@@ -14,8 +14,8 @@ class SmallVolume {
  public:
   SmallVolume(const std::filesystem::path& folder, int mib) : folder_(path_text(folder)) {
     if (folder_.find('\'') != std::string::npos) return;
-    const std::string command = "mount -t tmpfs -o size=" + std::to_string(mib) + "m orvandel-test '" + folder_ +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "mount -t tmpfs -o size=" + std::to_string(mib) + "m orvandel-test '" + folder_ + "' >/dev/null 2>&1";
     mounted_ = folder_.starts_with("/") && std::system(command.c_str()) == 0;
   }
   ~SmallVolume() {

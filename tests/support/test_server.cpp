@@ -5,12 +5,12 @@
 #include <wincrypt.h>
 #endif
 
-#include <nlohmann/json.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "base/files.h"
 #include "base/utf8.h"
@@ -52,7 +52,8 @@ class TrustedRoot {
     if (!store) return;
     PCCERT_CONTEXT mine = CertCreateCertificateContext(X509_ASN_ENCODING, der_.data(), static_cast<DWORD>(der_.size()));
     if (mine) {
-      if (PCCERT_CONTEXT found = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, mine, nullptr))
+      if (PCCERT_CONTEXT found =
+              CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, mine, nullptr))
         CertDeleteCertificateFromStore(found);  // frees `found` too
       CertFreeCertificateContext(mine);
     }
@@ -100,8 +101,7 @@ TestServer::TestServer(fs::path root, Options options) : impl_(std::make_unique<
   // path for its script; the other paths it converts itself (server.py, native_path).
   std::string sources = ORVANDEL_TEST_SOURCE_DIR;
   if (sources.starts_with("Z:")) sources.erase(0, 2);
-  o.args = {sources + "/fixtures/server.py", "--root", path_text(root_),
-            "--port-file", path_text(impl_->port_file)};
+  o.args = {sources + "/fixtures/server.py", "--root", path_text(root_), "--port-file", path_text(impl_->port_file)};
   if (options.https) o.args.push_back("--https");
   if (options.test_ca) o.args.push_back("--test-ca");
   o.no_window = true;
@@ -183,7 +183,8 @@ platform::HttpClient control_client() {
 std::string from_hex(const std::string& hex) {
   auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
   std::string out(hex.size() / 2, '\0');
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<char>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
   return out;
 }
 

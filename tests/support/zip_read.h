@@ -15,7 +15,7 @@ namespace orv::test {
 struct ZipEntry {
   std::string name;
   std::string data;
-  int method = -1;          // 0 stored, 8 deflate
+  int method = -1;  // 0 stored, 8 deflate
   std::uint32_t dos_date = 0;
   std::uint32_t flags = 0;
 };
@@ -53,7 +53,8 @@ inline std::optional<std::vector<ZipEntry>> read_zip_file(const std::filesystem:
   return out;
 }
 
-inline std::optional<std::vector<ZipEntry>> read_zip_bytes(const std::string& bytes, const std::filesystem::path& scratch) {
+inline std::optional<std::vector<ZipEntry>> read_zip_bytes(const std::string& bytes,
+                                                           const std::filesystem::path& scratch) {
   {
     std::ofstream f(scratch, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -1,8 +1,7 @@
 // The window's side of the reports, on an application object built without a window.
-#include <gtest/gtest.h>
-
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "core/demo.h"

@@ -1,18 +1,18 @@
 // The application object built without a window: a real toolkit context and the theme's
 // fonts; the whole frame runs, nothing is rendered.
-#include <gtest/gtest.h>
+#include "ui/app.h"
 
 #include <cmath>
 #include <fstream>
 
+#include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "core/demo.h"
 #include "base/utf8.h"
-#include "ui/action_area.h"
-#include "ui/app.h"
-#include "ui/theme/widgets.h"
+#include "core/demo.h"
 #include "support/temp_dir.h"
+#include "ui/action_area.h"
+#include "ui/theme/widgets.h"
 
 namespace orv::ui {
 namespace {
@@ -140,7 +140,7 @@ TEST_F(App, ProfileAndModSaveName) {
   app->config.install_dir = dir.path();
   ASSERT_TRUE(app->manifest);
   EXPECT_EQ(app->me3_profile_path(), dir.path() / "orvandel.me3");  // the manifest's name first
-  EXPECT_EQ(app->mod_save_name(), "NR0000.orv");                     // no profile file yet
+  EXPECT_EQ(app->mod_save_name(), "NR0000.orv");                    // no profile file yet
   std::ofstream(dir.path() / "orvandel.me3") << "profileVersion = \"v1\"\nsavefile = \"NR0001.orv\"\n";
   EXPECT_EQ(app->mod_save_name(), "NR0001.orv");
   app->manifest->profile = "../outside.me3";
@@ -196,7 +196,8 @@ TEST_F(App, ScreenshotFileAfterThirtyFramesAndTwoSeconds) {
   LauncherConfig config;
   config.install_dir = dir.path();
   const std::string file = path_text(dir.path() / "shot.png");
-  app = std::make_unique<LauncherApp>(ctx, config, build_demo_data("ready"), file, std::vector<std::string>{"orvandel"});
+  app =
+      std::make_unique<LauncherApp>(ctx, config, build_demo_data("ready"), file, std::vector<std::string>{"orvandel"});
   const int frames = run_until_closed(*app, ctx, 200);
   // Asked for once the clock passed 2 s (frame 48 at 24 frames a second), written a frame later.
   EXPECT_GE(frames, 49);
@@ -210,7 +211,8 @@ TEST_F(App, ScreenshotFolderGetsFortyEightFrames) {
   LauncherConfig config;
   config.install_dir = dir.path();
   const std::string folder = path_text(dir.path() / "frames") + "/";
-  app = std::make_unique<LauncherApp>(ctx, config, build_demo_data("ready"), folder, std::vector<std::string>{"orvandel"});
+  app = std::make_unique<LauncherApp>(ctx, config, build_demo_data("ready"), folder,
+                                      std::vector<std::string>{"orvandel"});
   ASSERT_GT(run_until_closed(*app, ctx, 400), 0);
   EXPECT_EQ(app->screenshots.taken, 48u);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "frames" / "frame_000.png"));

@@ -65,10 +65,9 @@ TEST(Screenshot, WhenAPictureIsDue) {
     bool folder, awaiting, due;
   } cases[] = {
       {30, 0, 5.0, false, false, false},  // 30 frames are not enough
-      {31, 0, 1.99, false, false, false},
-      {31, 0, 2.0, false, false, true},
-      {31, 0, 2.0, false, true, false},   // one picture at a time
-      {100, 6, 2.49, true, false, false}, // 2 + 6/12 = 2.5
+      {31, 0, 1.99, false, false, false}, {31, 0, 2.0, false, false, true},
+      {31, 0, 2.0, false, true, false},    // one picture at a time
+      {100, 6, 2.49, true, false, false},  // 2 + 6/12 = 2.5
       {100, 6, 2.5, true, false, true},
   };
   for (const auto& c : cases)

@@ -2,8 +2,6 @@
 // Drives the window's real frame without a window: a toolkit context with the theme's fonts,
 // frames with the pointer moved and pressed and keys struck, and controls found by their
 // labels where the last frame drew them.
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "core/demo.h"

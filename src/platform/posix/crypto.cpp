@@ -1,8 +1,8 @@
 #include "platform/crypto.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
+
+#include <openssl/evp.h>
 
 namespace orv::platform {
 
@@ -84,7 +84,7 @@ bool Aes128CbcDecryption::update(std::span<const std::uint8_t> in, std::uint8_t*
 }
 
 Result<std::vector<std::uint8_t>> aes128_cbc(bool encrypt, std::span<const std::uint8_t> key,
-                                          std::span<const std::uint8_t> iv, std::span<const std::uint8_t> data) {
+                                             std::span<const std::uint8_t> iv, std::span<const std::uint8_t> data) {
   if (key.size() != 16 || iv.size() != 16) return err("aes: key and iv must be 16 bytes");
   if (data.size() % 16 != 0) return err("aes: data is not a multiple of 16 bytes");
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();

@@ -1,11 +1,11 @@
 #pragma once
 // What the POSIX file code shares: errno as an error code, a file descriptor closed when
 // it goes out of scope, and a write that goes on until every byte is out.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace orv::platform::posix {
 

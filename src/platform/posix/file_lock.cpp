@@ -1,12 +1,12 @@
 #include "platform/file_lock.h"
 
+#include <cerrno>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <utility>
 
 #include "platform/file_write.h"
 
@@ -88,7 +88,8 @@ void FileLock::release() {
 
 void FileLock::release_and_remove() {
   if (handle_ < 0) return;
-  struct stat held {}, named {};
+  struct stat held {
+  }, named{};
   if (::fstat(static_cast<int>(handle_), &held) == 0 && ::lstat(file_.c_str(), &named) == 0 && same_file(held, named))
     ::unlink(file_.c_str());
   release();

@@ -1,14 +1,14 @@
 #include "platform/fs_ops.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/posix/fd.h"
 
@@ -101,10 +101,8 @@ bool is_in_use_error(const std::error_code& ec) {
     case EACCES:
     case EPERM:
     case EBUSY:
-    case ETXTBSY:
-      return true;
-    default:
-      return false;
+    case ETXTBSY: return true;
+    default: return false;
   }
 }
 
@@ -155,7 +153,7 @@ std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
       if (::fstatat(::dirfd(dir), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
     }
-    EntryKind kind = type == DT_REG ? EntryKind::File
+    EntryKind kind = type == DT_REG   ? EntryKind::File
                      : type == DT_DIR ? EntryKind::Folder
                      : type == DT_LNK ? EntryKind::Link
                                       : EntryKind::Other;

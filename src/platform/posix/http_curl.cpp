@@ -10,12 +10,12 @@
 // libcurl is loaded when the first request is sent, not linked: its chain of libraries
 // (TLS, HTTP/2, SSH, LDAP, Kerberos, IDN and more) would otherwise be mapped and
 // relocated at the start of every run, the one-shot modes that never go online included.
-#include <curl/curl.h>
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+
+#include <curl/curl.h>
+#include <dlfcn.h>
 
 #include "base/ascii.h"
 #include "platform/http_common.h"
@@ -112,8 +112,8 @@ struct HttpResponse::Impl {
   char errbuf[CURL_ERROR_SIZE] = {};
   std::chrono::steady_clock::time_point started;
 
-  std::string url;       // the address asked now (a redirect's target after the first)
-  std::string next_url;  // a redirect's target to ask next
+  std::string url;          // the address asked now (a redirect's target after the first)
+  std::string next_url;     // a redirect's target to ask next
   bool unfollowed = false;  // the answer is a POST's redirect that was not followed
   std::string failure;      // our own reason for ending the transfer
 
@@ -125,7 +125,7 @@ struct HttpResponse::Impl {
   // While read_each() runs: where the pieces go, and whether it asked to stop.
   const std::function<bool(std::span<const char>)>* sink = nullptr;
   bool stopped = false;
-  bool reading = false;  // the caller has begun to read the body
+  bool reading = false;              // the caller has begun to read the body
   std::unique_ptr<GzipStream> gzip;  // a packed body's unpacking
   std::vector<char> unpacked;
 
@@ -153,8 +153,8 @@ struct HttpResponse::Impl {
     api->easy_setopt(easy, CURLOPT_URL, url.c_str());
     if (settings.global_timeout) {
       // The bound is of the whole call, redirects included.
-      auto left = *settings.global_timeout - std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 std::chrono::steady_clock::now() - started);
+      auto left = *settings.global_timeout -
+                  std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
       api->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, left.count())));
     }
     status = 0;
@@ -187,15 +187,9 @@ struct HttpResponse::Impl {
       return true;
     }
     switch (redirect_step(post, status, url, to)) {
-      case RedirectStep::follow:
-        next_url = std::move(to);
-        return true;
-      case RedirectStep::refuse:
-        failure = insecure_redirect_text();
-        return true;
-      case RedirectStep::answer:
-        unfollowed = true;
-        return false;
+      case RedirectStep::follow: next_url = std::move(to); return true;
+      case RedirectStep::refuse: failure = insecure_redirect_text(); return true;
+      case RedirectStep::answer: unfollowed = true; return false;
     }
     return false;
   }
@@ -296,10 +290,8 @@ struct HttpResponse::Impl {
     std::string detail = errbuf[0] ? std::string(errbuf) : std::string(api->easy_strerror(result));
     switch (result) {
       case CURLE_COULDNT_RESOLVE_HOST:
-      case CURLE_COULDNT_RESOLVE_PROXY:
-        return "host not found";
-      case CURLE_COULDNT_CONNECT:
-        return "connection failed";
+      case CURLE_COULDNT_RESOLVE_PROXY: return "host not found";
+      case CURLE_COULDNT_CONNECT: return "connection failed";
       case CURLE_OPERATION_TIMEDOUT: {
         // curl names all three limits alike; which one ran out follows from the clock
         // and from whether the connection had opened.
@@ -311,20 +303,16 @@ struct HttpResponse::Impl {
         if (settings.stall_timeout && connected_at > 0) return stall_text(*settings.stall_timeout);
         return timeout_text(settings.global_timeout && !settings.connect_timeout);
       }
-      case CURLE_TOO_MANY_REDIRECTS:
-        return "too many redirects";
+      case CURLE_TOO_MANY_REDIRECTS: return "too many redirects";
       case CURLE_URL_MALFORMAT:
-      case CURLE_UNSUPPORTED_PROTOCOL:
-        return "invalid address: " + detail;
+      case CURLE_UNSUPPORTED_PROTOCOL: return "invalid address: " + detail;
       case CURLE_PEER_FAILED_VERIFICATION:
       case CURLE_SSL_CONNECT_ERROR:
       case CURLE_SSL_CERTPROBLEM:
       case CURLE_SSL_CIPHER:
       case CURLE_SSL_CACERT_BADFILE:
-      case CURLE_SSL_ISSUER_ERROR:
-        return "tls: " + detail;
-      default:
-        return "io: " + detail;
+      case CURLE_SSL_ISSUER_ERROR: return "tls: " + detail;
+      default: return "io: " + detail;
     }
   }
 };
@@ -451,8 +439,7 @@ struct HttpClient::Impl {
     if (settings.user_agent) api->easy_setopt(e, CURLOPT_USERAGENT, settings.user_agent->c_str());
 
     r->header_list = api->slist_append(r->header_list, "Accept-Encoding: gzip");
-    for (const auto& h : headers)
-      r->header_list = api->slist_append(r->header_list, (h.name + ": " + h.value).c_str());
+    for (const auto& h : headers) r->header_list = api->slist_append(r->header_list, (h.name + ": " + h.value).c_str());
     if (post) {
       // The server answers at once; waiting for "100 Continue" only adds a second.
       r->header_list = api->slist_append(r->header_list, "Expect:");

@@ -186,7 +186,9 @@ MaybeError write_steam_registry(const SteamRegistryValues& values) {
   auto home = get_env("HOME");
   if (!home || home->empty()) return std::string("HOME is not set");
   fs::path file = u8path(*home) / ".steam" / "registry.vdf";
-  std::string text = "\"Registry\"\n{\n\t\"HKCU\"\n\t{\n\t\t\"Software\"\n\t\t{\n\t\t\t\"Valve\"\n\t\t\t{\n\t\t\t\t\"Steam\"\n\t\t\t\t{\n";
+  std::string text =
+      "\"Registry\"\n{\n\t\"HKCU\"\n\t{\n\t\t\"Software\"\n\t\t{\n\t\t\t\"Valve\"\n\t\t\t{"
+      "\n\t\t\t\t\"Steam\"\n\t\t\t\t{\n";
   if (values.steam_exe) text += "\t\t\t\t\t\"SteamExe\"\t\t" + quote(*values.steam_exe) + "\n";
   text += "\t\t\t\t\t\"ActiveProcess\"\n\t\t\t\t\t{\n";
   if (values.pid) text += "\t\t\t\t\t\t\"pid\"\t\t\"" + std::to_string(*values.pid) + "\"\n";

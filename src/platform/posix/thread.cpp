@@ -1,10 +1,10 @@
 #include "platform/thread.h"
 
-#include <pthread.h>
-
 #include <cstdlib>
 #include <system_error>
 #include <utility>
+
+#include <pthread.h>
 
 #include "platform/std_streams.h"
 
@@ -57,7 +57,8 @@ Thread start_thread(std::function<void()> body, std::size_t stack_bytes) {
   pthread_attr_t attr;
   int rc = -1;
   if (pthread_attr_init(&attr) == 0) {
-    if (pthread_attr_setstacksize(&attr, stack_bytes) == 0) rc = pthread_create(&native->id, &attr, run_body, arg.get());
+    if (pthread_attr_setstacksize(&attr, stack_bytes) == 0)
+      rc = pthread_create(&native->id, &attr, run_body, arg.get());
     pthread_attr_destroy(&attr);
   }
   if (rc != 0) rc = pthread_create(&native->id, nullptr, run_body, arg.get());

@@ -1,10 +1,10 @@
 // The window on Linux: GLFW with an OpenGL 3.3 core context, input through ImGui's GLFW glue.
+#include <atomic>
+#include <string>
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
-
-#include <atomic>
-#include <string>
 
 #include "platform/window_shell.h"
 
@@ -38,10 +38,8 @@ class GlfwShell final : public WindowShell {
 
   void wait_events(double timeout_s) override {
     if (dragging_) timeout_s = std::min(timeout_s, 0.016);
-    if (timeout_s <= 0)
-      glfwPollEvents();
-    else
-      glfwWaitEventsTimeout(timeout_s);
+    if (timeout_s <= 0) glfwPollEvents();
+    else glfwWaitEventsTimeout(timeout_s);
   }
 
   bool close_requested() const override { return glfwWindowShouldClose(window_); }
@@ -62,9 +60,7 @@ class GlfwShell final : public WindowShell {
     dragging_ = true;
   }
 
-  std::optional<bool> focused() const override {
-    return glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0;
-  }
+  std::optional<bool> focused() const override { return glfwGetWindowAttrib(window_, GLFW_FOCUSED) != 0; }
 
   RepaintHandle repaint_handle() override {
     return [] { glfwPostEmptyEvent(); };
@@ -111,8 +107,7 @@ Result<std::unique_ptr<WindowShell>> create_window_shell(const WindowOptions& o)
   if (!w) return err("couldn't create the window: " + g_glfw_error);
   glfwMakeContextCurrent(w);
   glfwSwapInterval(0);
-  if (o.icon_width > 0 && o.icon_height > 0 &&
-      o.icon_rgba.size() >= std::size_t(o.icon_width) * o.icon_height * 4) {
+  if (o.icon_width > 0 && o.icon_height > 0 && o.icon_rgba.size() >= std::size_t(o.icon_width) * o.icon_height * 4) {
     GLFWimage img{o.icon_width, o.icon_height, const_cast<unsigned char*>(o.icon_rgba.data())};
     glfwSetWindowIcon(w, 1, &img);
   }

@@ -1,14 +1,14 @@
 #include "platform/volumes.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/sysmacros.h>
-
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 namespace orv::platform {
 
@@ -116,8 +116,9 @@ std::optional<std::uint64_t> free_space(const fs::path& existing_folder) {
 DriveType drive_type(const std::string& root) {
   std::optional<Mount> m = mount_at(root);
   if (!m) return DriveType::NoRootDir;
-  static const char* remote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p", "afs",
-                                 "ceph", "glusterfs", "fuse.rclone", "davfs", "fuse.davfs2", "ncpfs", "coda"};
+  static const char* remote[] = {"nfs",        "nfs4",        "cifs",  "smb3", "smbfs",     "sshfs",
+                                 "fuse.sshfs", "9p",          "afs",   "ceph", "glusterfs", "fuse.rclone",
+                                 "davfs",      "fuse.davfs2", "ncpfs", "coda"};
   for (const char* t : remote)
     if (m->fstype == t) return DriveType::Remote;
   if (m->fstype == "tmpfs" || m->fstype == "ramfs") return DriveType::RamDisk;
@@ -153,7 +154,8 @@ std::optional<std::string> volume_label(const std::string& root) {
     // udev writes blanks and other special characters as \xHH.
     std::string name = it->path().filename().string(), out;
     for (size_t i = 0; i < name.size(); i++) {
-      if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
+      if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
+          std::isxdigit(static_cast<unsigned char>(name[i + 2])) &&
           std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
         out += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
         i += 3;

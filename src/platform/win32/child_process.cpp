@@ -1,8 +1,8 @@
 #include "platform/child_process.h"
 
-#include <windows.h>
-
 #include <thread>
+
+#include <windows.h>
 
 #include "base/utf8.h"
 #include "platform/win32/wide.h"
@@ -172,7 +172,8 @@ Result<ChildProcess, FileError> spawn_child(const ChildOptions& o) {
   if ((o.stdout_file && out == INVALID_HANDLE_VALUE) || (o.stderr_file && errh == INVALID_HANDLE_VALUE)) {
     DWORD e = GetLastError();
     for (HANDLE h : {in, out, errh})
-      if (h && h != INVALID_HANDLE_VALUE && (h == in || (h == out && own_out) || (h == errh && own_err))) CloseHandle(h);
+      if (h && h != INVALID_HANDLE_VALUE && (h == in || (h == out && own_out) || (h == errh && own_err)))
+        CloseHandle(h);
     return FileError{o.stdout_file && out == INVALID_HANDLE_VALUE ? *o.stdout_file : *o.stderr_file,
                      win::win_error_text(e)};
   }

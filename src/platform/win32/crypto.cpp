@@ -1,9 +1,9 @@
 #include "platform/crypto.h"
 
+#include <algorithm>
+
 #include <windows.h>
 #include <bcrypt.h>
-
-#include <algorithm>
 
 namespace orv::platform {
 
@@ -115,8 +115,8 @@ Aes128CbcDecryption::Aes128CbcDecryption(std::span<const std::uint8_t> key, std:
     : impl_(std::make_unique<Impl>()) {
   if (key.size() != 16 || iv.size() != 16) return;
   std::copy(iv.begin(), iv.end(), impl_->iv);
-  impl_->ok = BCryptGenerateSymmetricKey(aes_cbc_alg(), &impl_->key, nullptr, 0, const_cast<PUCHAR>(key.data()), 16,
-                                         0) == 0;
+  impl_->ok =
+      BCryptGenerateSymmetricKey(aes_cbc_alg(), &impl_->key, nullptr, 0, const_cast<PUCHAR>(key.data()), 16, 0) == 0;
 }
 
 Aes128CbcDecryption::~Aes128CbcDecryption() {
@@ -128,8 +128,8 @@ bool Aes128CbcDecryption::update(std::span<const std::uint8_t> in, std::uint8_t*
   for (std::size_t done = 0; done < in.size();) {
     const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(in.size() - done, 1u << 30));
     ULONG got = 0;
-    if (BCryptDecrypt(impl_->key, const_cast<PUCHAR>(in.data() + done), piece, nullptr, impl_->iv, 16, out + done, piece,
-                      &got, 0) != 0 ||
+    if (BCryptDecrypt(impl_->key, const_cast<PUCHAR>(in.data() + done), piece, nullptr, impl_->iv, 16, out + done,
+                      piece, &got, 0) != 0 ||
         got != piece)
       return impl_->ok = false;
     done += piece;
@@ -138,7 +138,7 @@ bool Aes128CbcDecryption::update(std::span<const std::uint8_t> in, std::uint8_t*
 }
 
 Result<std::vector<std::uint8_t>> aes128_cbc(bool encrypt, std::span<const std::uint8_t> key,
-                                          std::span<const std::uint8_t> iv, std::span<const std::uint8_t> data) {
+                                             std::span<const std::uint8_t> iv, std::span<const std::uint8_t> data) {
   if (key.size() != 16 || iv.size() != 16) return err("aes: key and iv must be 16 bytes");
   if (data.size() % 16 != 0) return err("aes: data is not a multiple of 16 bytes");
   BCRYPT_KEY_HANDLE k = nullptr;

@@ -1,10 +1,10 @@
 #include "platform/file_holders.h"
 
-#include <windows.h>
-#include <restartmanager.h>
-
 #include <algorithm>
 #include <vector>
+
+#include <windows.h>
+#include <restartmanager.h>
 
 #include "base/ascii.h"
 #include "platform/win32/reparse.h"

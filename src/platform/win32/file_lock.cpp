@@ -1,9 +1,9 @@
 #include "platform/file_lock.h"
 
-#include <windows.h>
-
 #include <thread>
 #include <utility>
+
+#include <windows.h>
 
 #include "platform/file_write.h"
 
@@ -32,9 +32,9 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
 bool still_named(HANDLE h, const fs::path& file) {
   BY_HANDLE_FILE_INFORMATION held{}, named{};
   if (!::GetFileInformationByHandle(h, &held)) return false;
-  HANDLE again = ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE again =
+      ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (again == INVALID_HANDLE_VALUE) return false;
   const bool same = ::GetFileInformationByHandle(again, &named) && same_file(held, named);
   ::CloseHandle(again);

@@ -1,10 +1,10 @@
 #include "platform/file_tree.h"
 
-#include <windows.h>
-#include <winioctl.h>
-
 #include <algorithm>
 #include <vector>
+
+#include <windows.h>
+#include <winioctl.h>
 
 #include "platform/win32/reparse.h"
 
@@ -112,10 +112,8 @@ void remove_tree_into(const fs::path& path, std::error_code& first) {
   std::error_code ec;
   for (const std::wstring& name : names_in(path, ec)) remove_tree_into(path / name, first);
   if (ec && !first) first = ec;
-  if (::RemoveDirectoryW(path.c_str()))
-    wait_until_gone(path);
-  else if (!is_not_found(::GetLastError()) && !first)
-    first = last_error();
+  if (::RemoveDirectoryW(path.c_str())) wait_until_gone(path);
+  else if (!is_not_found(::GetLastError()) && !first) first = last_error();
 }
 
 std::optional<std::string> reparse_data(const fs::path& link, std::error_code& ec) {
@@ -127,8 +125,8 @@ std::optional<std::string> reparse_data(const fs::path& link, std::error_code& e
   }
   std::string buf(MAXIMUM_REPARSE_DATA_BUFFER_SIZE, '\0');
   DWORD got = 0;
-  if (!::DeviceIoControl(h.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buf.data(), static_cast<DWORD>(buf.size()),
-                         &got, nullptr)) {
+  if (!::DeviceIoControl(h.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buf.data(), static_cast<DWORD>(buf.size()), &got,
+                         nullptr)) {
     ec = last_error();
     return std::nullopt;
   }
@@ -228,14 +226,12 @@ std::optional<CopyFailure> copy_link(const fs::path& from, const fs::path& to) {
     return f;
   }
   DWORD unused = 0;
-  if (!::DeviceIoControl(h.get(), FSCTL_SET_REPARSE_POINT, data->data(), static_cast<DWORD>(data->size()), nullptr,
-                         0, &unused, nullptr)) {
+  if (!::DeviceIoControl(h.get(), FSCTL_SET_REPARSE_POINT, data->data(), static_cast<DWORD>(data->size()), nullptr, 0,
+                         &unused, nullptr)) {
     CopyFailure f{to, last_error()};
     ::CloseHandle(h.release());
-    if (folder)
-      ::RemoveDirectoryW(to.c_str());
-    else
-      ::DeleteFileW(to.c_str());
+    if (folder) ::RemoveDirectoryW(to.c_str());
+    else ::DeleteFileW(to.c_str());
     return f;
   }
   return std::nullopt;

@@ -47,8 +47,8 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
   // CopyFileW gives the copy the attributes of `from`, its read-only mark among them.
   (void)make_replaceable(to);
   // CopyFileW leaves the data in the cache; push it to the disk before it counts as placed.
-  HANDLE h = ::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      ::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     ::FlushFileBuffers(h);
     ::CloseHandle(h);
@@ -57,8 +57,8 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
 }
 
 std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece) {
-  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error();
   // On the heap: a thread_local buffer is set up for every thread of every run.
   std::vector<char> buffer(1 << 16);
@@ -96,12 +96,11 @@ bool is_os_error(const std::error_code& ec) { return ec && ec.category() == std:
 bool is_in_use_error(const std::error_code& ec) {
   if (!is_os_error(ec)) return false;
   switch (ec.value()) {
-    case ERROR_ACCESS_DENIED:     // 5
-    case ERROR_SHARING_VIOLATION: // 32
-    case ERROR_LOCK_VIOLATION:    // 33
+    case ERROR_ACCESS_DENIED:      // 5
+    case ERROR_SHARING_VIOLATION:  // 32
+    case ERROR_LOCK_VIOLATION:     // 33
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -5,14 +5,14 @@
 // that was cut short from a whole one. Redirects are followed here too, by the rule both
 // clients share (http_common.h): WinHTTP's own following turns a POST into a GET and
 // fails a redirect to http without saying so.
-#include <windows.h>
-#include <shlwapi.h>
-#include <winhttp.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
+
+#include <windows.h>
+#include <shlwapi.h>
+#include <winhttp.h>
 
 #include "base/ascii.h"
 #include "platform/http_common.h"
@@ -131,18 +131,15 @@ struct HttpResponse::Impl {
   // otherwise the answer is awaited or read.
   std::string failure(DWORD code, bool connecting) const {
     switch (code) {
-      case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-        return "host not found";
-      case ERROR_WINHTTP_CANNOT_CONNECT:
-        return "connection failed";
+      case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "host not found";
+      case ERROR_WINHTTP_CANNOT_CONNECT: return "connection failed";
       case ERROR_WINHTTP_TIMEOUT:
       case SOCKET_TIMED_OUT:
         if (deadline && Clock::now() + std::chrono::milliseconds(50) >= *deadline) return timeout_text(true);
         if (stall && !connecting) return stall_text(*stall);
         return timeout_text(deadline && !connecting);
       case ERROR_WINHTTP_INVALID_URL:
-      case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-        return "invalid address: " + system_text(code);
+      case ERROR_WINHTTP_UNRECOGNIZED_SCHEME: return "invalid address: " + system_text(code);
       case ERROR_WINHTTP_SECURE_FAILURE:
       case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
       case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
@@ -151,10 +148,8 @@ struct HttpResponse::Impl {
       case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
       case ERROR_WINHTTP_SECURE_INVALID_CERT:
       case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-      case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-        return "tls: " + system_text(code);
-      default:
-        return "io: " + system_text(code);
+      case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE: return "tls: " + system_text(code);
+      default: return "io: " + system_text(code);
     }
   }
 
@@ -256,7 +251,8 @@ struct HttpClient::Impl {
     std::wstring wurl = win::widen(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
-    parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+    parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength =
+        static_cast<DWORD>(-1);
     if (wurl.empty() || !WinHttpCrackUrl(wurl.c_str(), static_cast<DWORD>(wurl.size()), 0, &parts))
       return "invalid address: " + system_text(GetLastError());
     if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
@@ -316,8 +312,8 @@ struct HttpClient::Impl {
                         WINHTTP_NO_HEADER_INDEX);
     if (raw_size > 0) {
       std::wstring raw(raw_size / sizeof(wchar_t) + 1, L'\0');
-      if (WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(),
-                              &raw_size, WINHTTP_NO_HEADER_INDEX)) {
+      if (WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &raw_size,
+                              WINHTTP_NO_HEADER_INDEX)) {
         raw.resize(raw_size / sizeof(wchar_t));
         std::string text = win::narrow(raw);
         std::size_t pos = text.find("\r\n");  // the status line comes first

@@ -1,7 +1,6 @@
 #include "platform/known_folders.h"
 
 #include <windows.h>
-
 #include <knownfolders.h>
 #include <shlobj.h>
 

@@ -1,9 +1,9 @@
 #include "platform/processes.h"
 
+#include <chrono>
+
 #include <windows.h>
 #include <tlhelp32.h>
-
-#include <chrono>
 
 #include "base/ascii.h"
 #include "platform/child_process.h"
@@ -39,8 +39,8 @@ std::optional<std::vector<ProcessEntry>> process_snapshot() {
 bool process_filter_lists(std::string_view image_name) {
   const Result<std::filesystem::path> tasklist = win::system_program(L"tasklist.exe");
   if (!tasklist) return false;
-  auto r = run_capture(*tasklist, {"/FI", "IMAGENAME eq " + std::string(image_name), "/NH"},
-                       std::chrono::seconds(15), true);
+  auto r =
+      run_capture(*tasklist, {"/FI", "IMAGENAME eq " + std::string(image_name), "/NH"}, std::chrono::seconds(15), true);
   if (!r) return false;
   return ascii_lower(r->out).find(ascii_lower(image_name)) != std::string::npos;
 }

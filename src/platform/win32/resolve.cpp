@@ -1,9 +1,9 @@
 #include "platform/resolve.h"
 
-#include <windows.h>
-
 #include <cstring>
 #include <string>
+
+#include <windows.h>
 
 #include "base/utf8.h"
 #include "platform/win32/wide.h"
@@ -53,8 +53,8 @@ std::string name_as_read(const fs::path& folder, std::string_view name) {
   // would turn the lookup into a search, and no real name holds one.
   if (out.find('~') == std::string::npos || out.find_first_of("*?") != std::string::npos) return out;
   WIN32_FIND_DATAW data;
-  HANDLE h = ::FindFirstFileExW((folder / u8path(out)).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                nullptr, 0);
+  HANDLE h =
+      ::FindFirstFileExW((folder / u8path(out)).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
   if (h == INVALID_HANDLE_VALUE) return out;
   ::FindClose(h);
   return win::narrow(data.cFileName);

@@ -25,8 +25,8 @@ SharedReadFile& SharedReadFile::operator=(SharedReadFile&&) noexcept = default;
 SharedReadFile::~SharedReadFile() = default;
 
 Result<SharedReadFile> SharedReadFile::open(const std::filesystem::path& path) {
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return err(last_error_text());
   auto impl = std::make_unique<Impl>();
   impl->h = h;

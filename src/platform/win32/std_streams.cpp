@@ -1,10 +1,10 @@
 #include "platform/std_streams.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <mutex>
 #include <string>
+
+#include <windows.h>
 
 #include "platform/win32/wide.h"
 
@@ -82,10 +82,8 @@ void write_std(StdStream stream, std::string_view text) {
   HANDLE h = stream_handle(stream);
   if (!h) return;
   DWORD mode = 0;
-  if (::GetConsoleMode(h, &mode))
-    write_console(h, text);
-  else
-    write_bytes(h, text);
+  if (::GetConsoleMode(h, &mode)) write_console(h, text);
+  else write_bytes(h, text);
 }
 
 }  // namespace orv::platform

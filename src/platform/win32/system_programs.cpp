@@ -1,8 +1,8 @@
 #include "platform/win32/system_programs.h"
 
-#include <windows.h>
-
 #include <string>
+
+#include <windows.h>
 
 #include "platform/win32/wide.h"
 
@@ -24,9 +24,7 @@ Result<std::filesystem::path> in_folder(UINT(WINAPI* folder_of)(LPWSTR, UINT), s
 
 }  // namespace
 
-Result<std::filesystem::path> system_program(std::wstring_view name) {
-  return in_folder(::GetSystemDirectoryW, name);
-}
+Result<std::filesystem::path> system_program(std::wstring_view name) { return in_folder(::GetSystemDirectoryW, name); }
 
 Result<std::filesystem::path> windows_program(std::wstring_view name) {
   return in_folder(::GetSystemWindowsDirectoryW, name);

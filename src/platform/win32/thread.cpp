@@ -1,10 +1,10 @@
 #include "platform/thread.h"
 
-#include <windows.h>
-#include <process.h>
-
 #include <cstdlib>
 #include <utility>
+
+#include <windows.h>
+#include <process.h>
 
 #include "platform/std_streams.h"
 #include "platform/win32/wide.h"

@@ -1,16 +1,15 @@
 // The window on Windows: a borderless Win32 window with a WGL OpenGL 3.3 core context,
 // input through ImGui's Win32 glue.
+#include <string>
+
 #include <windows.h>
 #include <imgui.h>
 #include <imgui_impl_win32.h>
 
-#include <string>
-
 #include "platform/win32/wide.h"
 #include "platform/window_shell.h"
 
-extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wParam,
-                                                             LPARAM lParam);
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 namespace orv::platform {
 
@@ -41,13 +40,9 @@ bool g_close = false;
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (ImGui_ImplWin32_WndProcHandler(hwnd, msg, wp, lp)) return 1;
   switch (msg) {
-    case WM_CLOSE:
-      g_close = true;
-      return 0;
-    case WM_ORV_REPAINT:
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_CLOSE: g_close = true; return 0;
+    case WM_ORV_REPAINT: return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_SYSCOMMAND:
       if ((wp & 0xfff0) == SC_KEYMENU) return 0;  // no menu from the Alt key
       break;
@@ -65,8 +60,7 @@ class Win32Shell final : public WindowShell {
   void* gl_proc(const char* name) override {
     PROC p = wglGetProcAddress(name);
     auto v = reinterpret_cast<std::intptr_t>(p);
-    if (v == 0 || v == 1 || v == 2 || v == 3 || v == -1)
-      p = opengl32_ ? GetProcAddress(opengl32_, name) : nullptr;
+    if (v == 0 || v == 1 || v == 2 || v == 3 || v == -1) p = opengl32_ ? GetProcAddress(opengl32_, name) : nullptr;
     return reinterpret_cast<void*>(p);
   }
   void init_gui_backend() override { ImGui_ImplWin32_Init(hwnd_); }
@@ -144,8 +138,7 @@ class Win32Shell final : public WindowShell {
 };
 
 HICON make_icon(const WindowOptions& o) {
-  if (o.icon_width <= 0 || o.icon_height <= 0 ||
-      o.icon_rgba.size() < std::size_t(o.icon_width) * o.icon_height * 4)
+  if (o.icon_width <= 0 || o.icon_height <= 0 || o.icon_rgba.size() < std::size_t(o.icon_width) * o.icon_height * 4)
     return nullptr;
   BITMAPV5HEADER bi{};
   bi.bV5Size = sizeof(bi);
@@ -195,8 +188,7 @@ Result<std::unique_ptr<WindowShell>> create_window_shell(const WindowOptions& o)
   wc.hIcon = icon;
   wc.hIconSm = icon;
   wc.lpszClassName = CLASS_NAME;
-  if (!RegisterClassExW(&wc))
-    return err("couldn't register the window class: " + win::win_error_text(GetLastError()));
+  if (!RegisterClassExW(&wc)) return err("couldn't register the window class: " + win::win_error_text(GetLastError()));
 
   DWORD style = WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU;
   if (o.decorated) style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -227,9 +219,15 @@ Result<std::unique_ptr<WindowShell>> create_window_shell(const WindowOptions& o)
       reinterpret_cast<CreateContextAttribs>(reinterpret_cast<void*>(wglGetProcAddress("wglCreateContextAttribsARB")));
   HGLRC rc = nullptr;
   if (create_attribs) {
-    const int attribs[] = {WGL_CONTEXT_MAJOR_VERSION_ARB, 3, WGL_CONTEXT_MINOR_VERSION_ARB, 3,
-                           WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
-                           WGL_CONTEXT_FLAGS_ARB, WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB, 0};
+    const int attribs[] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
+                           3,
+                           WGL_CONTEXT_MINOR_VERSION_ARB,
+                           3,
+                           WGL_CONTEXT_PROFILE_MASK_ARB,
+                           WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
+                           WGL_CONTEXT_FLAGS_ARB,
+                           WGL_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
+                           0};
     rc = create_attribs(dc, nullptr, attribs);
   }
   if (rc) {

@@ -1,9 +1,9 @@
 #include "platform/volumes.h"
 
+#include <vector>
+
 #include <windows.h>
 #include <winioctl.h>
-
-#include <vector>
 
 #include "platform/win32/wide.h"
 

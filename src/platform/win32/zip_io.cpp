@@ -1,7 +1,6 @@
 #include "platform/zip_io.h"
 
 #include <windows.h>
-
 #include <iowin32.h>
 
 #include "platform/fs_ops.h"

@@ -65,8 +65,8 @@ void note_field(std::string& note, bool enabled) {
   std::string shown = wrap_note(note, current_font_width, wrap_width);
   NoteEdit edit{&note, &shown, shown, note_room(note), wrap_width};
   ImGui::PushStyleColor(ImGuiCol_Text, (enabled ? TEXT : TEXT_MUTED).vec4());
-  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit |
-                              ImGuiInputTextFlags_CallbackResize;
+  ImGuiInputTextFlags flags =
+      ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit | ImGuiInputTextFlags_CallbackResize;
   if (!enabled) flags |= ImGuiInputTextFlags_ReadOnly;
   ImGui::InputTextMultiline("##note", shown.data(), shown.capacity() + 1, ImVec2(width, 64.f), flags, note_callback,
                             &edit);

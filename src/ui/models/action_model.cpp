@@ -5,12 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "core/display_text.h"
 #include "base/utf8.h"
+#include "core/display_text.h"
 #include "core/version.h"
 
 namespace orv {
-
 
 namespace {
 
@@ -29,9 +28,7 @@ LeftColumn pick_left_column(const ActionInputs& in) {
   return LeftColumn::Hint;
 }
 
-std::string offline_text(const std::string& check_error) {
-  return fmt::format("Offline mode \u2014 {}", check_error);
-}
+std::string offline_text(const std::string& check_error) { return fmt::format("Offline mode \u2014 {}", check_error); }
 
 std::string progress_line_text(const ProgressSnapshot& p) {
   std::string label = p.label.value_or("");

@@ -16,15 +16,15 @@ namespace orv {
 // Everything the action area reads, copied out of the application each frame.
 struct ActionInputs {
   bool demo = false;
-  bool busy = false;                            // a job runs
-  bool has_status = false;                      // a status note is set
+  bool busy = false;        // a job runs
+  bool has_status = false;  // a status note is set
   bool has_drive_warning = false;
-  std::optional<std::string> check_error;       // the last update check failed with this
-  std::optional<std::string> manifest_version;  // set when a manifest is known
+  std::optional<std::string> check_error;                          // the last update check failed with this
+  std::optional<std::string> manifest_version;                     // set when a manifest is known
   std::optional<std::pair<std::uint64_t, std::uint64_t>> pending;  // files, bytes
   std::optional<std::string> installed_release;
-  bool core_installed = false;                  // the installed components hold "core"
-  bool profile_exists = false;                  // the Mod Engine 3 profile file can be read
+  bool core_installed = false;  // the installed components hold "core"
+  bool profile_exists = false;  // the Mod Engine 3 profile file can be read
   ProgressSnapshot progress;
 };
 

@@ -155,7 +155,8 @@ void build_backdrop_scene(const SceneRect& w, double t, BackdropScene& out) {
   double d = 1 + 0.018 * std::sin(0.55 * t);
   double bx = hp.x + (cx - hp.x) * d, by = hp.y + (cy - hp.y) * d;
   double g = 255.0 * clamp01(0.22 + 0.1 * std::sin(0.55 * t + 0.8));
-  out.hero_breath = {{float(bx), float(by)}, {float(bx + sw * d), float(by + sh * d)},
+  out.hero_breath = {{float(bx), float(by)},
+                     {float(bx + sw * d), float(by + sh * d)},
                      pack_rgba(byte_of(g), byte_of(g), byte_of(g), 0)};
 
   // 7. Sparks circling the kiln.
@@ -163,8 +164,7 @@ void build_backdrop_scene(const SceneRect& w, double t, BackdropScene& out) {
     std::uint32_t seed = element_seed(k);
     double turn = (k % 2 == 0 ? 0.01 : -0.01) * t;
     double angle = turn + TAU * hash01(seed, 0xB1A1B88A);
-    double pulse =
-        0.5 + 0.5 * std::sin(TAU * hash01(seed, 0xBD794D60) + (0.35 + 0.25 * hash01(seed, 0x378D82F5)) * t);
+    double pulse = 0.5 + 0.5 * std::sin(TAU * hash01(seed, 0xBD794D60) + (0.35 + 0.25 * hash01(seed, 0x378D82F5)) * t);
     RadialGlow& o = out.sparks[k];
     o.centre = {float(hp.x + 74 * 1.01 * std::cos(angle)), float(hp.y + 74 * 1.01 * std::sin(angle))};
     o.radius = float((0.8 + 0.4 * pulse) * 74 * (0.06 + 0.05 * hash01(seed, 0x436517CB)));

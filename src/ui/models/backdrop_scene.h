@@ -74,7 +74,7 @@ struct SceneMesh {
 struct BackdropScene {
   SceneMesh gradient;
   std::array<RadialGlow, 3> glows;
-  std::vector<Hexagon> motes;   // 220, all painted in one mesh
+  std::vector<Hexagon> motes;  // 220, all painted in one mesh
   std::optional<Streak> streak;
   std::vector<Hexagon> embers;  // 70 embers, a halo then a core each, in one mesh
   ArtRect hero;

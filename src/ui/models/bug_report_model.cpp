@@ -18,17 +18,19 @@ BugReportView bug_report_view(const BugReportDraft& d) {
     v.logs.push_back(BugReportLogRow{l.name, format_size(l.size), path_text_lossy(l.path)});
   }
   v.logs_header = fmt::format("Logs, always included: {} files, {}", c.logs.size(), format_size(total));
-  v.removed_note = fmt::format(
-      "Removed from logs and crash reports: {}. Only the latest part of a very long log goes.", REMOVED_DATA);
+  v.removed_note = fmt::format("Removed from logs and crash reports: {}. Only the latest part of a very long log goes.",
+                               REMOVED_DATA);
   if (c.crash) {
     v.crash_item = std::string(c.crash->kind == "hang" ? "Latest freeze report" : "Latest crash report") +
                    (c.crash->in_session ? "" : " (from an earlier game)");
     if (c.crash->minidump) v.snapshot_item = fmt::format("Memory snapshot ({})", format_size(c.crash->minidump->size));
   }
-  if (c.windows_dump) v.dump_item = fmt::format("Windows' crash dump of the game ({})", format_size(c.windows_dump->size));
+  if (c.windows_dump)
+    v.dump_item = fmt::format("Windows' crash dump of the game ({})", format_size(c.windows_dump->size));
   v.snapshot_warning = d.options.include_minidump || d.options.include_windows_dump;
   if (c.save)
-    v.save_item = fmt::format("My save file ({}, {})", path_text_lossy(c.save->path.filename()), format_size(c.save->size));
+    v.save_item =
+        fmt::format("My save file ({}, {})", path_text_lossy(c.save->path.filename()), format_size(c.save->size));
   v.save_warning = d.options.include_save;
   v.form_enabled = !d.busy.has_value();
   if (d.sent) {

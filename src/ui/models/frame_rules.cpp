@@ -10,8 +10,7 @@ std::optional<StatusNote> crash_upload_note(const Result<std::uint32_t>& outcome
   if (!outcome.ok() || note_shown) return std::nullopt;
   const std::uint32_t n = outcome.value();
   if (n == 0) return std::nullopt;
-  return StatusNote{fmt::format("Sent {} crash report{}. Thank you!", n, n == 1 ? "" : "s"),
-                    note_colour::success};
+  return StatusNote{fmt::format("Sent {} crash report{}. Thank you!", n, n == 1 ? "" : "s"), note_colour::success};
 }
 
 InstallState merge_job_state(const InstallState& job, const InstallState& window) {
@@ -48,8 +47,7 @@ StatusNote check_outcome_note(const std::optional<std::string>& check_error,
   if (check_error) return {fmt::format("Couldn't check for updates: {}", *check_error), note_colour::error};
   if (manifest_version && pending) {
     if (pending->first == 0 && core_installed)
-      return {fmt::format("Up to date  \u00b7  Orvandel {}, launcher 0.5.10", *manifest_version),
-              note_colour::success};
+      return {fmt::format("Up to date  \u00b7  Orvandel {}, launcher 0.5.10", *manifest_version), note_colour::success};
     return {fmt::format("Update available: Orvandel {}  \u00b7  {}", *manifest_version, format_size(pending->second)),
             note_colour::caveat};
   }

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "core/install_state.h"
 #include "base/result.h"
+#include "core/install_state.h"
 #include "core/status_note.h"
 
 namespace orv::ui {

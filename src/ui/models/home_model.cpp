@@ -51,8 +51,8 @@ std::string seed_tooltip(const std::string& name, std::uint32_t pattern) {
 
 ChipSizing choose_chip_sizing(std::size_t count, float width,
                               const std::function<float(std::size_t, float)>& text_width) {
-  static constexpr std::array<ChipSizing, 4> sizes = {
-      ChipSizing{13, 6, 12, {}}, ChipSizing{12, 5, 8, {}}, ChipSizing{11.5f, 4, 5, {}}, ChipSizing{11, 4, 3, {}}};
+  static constexpr std::array<ChipSizing, 4> sizes = {ChipSizing{13, 6, 12, {}}, ChipSizing{12, 5, 8, {}},
+                                                      ChipSizing{11.5f, 4, 5, {}}, ChipSizing{11, 4, 3, {}}};
   for (const ChipSizing& s : sizes) {
     float total = count > 0 ? (count - 1) * s.gap : 0;
     for (std::size_t i = 0; i < count; ++i) total += text_width(i, s.font_size) + 2 * s.margin;

@@ -66,13 +66,13 @@ ChangeLocationView change_location_view(const RelocatePrompt& p, bool busy) {
     v.verdict = fmt::format("Not enough space on the new drive: {} needed, {} free.", format_size(need), free_text);
     v.verdict_colour = BAD_RED;
   } else {
-    v.verdict =
-        fmt::format("{} free on the new drive. Files are copied and checked before the old ones are deleted.", free_text);
+    v.verdict = fmt::format("{} free on the new drive. Files are copied and checked before the old ones are deleted.",
+                            free_text);
     v.verdict_colour = GOOD_GREEN;
   }
   v.move_enabled = !busy && !plan.error && (plan.same_volume || !plan.free_known || plan.free_bytes >= need);
-  v.fresh_enabled = !busy && !p.target_error &&
-                    !(p.release_known && plan.free_known && plan.free_bytes < with_room(p.release_bytes));
+  v.fresh_enabled =
+      !busy && !p.target_error && !(p.release_known && plan.free_known && plan.free_bytes < with_room(p.release_bytes));
   v.fresh_hover = fmt::format("Leave the old files alone and download everything{} into the new folder",
                               p.release_known ? fmt::format(" ({})", format_size(p.release_bytes)) : std::string());
   return v;

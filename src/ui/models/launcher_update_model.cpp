@@ -16,11 +16,12 @@ LauncherUpdateView launcher_update_view(const OtherLaunchersPrompt& p, bool busy
   const bool listed = !p.others.empty();
   v.title = listed ? "Another Orvandel launcher is open" : "Couldn't update the launcher";
   if (listed) {
-    v.body = "Close it so this launcher can update itself. It may have no window and only show in Task Manager's "
-             "Details tab.";
+    v.body =
+        "Close it so this launcher can update itself. It may have no window and only show in Task Manager's "
+        "Details tab.";
     for (const ProcessInfo& o : p.others)
-      v.lines.push_back(fmt::format("{} (process {}){}", o.name, o.pid,
-                                    o.path ? "  \u00b7  " + path_text(*o.path) : std::string()));
+      v.lines.push_back(
+          fmt::format("{} (process {}){}", o.name, o.pid, o.path ? "  \u00b7  " + path_text(*o.path) : std::string()));
   }
   v.failure = p.failure;
   if (listed)

@@ -12,9 +12,7 @@ namespace {
 constexpr const char* MINIMUM = "0.10.1";
 }
 
-bool me3_too_old(const std::optional<std::string>& version) {
-  return version && is_newer_version(MINIMUM, *version);
-}
+bool me3_too_old(const std::optional<std::string>& version) { return version && is_newer_version(MINIMUM, *version); }
 
 Me3DialogView me3_dialog_view(const Me3Prompt& p, bool busy) {
   Me3DialogView v;
@@ -24,12 +22,14 @@ Me3DialogView me3_dialog_view(const Me3Prompt& p, bool busy) {
     v.about = "Mod Engine 3 is the mod loader that starts Nightreign with Orvandel, and it isn't on this PC.";
   } else {
     v.title = "Update Mod Engine 3?";
-    v.about = too_old ? fmt::format("You have Mod Engine 3 {}. Orvandel is tested with {}, and doesn't support "
-                                    "versions before {}.",
-                                    *p.version, ME3_PINNED_VERSION, MINIMUM)
-                      : fmt::format("You have Mod Engine 3 {}, which works with Orvandel. Orvandel is tested with {}, "
-                                    "if you'd like to use that.",
-                                    *p.version, ME3_PINNED_VERSION);
+    v.about = too_old ? fmt::format(
+                            "You have Mod Engine 3 {}. Orvandel is tested with {}, and doesn't support "
+                            "versions before {}.",
+                            *p.version, ME3_PINNED_VERSION, MINIMUM)
+                      : fmt::format(
+                            "You have Mod Engine 3 {}, which works with Orvandel. Orvandel is tested with {}, "
+                            "if you'd like to use that.",
+                            *p.version, ME3_PINNED_VERSION);
   }
   v.download = fmt::format(
       "The launcher can download the official {} release from GitHub ({}), check it, and keep it in its own folder "

@@ -13,10 +13,10 @@ inline constexpr const char* ME3_RELEASE_PAGE = "https://github.com/garyttierney
 
 struct Me3DialogView {
   std::string title;
-  std::string about;     // what is there now
-  std::string download;  // what the launcher offers
+  std::string about;                   // what is there now
+  std::string download;                // what the launcher offers
   std::optional<std::string> failure;  // red, with a grey hint under it
-  std::string primary;   // "Download and install" or "Try again"
+  std::string primary;                 // "Download and install" or "Try again"
   bool primary_enabled = true;
   bool keep_mine = false;  // "Keep mine and play", for a copy older than the minimum
 };

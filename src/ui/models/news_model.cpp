@@ -34,8 +34,6 @@ std::array<ScenePoint, 3> disclosure_triangle(float cx, float cy, bool open) {
   return {ScenePoint{cx - 2, cy - 4}, ScenePoint{cx + 3, cy}, ScenePoint{cx - 2, cy + 4}};
 }
 
-std::uint32_t news_card_outline(bool open) {
-  return open ? pack_rgba(90, 42, 53, 153) : model_colour::CONTROL_STROKE;
-}
+std::uint32_t news_card_outline(bool open) { return open ? pack_rgba(90, 42, 53, 153) : model_colour::CONTROL_STROKE; }
 
 }  // namespace orv

@@ -1,9 +1,9 @@
 #include "ui/models/own_folder.h"
 
-#include "core/config.h"
-#include "core/paths.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/config.h"
+#include "core/paths.h"
 #include "install/relocate_plan.h"
 
 namespace orv::ui {
@@ -24,8 +24,7 @@ bool folder_entry_belongs(const std::string& name, const std::optional<std::stri
 bool own_folder_offer_due(const InstallState& state, const std::filesystem::path& install_dir,
                           const std::filesystem::path& launcher_dir,
                           const std::optional<std::vector<std::string>>& listing,
-                          const std::optional<std::string>& exe_name,
-                          const std::vector<std::string>& install_entries) {
+                          const std::optional<std::string>& exe_name, const std::vector<std::string>& install_entries) {
   if (state.move_prompted || state.components.empty()) return false;
   if (path_key(install_dir) != path_key(launcher_dir)) return false;
   if (!listing) return false;

@@ -24,8 +24,7 @@ bool folder_entry_belongs(const std::string& name, const std::optional<std::stri
 bool own_folder_offer_due(const InstallState& state, const std::filesystem::path& install_dir,
                           const std::filesystem::path& launcher_dir,
                           const std::optional<std::vector<std::string>>& listing,
-                          const std::optional<std::string>& exe_name,
-                          const std::vector<std::string>& install_entries);
+                          const std::optional<std::string>& exe_name, const std::vector<std::string>& install_entries);
 
 // The own-folder offer at start: the install's size when the offer is due, else none.
 std::optional<std::uint64_t> own_folder_offer_for(const InstallState& state, const std::filesystem::path& install_dir,

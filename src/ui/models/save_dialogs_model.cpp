@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "base/utf8.h"
 #include "base/ascii.h"
+#include "base/utf8.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "ui/theme/model_colours.h"
@@ -36,12 +36,9 @@ SavePickerView save_picker_view(const SavePicker& p) {
   const bool is_mod = is_mod_save_name(name, p.mod_save_name);
   const std::optional<std::string> too_long = path_length_warning(p.folder / u8path(name));
   const bool failed = p.selected_check && !p.selected_check->ok();
-  if (failed)
-    v.verdict = ColouredLine{fmt::format("This save may not load: {}.", p.selected_check->error()), BAD_RED};
-  else if (too_long)
-    v.verdict = ColouredLine{fmt::format("This save may not load: {}.", *too_long), BAD_RED};
-  else if (p.selected_check)
-    v.verdict = ColouredLine{"The file looks fine.", GOOD_GREEN};
+  if (failed) v.verdict = ColouredLine{fmt::format("This save may not load: {}.", p.selected_check->error()), BAD_RED};
+  else if (too_long) v.verdict = ColouredLine{fmt::format("This save may not load: {}.", *too_long), BAD_RED};
+  else if (p.selected_check) v.verdict = ColouredLine{"The file looks fine.", GOOD_GREEN};
   if (!is_mod)
     v.warning = fmt::format(
         "{0} isn't an Orvandel save. Playing the mod on it writes modded progress into it, and Steam Cloud may sync "

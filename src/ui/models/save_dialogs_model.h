@@ -24,11 +24,11 @@ struct ColouredLine {
 };
 
 struct SavePickerView {
-  std::vector<std::string> rows;       // one per candidate, in order
+  std::vector<std::string> rows;        // one per candidate, in order
   std::optional<ColouredLine> verdict;  // the selected candidate's state
-  std::optional<std::string> warning;  // amber: the selection is not an Orvandel save
-  bool understand_box = false;         // "I understand, use this save anyway" is offered
-  bool use_enabled = false;            // "Use this save"
+  std::optional<std::string> warning;   // amber: the selection is not an Orvandel save
+  bool understand_box = false;          // "I understand, use this save anyway" is offered
+  bool use_enabled = false;             // "Use this save"
 };
 // The candidate's row: its name and "  (vanilla)" or "  (Orvandel)".
 std::string save_row_label(const std::string& name, const std::string& mod_save_name);

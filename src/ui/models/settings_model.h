@@ -28,8 +28,8 @@ struct SettingsInputs {
 struct Me3Row {
   std::string text;
   std::uint32_t colour = 0;
-  std::optional<std::string> hover;    // the exe's path
-  std::optional<std::string> button;   // "Install…" or "Update…"
+  std::optional<std::string> hover;   // the exe's path
+  std::optional<std::string> button;  // "Install…" or "Update…"
   bool button_enabled = false;
   std::optional<std::string> button_hover;
   std::optional<std::string> version;  // what the Mod Engine 3 dialog opens with

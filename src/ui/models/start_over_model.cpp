@@ -14,8 +14,8 @@ std::string vanilla_save_date(fs::file_time_type time) {
   using namespace std::chrono;
   const auto since_1970 = duration_cast<seconds>(file_clock::to_sys(time).time_since_epoch()).count();
   const long long windows_seconds = since_1970 + 11644473600ll;  // file times count from 1601
-  std::string stamp = windows_seconds < 0 ? std::string()
-                                          : file_time_stamp(std::uint64_t(windows_seconds) * 10000000ull);
+  std::string stamp =
+      windows_seconds < 0 ? std::string() : file_time_stamp(std::uint64_t(windows_seconds) * 10000000ull);
   if (stamp.size() < 8) return {};
   return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2);
 }

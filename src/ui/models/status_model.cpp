@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "ui/theme/model_colours.h"
 #include "core/display_text.h"
 #include "core/version.h"
+#include "ui/theme/model_colours.h"
 
 namespace orv {
 
@@ -47,18 +47,13 @@ std::vector<TextPiece> mod_row_pieces(const ModState& s, const std::optional<std
   TextPiece release{installed_release.value_or("unknown"), TEXT};
   TextPiece dot{DOT, TEXT_MUTED};
   switch (s.kind) {
-    case ModStateKind::Checking:
-      return {release, dot, {"checking\u2026", CHECKING_BLUE}};
-    case ModStateKind::Working:
-      return {release, dot, {"working\u2026", TEXT_MUTED}};
-    case ModStateKind::CantCheck:
-      return {release, dot, {"can't check", ACCENT_AMBER}};
-    case ModStateKind::NotInstalled:
-      return {{"Not installed", ACCENT_AMBER}};
+    case ModStateKind::Checking: return {release, dot, {"checking\u2026", CHECKING_BLUE}};
+    case ModStateKind::Working: return {release, dot, {"working\u2026", TEXT_MUTED}};
+    case ModStateKind::CantCheck: return {release, dot, {"can't check", ACCENT_AMBER}};
+    case ModStateKind::NotInstalled: return {{"Not installed", ACCENT_AMBER}};
     case ModStateKind::UpdateAvailable:
       return {{s.installed_release.value_or("?"), TEXT}, {"  \u2192  ", TEXT_MUTED}, {s.version, ACCENT_AMBER}};
-    case ModStateKind::UpToDate:
-      return {{s.version, TEXT}, dot, {"up to date", GOOD_GREEN}};
+    case ModStateKind::UpToDate: return {{s.version, TEXT}, dot, {"up to date", GOOD_GREEN}};
   }
   return {};
 }
@@ -103,10 +98,11 @@ std::string mod_tooltip(const ModState& s, const StripInputs& in) {
   } else if (s.kind == ModStateKind::CantCheck && in.check_error) {
     text = fmt::format("Can't check for updates: {}", *in.check_error);
   } else if (s.kind == ModStateKind::UpdateAvailable) {
-    text = fmt::format("Orvandel {} is out{}{} to download\n{}", s.version, DOT, format_size(s.pending_bytes), includes);
+    text =
+        fmt::format("Orvandel {} is out{}{} to download\n{}", s.version, DOT, format_size(s.pending_bytes), includes);
   } else {
-    text = fmt::format("Orvandel {}{}launcher {}\n{}", in.installed_release.value_or("unknown"), DOT,
-                       LAUNCHER_VERSION, includes);
+    text = fmt::format("Orvandel {}{}launcher {}\n{}", in.installed_release.value_or("unknown"), DOT, LAUNCHER_VERSION,
+                       includes);
   }
   return rtrim(std::move(text));
 }
@@ -140,8 +136,7 @@ StripButton strip_button(const ModState& s, const StripInputs& in) {
       b.action = StripAction::CheckNow;
       b.look = StripLook::Outline;
       break;
-    case ModStateKind::NotInstalled:
-      break;
+    case ModStateKind::NotInstalled: break;
     case ModStateKind::UpdateAvailable:
       b.caption = "UPDATE NOW";
       b.second_line = format_size(s.pending_bytes);

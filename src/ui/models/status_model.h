@@ -19,10 +19,10 @@ struct StripInputs {
   bool checking = false;  // the running job is the update check
   bool busy = false;      // some job runs
   bool demo = false;
-  bool job_held = false;  // a job handle is held (not yet joined)
-  std::optional<std::string> manifest_version;        // set when a manifest is known
-  std::vector<std::string> component_names;           // the manifest's components
-  std::optional<std::string> launcher_release;        // the manifest's launcher version
+  bool job_held = false;                        // a job handle is held (not yet joined)
+  std::optional<std::string> manifest_version;  // set when a manifest is known
+  std::vector<std::string> component_names;     // the manifest's components
+  std::optional<std::string> launcher_release;  // the manifest's launcher version
   std::optional<std::string> installed_release;
   bool core_installed = false;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> pending;  // files, bytes

@@ -17,8 +17,9 @@ SteamDialogView steam_dialog_view(const SteamPrompt& p) {
     v.text = "You're logged in to Steam. Press Play to start Nightreign.";
   } else if (k == SteamStateKind::Ready) {
     v.heading = "Mod Engine 3 couldn't reach Steam";
-    v.text = "Steam looks open, but Mod Engine 3 couldn't connect to it. Restart Steam and log in, then press Try "
-             "again.";
+    v.text =
+        "Steam looks open, but Mod Engine 3 couldn't connect to it. Restart Steam and log in, then press Try "
+        "again.";
   } else if (k == SteamStateKind::Starting) {
     v.heading = "Steam is still starting";
     v.text = "Wait until Steam shows your library and you are logged in, then press Try again.";

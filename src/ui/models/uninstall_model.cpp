@@ -16,9 +16,10 @@ UninstallView uninstall_view(const UninstallPrompt& p, const std::string& mod_sa
   for (const std::string& e : p.entries)
     if (!ascii_iequals(e, ".orvandel")) only_data = false;
   v.removes = only_data ? "Nothing is installed here, so only the launcher's own data goes."
-                        : fmt::format("Removes {} ({}), including your edited settings, logs and crash reports. Other "
-                                      "files in this folder stay.",
-                                      moved_names(p.entries), format_size(p.size));
+                        : fmt::format(
+                              "Removes {} ({}), including your edited settings, logs and crash reports. Other "
+                              "files in this folder stay.",
+                              moved_names(p.entries), format_size(p.size));
   v.saves_note = fmt::format("Your saves stay in %APPDATA%\\Nightreign, including the modded {}.", mod_save_name);
   v.backups_box = p.backups_present;
   v.uninstall_enabled = !busy;

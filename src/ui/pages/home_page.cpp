@@ -6,10 +6,10 @@
 #include <imgui_internal.h>
 
 #include "core/install_state.h"
-#include "ui/theme/hit_region.h"
 #include "ui/pages/news_page.h"
-#include "ui/theme/painters.h"
 #include "ui/pages/status_strip.h"
+#include "ui/theme/hit_region.h"
+#include "ui/theme/painters.h"
 #include "ui/theme/text_layout.h"
 #include "ui/theme/widgets.h"
 
@@ -95,8 +95,8 @@ void seeds_card(LauncherApp& app, const std::vector<SeedChip>& chips) {
 void all_patch_notes_body(const NewsItem& item) { notes_body(item.body); }
 
 // The card's content: header, the newest item's title line, its notes and the link.
-void all_patch_notes_link(const char* header, const NewsItem& item, std::optional<float> budget,
-                          std::size_t news_count, Tab& tab) {
+void all_patch_notes_link(const char* header, const NewsItem& item, std::optional<float> budget, std::size_t news_count,
+                          Tab& tab) {
   const LaidOutText caption = layout_text(header, CAPTION_FONT, TEXT_FAINT, CAPTION_SPACING);
   paint_text(ImGui::GetWindowDrawList(), caption, ImGui::GetCursorScreenPos());
   ImGui::Dummy(ImVec2(caption.width(), caption.height()));

@@ -7,8 +7,8 @@
 #include <imgui_internal.h>
 
 #include "core/open.h"
-#include "ui/theme/hit_region.h"
 #include "ui/models/news_model.h"
+#include "ui/theme/hit_region.h"
 #include "ui/theme/painters.h"
 #include "ui/theme/text_layout.h"
 #include "ui/theme/widgets.h"
@@ -117,7 +117,8 @@ void news_page(LauncherApp& app, GuiContext& ctx) {
   dl->PushClipRect(vp->Pos, ImVec2(vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y), false);
   const float x0 = area_min.x, x1 = area_min.x + size.x, top = area_min.y, bottom = area_min.y + size.y;
   paint_glow(dl, x0, x1, top - 16.f, top + 38.f, top, TOP_FADE, top_fade_strength(offset));
-  paint_glow(dl, x0, x1, bottom - 38.f, bottom, bottom, WINDOW_FILL, bottom_fade_strength(ImGui::GetScrollMaxY() + size.y, size.y, offset));
+  paint_glow(dl, x0, x1, bottom - 38.f, bottom, bottom, WINDOW_FILL,
+             bottom_fade_strength(ImGui::GetScrollMaxY() + size.y, size.y, offset));
   dl->PopClipRect();
   ImGui::EndChild();
 }

@@ -60,8 +60,8 @@ float small_button_width(std::string_view caption) {
 bool small_button_at(ImVec2 pos, std::string_view caption, bool enabled, Color32 colour = TRANSPARENT,
                      const std::optional<std::string>& hover = std::nullopt) {
   ImGui::SetCursorScreenPos(pos);
-  const bool clicked = themed_button(caption, SMALL_BUTTON_FONT, ImVec2(small_button_width(caption), ROW_HEIGHT),
-                                     enabled, colour);
+  const bool clicked =
+      themed_button(caption, SMALL_BUTTON_FONT, ImVec2(small_button_width(caption), ROW_HEIGHT), enabled, colour);
   if (hover) hover_tooltip(*hover);
   return clicked;
 }
@@ -179,7 +179,8 @@ void settings_install_location(const SettingsView& v, UiRequest& request) {
         const ImVec2 max(right, start.y + font.size + 8.f);
         fill_rect(dl, start, max, 3.f, PATH_FILL);
         stroke_rect(dl, start, max, 3.f, 1.f, CONTROL_STROKE);
-        text_at(ImVec2(start.x + 8.f, start.y + 4.f), v.install_path, TEXT, right - start.x - 16.f, v.install_path, font);
+        text_at(ImVec2(start.x + 8.f, start.y + 4.f), v.install_path, TEXT, right - start.x - 16.f, v.install_path,
+                font);
       },
       font.size + 8.f);
   add_space(2.f);

@@ -82,8 +82,13 @@ UiRequest strip_button_widget(ImDrawList* dl, const StripButton& b, const ModSta
       fill_rect(dl, ImVec2(min.x - 2 * k, min.y - 2 * k), ImVec2(max.x + 2 * k, max.y + 2 * k), 6.f + 2 * k,
                 at_strength(EMBER, s / k));
     const bool pressed = hovered && hit.held;
-    paint_button_gradient(dl, min, max, pressed ? rgb(0xa0, 0x22, 0x3c) : hovered ? rgb(0xf6, 0x7c, 0x4e) : rgb(0xe8, 0x62, 0x3a),
-                          pressed ? rgb(0xa0, 0x22, 0x3c) : hovered ? rgb(0xba, 0x30, 0x4c) : rgb(0xa0, 0x22, 0x3c));
+    paint_button_gradient(dl, min, max,
+                          pressed   ? rgb(0xa0, 0x22, 0x3c)
+                          : hovered ? rgb(0xf6, 0x7c, 0x4e)
+                                    : rgb(0xe8, 0x62, 0x3a),
+                          pressed   ? rgb(0xa0, 0x22, 0x3c)
+                          : hovered ? rgb(0xba, 0x30, 0x4c)
+                                    : rgb(0xa0, 0x22, 0x3c));
     line(dl, ImVec2(min.x + 2, min.y + 1), ImVec2(max.x - 2, min.y + 1), 1.f, HIGHLIGHT);
     caption_colour = CAPTION_LIGHT;
     second_colour = SECOND_LIGHT;
@@ -109,8 +114,7 @@ UiRequest strip_button_widget(ImDrawList* dl, const StripButton& b, const ModSta
   paint_text(dl, cap, ImVec2(cap_left, top));
   paint_text(dl, second, ImVec2(cx - second.width() / 2.f, top + cap.height() + 1.f));
   const ImVec2 icon(cap_left - 12.f, top + cap.height() / 2.f);
-  if (b.icon == StripIcon::Download)
-    paint_download_icon(dl, icon, caption_colour);
+  if (b.icon == StripIcon::Download) paint_download_icon(dl, icon, caption_colour);
   else
     paint_refresh_icon(dl, icon, state.kind == ModStateKind::Checking ? float(6.0 * t - 0.4) : -0.4f, caption_colour);
 
@@ -147,16 +151,14 @@ StripInputs strip_inputs(const LauncherApp& app) {
   return in;
 }
 
-float strip_label_width() {
-  return layout_text("SERVER", CAPTION_FONT, TEXT_FAINT, CAPTION_SPACING).width() + 22.f;
-}
+float strip_label_width() { return layout_text("SERVER", CAPTION_FONT, TEXT_FAINT, CAPTION_SPACING).width() + 22.f; }
 
 UiRequest status_strip(LauncherApp& app, GuiContext& ctx) {
   UiRequest request;
   const StripInputs in = strip_inputs(app);
   const ModState state = mod_state(in);
-  const std::optional<std::string> launcher_caption = app.manifest ? launcher_update_caption(in.launcher_release)
-                                                                   : std::nullopt;
+  const std::optional<std::string> launcher_caption =
+      app.manifest ? launcher_update_caption(in.launcher_release) : std::nullopt;
   const double t = ctx.time();
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
@@ -191,9 +193,9 @@ UiRequest status_strip(LauncherApp& app, GuiContext& ctx) {
     const ServerRow row = server_row(in.server, in.server_url);
     const Color32 dot = c(row.colour);
     dl->AddCircleFilled(ImVec2(v + 4.f, y), 4.f, dot.u32(), 16);
-    dl->AddCircleFilled(ImVec2(v + 4.f, y), 7.f,
-                        Color32{std::uint8_t(dot.r * 0.18f), std::uint8_t(dot.g * 0.18f), std::uint8_t(dot.b * 0.18f), 46}.u32(),
-                        20);
+    dl->AddCircleFilled(
+        ImVec2(v + 4.f, y), 7.f,
+        Color32{std::uint8_t(dot.r * 0.18f), std::uint8_t(dot.g * 0.18f), std::uint8_t(dot.b * 0.18f), 46}.u32(), 20);
     const LaidOutText text = layout_text(row.text, ROW_FONT, TEXT);
     paint_text(dl, text, ImVec2(v + 16.f, y - text.height() / 2.f));
     if (hover_region("strip-server", ImVec2(x, y - 10.f), ImVec2(v + 16.f + text.width(), y + 10.f)))

@@ -69,8 +69,7 @@ void paint_icon(ImDrawList* dl, int icon, float cx, float cy, Color32 ink) {
       polyline(dl, {p(0, -8), p(0, 4)}, ink);
       polyline(dl, {p(-4, -4), p(0, -8), p(4, -4)}, ink);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

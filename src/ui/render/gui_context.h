@@ -20,7 +20,9 @@ class GuiContext {
   double time() const;
 
   // Thread-safe: wakes the window for a frame now. Copy the handle into threads.
-  platform::RepaintHandle repaint_handle() const { return repaint_ ? repaint_ : [] {}; }
+  platform::RepaintHandle repaint_handle() const {
+    return repaint_ ? repaint_ : [] {};
+  }
   void request_repaint() const {
     if (repaint_) repaint_();
   }

@@ -7,8 +7,7 @@
 namespace orv::ui {
 
 int run_launcher_window(const LauncherConfig& config, std::optional<DemoData> demo,
-                        std::optional<std::string> screenshot_path,
-                        const std::vector<std::string>& args) {
+                        std::optional<std::string> screenshot_path, const std::vector<std::string>& args) {
   // The creator owns the configuration, the demo record and the screenshot path; the shell
   // calls it once, when the window and its context exist.
   AppCreator creator = [config, demo = std::move(demo), screenshot_path,

@@ -13,7 +13,6 @@ namespace orv::ui {
 // "Error: " and the shell's error to standard error and returns 1; when it closes the
 // process ends with exit code 0.
 int run_launcher_window(const LauncherConfig& config, std::optional<DemoData> demo,
-                        std::optional<std::string> screenshot_path,
-                        const std::vector<std::string>& args);
+                        std::optional<std::string> screenshot_path, const std::vector<std::string>& args);
 
 }  // namespace orv::ui

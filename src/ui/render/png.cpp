@@ -27,12 +27,10 @@ Result<RgbaImage> decode_png(std::span<const unsigned char> bytes) {
 }
 
 MaybeError write_png(const std::filesystem::path& target, const RgbaImage& image) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() < std::size_t(image.width) * image.height * 4)
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() < std::size_t(image.width) * image.height * 4)
     return "the picture has no pixels";
   int len = 0;
-  unsigned char* png = stbi_write_png_to_mem(image.pixels.data(), image.width * 4, image.width,
-                                             image.height, 4, &len);
+  unsigned char* png = stbi_write_png_to_mem(image.pixels.data(), image.width * 4, image.width, image.height, 4, &len);
   if (!png) return "the picture could not be encoded";
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(png), len);

@@ -147,8 +147,7 @@ void Renderer::upload_font_atlas() {
   io.Fonts->ClearTexData();
 }
 
-void Renderer::render(ImDrawData* data, int fb_width, int fb_height, float cr, float cg, float cb,
-                      float ca) {
+void Renderer::render(ImDrawData* data, int fb_width, int fb_height, float cr, float cg, float cb, float ca) {
   auto& g = gl_;
   g.Viewport(0, 0, fb_width, fb_height);
   g.Disable(gl::SCISSOR_TEST);
@@ -166,8 +165,8 @@ void Renderer::render(ImDrawData* data, int fb_width, int fb_height, float cr, f
 
   const float L = data->DisplayPos.x, R = data->DisplayPos.x + data->DisplaySize.x;
   const float T = data->DisplayPos.y, B = data->DisplayPos.y + data->DisplaySize.y;
-  const float proj[16] = {2.f / (R - L), 0, 0, 0, 0, 2.f / (T - B), 0, 0, 0, 0, -1, 0,
-                          (R + L) / (L - R), (T + B) / (B - T), 0, 1};
+  const float proj[16] = {2.f / (R - L),     0, 0, 0, 0, 2.f / (T - B), 0, 0, 0, 0, -1, 0, (R + L) / (L - R),
+                          (T + B) / (B - T), 0, 1};
   g.UseProgram(program_);
   g.Uniform1i(loc_tex_, 0);
   g.UniformMatrix4fv(loc_proj_, 1, 0, proj);
@@ -182,8 +181,8 @@ void Renderer::render(ImDrawData* data, int fb_width, int fb_height, float cr, f
   for (int n = 0; n < data->CmdListsCount; ++n) {
     ImDrawList* list = data->CmdLists[n];
     fade_fringes(*list, white_uv);
-    g.BufferData(gl::ARRAY_BUFFER, gl::GLsizeiptr(list->VtxBuffer.Size * sizeof(ImDrawVert)),
-                 list->VtxBuffer.Data, gl::STREAM_DRAW);
+    g.BufferData(gl::ARRAY_BUFFER, gl::GLsizeiptr(list->VtxBuffer.Size * sizeof(ImDrawVert)), list->VtxBuffer.Data,
+                 gl::STREAM_DRAW);
     g.BufferData(gl::ELEMENT_ARRAY_BUFFER, gl::GLsizeiptr(list->IdxBuffer.Size * sizeof(ImDrawIdx)),
                  list->IdxBuffer.Data, gl::STREAM_DRAW);
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
@@ -196,10 +195,9 @@ void Renderer::render(ImDrawData* data, int fb_width, int fb_height, float cr, f
       if (cmax.x <= cmin.x || cmax.y <= cmin.y) continue;
       g.Scissor(int(cmin.x), int(fb_height - cmax.y), int(cmax.x - cmin.x), int(cmax.y - cmin.y));
       g.BindTexture(gl::TEXTURE_2D, gl::GLuint(reinterpret_cast<std::uintptr_t>(cmd.GetTexID())));
-      g.DrawElementsBaseVertex(gl::TRIANGLES, gl::GLsizei(cmd.ElemCount),
-                               sizeof(ImDrawIdx) == 2 ? gl::UNSIGNED_SHORT : gl::UNSIGNED_INT,
-                               reinterpret_cast<const void*>(std::uintptr_t(cmd.IdxOffset * sizeof(ImDrawIdx))),
-                               gl::GLint(cmd.VtxOffset));
+      g.DrawElementsBaseVertex(
+          gl::TRIANGLES, gl::GLsizei(cmd.ElemCount), sizeof(ImDrawIdx) == 2 ? gl::UNSIGNED_SHORT : gl::UNSIGNED_INT,
+          reinterpret_cast<const void*>(std::uintptr_t(cmd.IdxOffset * sizeof(ImDrawIdx))), gl::GLint(cmd.VtxOffset));
     }
   }
   g.Disable(gl::SCISSOR_TEST);

@@ -23,8 +23,8 @@ class Renderer {
   ImTextureID create_texture(int width, int height, const std::uint8_t* rgba, bool linear = true);
   // Builds ImGui's font atlas (if needed), premultiplies it and uploads it.
   void upload_font_atlas();
-  void render(ImDrawData* data, int fb_width, int fb_height, float clear_r, float clear_g,
-              float clear_b, float clear_a);
+  void render(ImDrawData* data, int fb_width, int fb_height, float clear_r, float clear_g, float clear_b,
+              float clear_a);
   // The back buffer, top row first, 4 bytes per pixel.
   std::vector<std::uint8_t> read_pixels(int width, int height);
 

@@ -57,8 +57,9 @@ Mesh glow_mesh(float x0, float x1, float top, float bottom, float peak, Color32 
     for (int c = 0; c < 4; ++c) {
       const float alpha = std::clamp(ws[c] * a * 255.f, 0.f, 255.f);
       const std::uint8_t ab = std::uint8_t(alpha);
-      Color32 col = ab == 0 ? TRANSPARENT
-                            : ab == 255 ? colour : from_rgba_unmultiplied(colour.r, colour.g, colour.b, ab);
+      Color32 col = ab == 0     ? TRANSPARENT
+                    : ab == 255 ? colour
+                                : from_rgba_unmultiplied(colour.r, colour.g, colour.b, ab);
       m.add(ImVec2(xs[c], y), col);
     }
   }
@@ -71,13 +72,12 @@ Mesh glow_mesh(float x0, float x1, float top, float bottom, float peak, Color32 
   return m;
 }
 
-void paint_glow(ImDrawList* dl, float x0, float x1, float top, float bottom, float peak,
-                Color32 colour, float strength) {
+void paint_glow(ImDrawList* dl, float x0, float x1, float top, float bottom, float peak, Color32 colour,
+                float strength) {
   paint_mesh(dl, glow_mesh(x0, x1, top, bottom, peak, colour, strength));
 }
 
-void append_radial_glow(Mesh& m, ImVec2 centre, float radius, Color32 colour, float strength,
-                        int segments, int rings) {
+void append_radial_glow(Mesh& m, ImVec2 centre, float radius, Color32 colour, float strength, int segments, int rings) {
   if (segments < 1 || rings < 1) return;
   const std::uint32_t base = std::uint32_t(m.vertices.size());
   for (int r = 0; r <= rings; ++r) {
@@ -106,8 +106,8 @@ Mesh radial_glow_mesh(ImVec2 centre, float radius, Color32 colour, float strengt
   return m;
 }
 
-void paint_radial_glow(ImDrawList* dl, ImVec2 centre, float radius, Color32 colour, float strength,
-                       int segments, int rings) {
+void paint_radial_glow(ImDrawList* dl, ImVec2 centre, float radius, Color32 colour, float strength, int segments,
+                       int rings) {
   paint_mesh(dl, radial_glow_mesh(centre, radius, colour, strength, segments, rings));
 }
 
@@ -158,7 +158,8 @@ Mesh shadow_mesh(ImVec2 min, ImVec2 max, ImVec2 offset, float blur, Color32 colo
   for (std::uint32_t k = 0; k < 4; ++k) {
     for (int i = 0; i <= STEPS; ++i) {
       const float a = start[k] + 0.5f * PI * float(i) / float(STEPS);
-      const std::uint32_t v = m.add(ImVec2(core[k].x + std::cos(a) * blur, core[k].y + std::sin(a) * blur), TRANSPARENT);
+      const std::uint32_t v =
+          m.add(ImVec2(core[k].x + std::cos(a) * blur, core[k].y + std::sin(a) * blur), TRANSPARENT);
       if (i == 0) rim_first[k] = v;
       if (i > 0) m.triangle(k, v - 1, v);
       rim_last[k] = v;
@@ -185,12 +186,10 @@ void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, Color32 c
 void stroke_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, float width, Color32 colour) {
   // The toolkit strokes half a pixel inside the rectangle it is given: from a rectangle on
   // whole pixels, a 1-px outline lies on the centres of its outermost pixels.
-  dl->AddRect(ImVec2(std::round(min.x), std::round(min.y)), ImVec2(std::round(max.x), std::round(max.y)),
-              colour.u32(), rounding, 0, width);
+  dl->AddRect(ImVec2(std::round(min.x), std::round(min.y)), ImVec2(std::round(max.x), std::round(max.y)), colour.u32(),
+              rounding, 0, width);
 }
 
-void line(ImDrawList* dl, ImVec2 a, ImVec2 b, float width, Color32 colour) {
-  dl->AddLine(a, b, colour.u32(), width);
-}
+void line(ImDrawList* dl, ImVec2 a, ImVec2 b, float width, Color32 colour) { dl->AddLine(a, b, colour.u32(), width); }
 
 }  // namespace orv::ui

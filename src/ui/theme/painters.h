@@ -38,17 +38,16 @@ void paint_mesh(ImDrawList* dl, const Mesh& mesh);
 // A soft horizontal band, strongest along `peak`, fading out over 14 points on each side
 // and towards top and bottom. Nothing when strength <= 0.
 Mesh glow_mesh(float x0, float x1, float top, float bottom, float peak, Color32 colour, float strength);
-void paint_glow(ImDrawList* dl, float x0, float x1, float top, float bottom, float peak,
-                Color32 colour, float strength);
+void paint_glow(ImDrawList* dl, float x0, float x1, float top, float bottom, float peak, Color32 colour,
+                float strength);
 
 // A round glow whose colour adds light (alpha 0): rings 0..ring_count, segments around.
-Mesh radial_glow_mesh(ImVec2 centre, float radius, Color32 colour, float strength, int segments,
-                      int rings);
-void paint_radial_glow(ImDrawList* dl, ImVec2 centre, float radius, Color32 colour, float strength,
-                       int segments, int rings);
+Mesh radial_glow_mesh(ImVec2 centre, float radius, Color32 colour, float strength, int segments, int rings);
+void paint_radial_glow(ImDrawList* dl, ImVec2 centre, float radius, Color32 colour, float strength, int segments,
+                       int rings);
 // Appends to an existing mesh (the backdrop keeps several in one mesh).
-void append_radial_glow(Mesh& mesh, ImVec2 centre, float radius, Color32 colour, float strength,
-                        int segments, int rings);
+void append_radial_glow(Mesh& mesh, ImVec2 centre, float radius, Color32 colour, float strength, int segments,
+                        int rings);
 
 // Appends a filled hexagon (first rim vertex pointing right) to the mesh.
 void paint_hexagon(Mesh& mesh, ImVec2 centre, float radius, Color32 centre_colour, Color32 rim_colour);

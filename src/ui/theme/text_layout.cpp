@@ -8,9 +8,7 @@ namespace orv::ui {
 
 namespace {
 
-float glyph_advance(ImFont* f, float scale, unsigned int cp) {
-  return f->GetCharAdvance(ImWchar(cp)) * scale;
-}
+float glyph_advance(ImFont* f, float scale, unsigned int cp) { return f->GetCharAdvance(ImWchar(cp)) * scale; }
 
 }  // namespace
 
@@ -57,9 +55,8 @@ void paint_text(ImDrawList* dl, const LaidOutText& t, ImVec2 pos, Color32 colour
         const float x = pos.x + t.x[i];
         const float y = pos.y;
         dl->PrimReserve(6, 4);
-        dl->PrimRectUV(ImVec2(x + g->X0 * scale, y + g->Y0 * scale),
-                       ImVec2(x + g->X1 * scale, y + g->Y1 * scale), ImVec2(g->U0, g->V0),
-                       ImVec2(g->U1, g->V1), col);
+        dl->PrimRectUV(ImVec2(x + g->X0 * scale, y + g->Y0 * scale), ImVec2(x + g->X1 * scale, y + g->Y1 * scale),
+                       ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V1), col);
       }
     }
     ++i;
@@ -183,7 +180,7 @@ std::vector<std::string> wrap_rows(std::string_view text, FontId font_id, float 
     rows.push_back(row);
     s = brk;
     while (s < line_end && *s == ' ') ++s;  // the wrap swallows the spaces it broke at
-    if (s == line_end && s < end) ++s;       // past the line break
+    if (s == line_end && s < end) ++s;      // past the line break
   }
   if (cut && !rows.empty()) {
     // The last kept row ends with an ellipsis, shortened until it fits.

@@ -12,19 +12,18 @@ namespace orv::ui {
 
 struct LaidOutText {
   ImFont* font = nullptr;
-  float size = 0.f;          // the font size the glyphs are drawn at
+  float size = 0.f;  // the font size the glyphs are drawn at
   Color32 colour;
-  std::string text;          // what was laid out (UTF-8)
-  std::vector<float> x;      // left edge of each code point, from the run's left
-  ImVec2 dims{0.f, 0.f};     // width (with the spacing after every glyph, the last too) and row height
+  std::string text;       // what was laid out (UTF-8)
+  std::vector<float> x;   // left edge of each code point, from the run's left
+  ImVec2 dims{0.f, 0.f};  // width (with the spacing after every glyph, the last too) and row height
   float width() const { return dims.x; }
   float height() const { return dims.y; }
   bool empty() const { return text.empty(); }
 };
 
 // One run, no wrapping: every glyph advances by its own width plus `letter_spacing`.
-LaidOutText layout_text(std::string_view text, FontId font_id, Color32 colour,
-                        float letter_spacing = 0.f);
+LaidOutText layout_text(std::string_view text, FontId font_id, Color32 colour, float letter_spacing = 0.f);
 // Paints a laid-out run with its top-left corner at `pos`.
 void paint_text(ImDrawList* dl, const LaidOutText& t, ImVec2 pos);
 // Same run in another colour (hover states) without laying it out again.

@@ -8,9 +8,9 @@
 
 #include "base/files.h"
 #include "platform/fonts.h"
-#include "ui/theme/embedded_fonts.h"
 #include "ui/render/png.h"
 #include "ui/render/renderer.h"
+#include "ui/theme/embedded_fonts.h"
 
 namespace orv::ui {
 
@@ -23,14 +23,13 @@ std::uint8_t clamp_byte(float v) {
 }
 
 // Every size the window draws text at, baked exactly so text stays crisp.
-constexpr float BAKED_SIZES[] = {10.5f, 11.f, 11.5f, 12.f, 12.5f, 13.f, 13.5f, 14.f,
-                                 15.f,  16.f, 18.f,  19.f, 22.f};
+constexpr float BAKED_SIZES[] = {10.5f, 11.f, 11.5f, 12.f, 12.5f, 13.f, 13.5f, 14.f, 15.f, 16.f, 18.f, 19.f, 22.f};
 constexpr float MONO_SIZES[] = {11.5f, 12.5f, 14.f};
 
 // Latin-1 plus the punctuation the texts use (dashes, bullet, ellipsis, angle quotes,
 // arrows, minus).
-const ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2030, 0x203A,
-                                0x2190, 0x2193, 0x2212, 0x2212, 0x25B2, 0x25BC, 0};
+const ImWchar GLYPH_RANGES[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2030, 0x203A, 0x2190,
+                                0x2193, 0x2212, 0x2212, 0x25B2, 0x25BC, 0};
 
 struct Baked {
   Family family;
@@ -92,8 +91,8 @@ ImFont* add_chain(ImFontAtlas* atlas, const std::vector<std::string_view>& faces
     cfg.OversampleH = 2;
     cfg.OversampleV = 1;
     cfg.PixelSnapH = false;
-    ImFont* font = atlas->AddFontFromMemoryTTF(const_cast<char*>(face.data()), int(face.size()), size, &cfg,
-                                               GLYPH_RANGES);
+    ImFont* font =
+        atlas->AddFontFromMemoryTTF(const_cast<char*>(face.data()), int(face.size()), size, &cfg, GLYPH_RANGES);
     if (!first) first = font;
   }
   return first;
@@ -113,9 +112,7 @@ Color32 at_strength(Color32 c, float s) {
           clamp_byte(c.a * s + 0.5f)};
 }
 
-Color32 scaled_light(Color32 c, float f) {
-  return {clamp_byte(c.r * f), clamp_byte(c.g * f), clamp_byte(c.b * f), 0};
-}
+Color32 scaled_light(Color32 c, float f) { return {clamp_byte(c.r * f), clamp_byte(c.g * f), clamp_byte(c.b * f), 0}; }
 
 Color32 blend(Color32 off, Color32 on, float a) {
   auto mix = [a](std::uint8_t o, std::uint8_t n) { return clamp_byte(a * n + (1.f - a) * o + 0.5f); };

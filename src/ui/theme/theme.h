@@ -19,9 +19,7 @@ namespace orv::ui {
 struct Color32 {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
 
-  constexpr ImU32 u32() const {
-    return ImU32(r) | (ImU32(g) << 8) | (ImU32(b) << 16) | (ImU32(a) << 24);
-  }
+  constexpr ImU32 u32() const { return ImU32(r) | (ImU32(g) << 8) | (ImU32(b) << 16) | (ImU32(a) << 24); }
   ImVec4 vec4() const { return ImVec4(r / 255.f, g / 255.f, b / 255.f, a / 255.f); }
   static constexpr Color32 from_u32(std::uint32_t v) {
     return {std::uint8_t(v & 0xff), std::uint8_t((v >> 8) & 0xff), std::uint8_t((v >> 16) & 0xff),
@@ -33,9 +31,7 @@ struct Color32 {
 // #rrggbb
 constexpr Color32 rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b, 255}; }
 // rgba(r,g,b,a): the four stored (already premultiplied) bytes.
-constexpr Color32 rgba_premul(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-  return {r, g, b, a};
-}
+constexpr Color32 rgba_premul(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return {r, g, b, a}; }
 // Red, green and blue with alpha 0: adds light.
 constexpr Color32 additive(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {r, g, b, 0}; }
 // A straight-alpha colour turned into the premultiplied form (alpha 0 gives transparent,
@@ -111,8 +107,7 @@ void apply_theme(FontSource source = platform::font_candidates);
 
 // Decodes a PNG to RGBA, premultiplies it and uploads it with linear filtering. The
 // handle is ImGui's texture id; size in pixels is written to `size` when given.
-ImTextureID load_art_texture(std::string_view name, std::span<const unsigned char> png,
-                             ImVec2* size = nullptr);
+ImTextureID load_art_texture(std::string_view name, std::span<const unsigned char> png, ImVec2* size = nullptr);
 
 // Premultiplies RGBA pixels in place (the conversion above, per pixel).
 void premultiply_pixels(std::span<std::uint8_t> rgba);

@@ -14,8 +14,8 @@ namespace {
 constexpr FontId NOTES_FONT{12.5f, Family::Proportional};
 }
 
-bool themed_button(std::string_view caption, FontId font_id, ImVec2 size, bool enabled,
-                   Color32 text_colour, const char* id) {
+bool themed_button(std::string_view caption, FontId font_id, ImVec2 size, bool enabled, Color32 text_colour,
+                   const char* id) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return false;
   std::string cap(caption);
@@ -36,10 +36,14 @@ bool themed_button(std::string_view caption, FontId font_id, ImVec2 size, bool e
     pressed = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
   }
   ImDrawList* dl = window->DrawList;
-  const Color32 fill = !enabled ? CONTROL_FILL : held ? CONTROL_ACTIVE_FILL : hovered ? CONTROL_HOVER_FILL : CONTROL_FILL;
+  const Color32 fill = !enabled  ? CONTROL_FILL
+                       : held    ? CONTROL_ACTIVE_FILL
+                       : hovered ? CONTROL_HOVER_FILL
+                                 : CONTROL_FILL;
   fill_rect(dl, bb.Min, bb.Max, 3.f, fill);
   stroke_rect(dl, bb.Min, bb.Max, 3.f, 1.f, enabled && hovered ? WINE : CONTROL_STROKE);
-  Color32 tc = text_colour.a == 0 && text_colour.r == 0 && text_colour.g == 0 && text_colour.b == 0 ? TEXT : text_colour;
+  Color32 tc =
+      text_colour.a == 0 && text_colour.r == 0 && text_colour.g == 0 && text_colour.b == 0 ? TEXT : text_colour;
   if (!enabled) tc = TEXT_MUTED;
   if (f) {
     const ImVec2 tp(bb.Min.x + (sz.x - text_size.x) * 0.5f, bb.Min.y + (sz.y - text_size.y) * 0.5f);
@@ -86,8 +90,8 @@ bool link(std::string_view text, FontId font_id) {
   note_item_rect(s, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
   if (ImGui::IsItemHovered()) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    line(ImGui::GetWindowDrawList(), ImVec2(pos.x, pos.y + size.y - 1.f),
-         ImVec2(pos.x + size.x, pos.y + size.y - 1.f), 1.f, ACCENT_AMBER);
+    line(ImGui::GetWindowDrawList(), ImVec2(pos.x, pos.y + size.y - 1.f), ImVec2(pos.x + size.x, pos.y + size.y - 1.f),
+         1.f, ACCENT_AMBER);
   }
   ImGui::PopFont();
   return clicked;
@@ -141,10 +145,10 @@ bool begin_dialog(const char* id, float content_width, float item_spacing) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.f);
   ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 6.f);
   ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1.f);
-  const bool open = ImGui::BeginPopupModal(
-      id, nullptr,
-      ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
+  const bool open =
+      ImGui::BeginPopupModal(id, nullptr,
+                             ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize);
   ImGui::PopStyleVar(4);
   ImGui::PopStyleColor(2);
   if (!open) return false;
@@ -202,7 +206,10 @@ bool check_box(std::string_view label, bool& value, bool enabled, FontId font_id
   }
   ImDrawList* dl = window->DrawList;
   const ImVec2 bmin = pos, bmax(pos.x + box, pos.y + box);
-  const Color32 fill = !enabled ? CONTROL_FILL : held ? CONTROL_ACTIVE_FILL : hovered ? CONTROL_HOVER_FILL : CONTROL_FILL;
+  const Color32 fill = !enabled  ? CONTROL_FILL
+                       : held    ? CONTROL_ACTIVE_FILL
+                       : hovered ? CONTROL_HOVER_FILL
+                                 : CONTROL_FILL;
   fill_rect(dl, bmin, bmax, 3.f, fill);
   stroke_rect(dl, bmin, bmax, 3.f, 1.f, enabled && hovered ? WINE : CONTROL_STROKE);
   const Color32 ink = enabled ? TEXT : TEXT_MUTED;
@@ -299,8 +306,8 @@ std::vector<NoteLine> prepare_notes(std::string_view notes) {
   while (start <= notes.size()) {
     std::size_t nl = notes.find('\n', start);
     std::string_view line = notes.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
-                             line.back() == '\f' || line.back() == '\v'))
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\f' ||
+                             line.back() == '\v'))
       line.remove_suffix(1);
     if (!line.empty()) {
       NoteLine n;
@@ -326,10 +333,8 @@ void notes_bullet(const std::string& text) {
 void notes_body(std::string_view notes) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 3.f));
   for (const NoteLine& l : prepare_notes(notes)) {
-    if (l.bullet)
-      notes_bullet(l.text);
-    else
-      coloured_label(l.text, TEXT_MUTED, NOTES_FONT);
+    if (l.bullet) notes_bullet(l.text);
+    else coloured_label(l.text, TEXT_MUTED, NOTES_FONT);
   }
   ImGui::PopStyleVar();
 }

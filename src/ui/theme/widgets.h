@@ -66,12 +66,12 @@ std::optional<ItemRect> drawn_item(std::string_view label);
 
 // The look every modal dialog shares: the rest of the window dimmed with rgba(0,0,0,100)
 // and inert, the dialog in WINDOW_FILL with a 1-point (60,60,60) stroke and corner radius 6
-// over its shadow (offset (10, 20), blur 15, black at alpha 96), centred, `content_width` wide, items `item_spacing` apart. Neither Escape nor a click
-// outside closes it: the dialog is shown while the caller calls begin_dialog() each frame.
-// Dialogs shown in one frame nest: each later one is begun inside the earlier ones and lies
-// on top of them, its veil over theirs. When begin_dialog returns true, draw the content; end_dialog() closes the
-// scope, once per dialog begun, innermost first. After the frame's last dialog,
-// close_dialogs_from(number begun) closes the ones no longer shown.
+// over its shadow (offset (10, 20), blur 15, black at alpha 96), centred, `content_width` wide, items `item_spacing`
+// apart. Neither Escape nor a click outside closes it: the dialog is shown while the caller calls begin_dialog() each
+// frame. Dialogs shown in one frame nest: each later one is begun inside the earlier ones and lies on top of them, its
+// veil over theirs. When begin_dialog returns true, draw the content; end_dialog() closes the scope, once per dialog
+// begun, innermost first. After the frame's last dialog, close_dialogs_from(number begun) closes the ones no longer
+// shown.
 bool begin_dialog(const char* id, float content_width, float item_spacing = 6.f);
 void end_dialog();
 void close_dialogs_from(int level);

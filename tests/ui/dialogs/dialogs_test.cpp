@@ -1,9 +1,9 @@
 // The dialogs driven through the real frame: what their buttons do to the application, its
 // files and its jobs.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "core/locks.h"
@@ -110,7 +110,7 @@ TEST_F(FilesInUseDialog, TryAgainNamesWhatIsStillOpenAndCloseResumesTheUpdate) {
 
   open_real(install);
   ASSERT_TRUE(wait_idle());  // the first check, against a server that is not there
-  Manifest release;  // nothing to download: the resumed update only records the release
+  Manifest release;          // nothing to download: the resumed update only records the release
   release.version = "0.0.9";
   app->manifest = release;
   const FilesInUse found = who_has_files_open(install);
@@ -122,7 +122,8 @@ TEST_F(FilesInUseDialog, TryAgainNamesWhatIsStillOpenAndCloseResumesTheUpdate) {
   } else {
     click("Try again");
     ASSERT_TRUE(app->dialogs.lockers_prompt);
-    EXPECT_EQ(app->dialogs.lockers_prompt->message, "Still open: me3.exe (process " + std::to_string(child.value().pid()) + ").");
+    EXPECT_EQ(app->dialogs.lockers_prompt->message,
+              "Still open: me3.exe (process " + std::to_string(child.value().pid()) + ").");
     click("Close Nightreign");
     EXPECT_TRUE(child.value().wait_for(5s));
     EXPECT_FALSE(app->dialogs.lockers_prompt) << app->dialogs.lockers_prompt->message.value_or("");

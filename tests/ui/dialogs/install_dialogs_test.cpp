@@ -1,8 +1,8 @@
 // The install-location and uninstall dialogs through the real frame: their answers reach the
 // Relocate and Uninstall jobs, which move or remove a real fixture install.
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "base/utf8.h"
 #include "core/locks.h"

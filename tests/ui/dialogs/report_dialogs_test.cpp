@@ -1,16 +1,15 @@
 // The first-start questions and the bug-report dialog through the real frame, against the
 // loopback server: what the answers write, and what is sent.
-#include <gtest/gtest.h>
-
 #include <fstream>
 
+#include <gtest/gtest.h>
 #include <imgui_internal.h>
 
 #include "base/utf8.h"
 #include "game/game_env.h"
 #include "support/test_server.h"
-#include "ui/models/bug_report_model.h"
 #include "ui/frame_driver.h"
+#include "ui/models/bug_report_model.h"
 
 namespace orv::ui {
 namespace {
@@ -153,8 +152,8 @@ TEST_F(ReportDialogs, TheLogsHeaderRestsWhileAReportIsSent) {
   ASSERT_TRUE(app->dialogs.bug_report && app->dialogs.bug_report->busy);
   settle();
   EXPECT_EQ(dialog_vertices_below("##bug-report-dialog", find(header)->max.y, TEXT), 0);  // the rows greyed
-  const float buttons_busy = find("Send to Team Tessaryn")->min.y;  // under the busy line
-  click(header);  // does not close
+  const float buttons_busy = find("Send to Team Tessaryn")->min.y;                        // under the busy line
+  click(header);                                                                          // does not close
   ASSERT_TRUE(app->dialogs.bug_report && app->dialogs.bug_report->busy);
   EXPECT_EQ(find("Send to Team Tessaryn")->min.y, buttons_busy);
   ASSERT_TRUE(frames_until([&] { return app->dialogs.bug_report && app->dialogs.bug_report->sent; }));

@@ -1,9 +1,9 @@
 #include "ui/models/backdrop_scene.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "core/status_note.h"
 

@@ -23,7 +23,8 @@ TEST(Me3DialogModel, InstallUpdateAndFailureFaces) {
 
   const Me3DialogView old = me3_dialog_view(Me3Prompt{"0.9.0", std::nullopt}, false);
   EXPECT_EQ(old.title, "Update Mod Engine 3?");
-  EXPECT_EQ(old.about, "You have Mod Engine 3 0.9.0. Orvandel is tested with 0.13.0, and doesn't support versions before 0.10.1.");
+  EXPECT_EQ(old.about,
+            "You have Mod Engine 3 0.9.0. Orvandel is tested with 0.13.0, and doesn't support versions before 0.10.1.");
   EXPECT_TRUE(old.keep_mine);
   EXPECT_NE(old.download.find("changes, and your own Mod Engine 3 stays as it is."), std::string::npos);
 
@@ -160,12 +161,14 @@ TEST(FilesInUseModel, TitleAndCloseButtonFollowTheProgramsFound) {
     EXPECT_EQ(v.close_button, c.close) << c.title;
   }
   const FilesInUseView v = files_in_use_view(LockersPrompt{cases[0].files, "Still open: x.", true}, true);
-  EXPECT_EQ(v.lines, (std::vector<std::string>{"NightReign.exe (process 18244)  \u00b7  E:/Steam/nightreign.exe",
-                                              "me3.exe (process 77)", "notepad.exe (process 912): please close it yourself"}));
+  EXPECT_EQ(v.lines,
+            (std::vector<std::string>{"NightReign.exe (process 18244)  \u00b7  E:/Steam/nightreign.exe",
+                                      "me3.exe (process 77)", "notepad.exe (process 912): please close it yourself"}));
   EXPECT_EQ(v.message, "Still open: x.");
   EXPECT_FALSE(v.buttons_enabled);
-  EXPECT_EQ(close_failed_message({{me3, "it didn't close within 5 seconds"}}),
-            "Couldn't close me3.exe (process 77): it didn't close within 5 seconds. Restart your PC, then press Update.");
+  EXPECT_EQ(
+      close_failed_message({{me3, "it didn't close within 5 seconds"}}),
+      "Couldn't close me3.exe (process 77): it didn't close within 5 seconds. Restart your PC, then press Update.");
   // After "Close" another program still holds the update back; after "Try again" it does not.
   EXPECT_FALSE(files_in_use_clear({{}, {other}}, true));
   EXPECT_TRUE(files_in_use_clear({{}, {other}}, false));
@@ -178,7 +181,7 @@ TEST(LauncherUpdateModel, CopiesFaceAndFailureFace) {
   LauncherUpdateView v = launcher_update_view(p, false);
   EXPECT_EQ(v.title, "Another Orvandel launcher is open");
   EXPECT_EQ(v.lines, (std::vector<std::string>{"orvandel.exe (process 14820)  \u00b7  C:/Games/orvandel.exe.old",
-                                              "orvandel.exe (process 3)"}));
+                                               "orvandel.exe (process 3)"}));
   ASSERT_EQ(v.buttons.size(), 3u);
   EXPECT_EQ(v.buttons[0].caption, "Close it");
   EXPECT_TRUE(v.buttons[0].red);

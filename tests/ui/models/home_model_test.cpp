@@ -23,8 +23,8 @@ TEST(HomeModel, ToggleSeed) {
   };
   const Case cases[] = {
       {{}, 6, {6}},
-      {{9, 3}, 6, {3, 6, 9}},     // switched off: appended and sorted
-      {{5, 7, 5}, 5, {7}},        // switched back on: every occurrence goes
+      {{9, 3}, 6, {3, 6, 9}},  // switched off: appended and sorted
+      {{5, 7, 5}, 5, {7}},     // switched back on: every occurrence goes
       {{6}, 6, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(toggle_seed(c.before, c.chip), c.after);

@@ -15,7 +15,7 @@ using namespace model_colour;
 TEST(ConsentModel, TheQuestionsInTurn) {
   InstallState s;
   EXPECT_TRUE(crash_consent_due(false, s));
-  EXPECT_FALSE(crash_consent_due(true, s));   // never in demo mode
+  EXPECT_FALSE(crash_consent_due(true, s));         // never in demo mode
   EXPECT_FALSE(logs_consent_due(false, false, s));  // crash reports first
   s.crash_upload = false;
   EXPECT_FALSE(crash_consent_due(false, s));
@@ -88,10 +88,10 @@ TEST(BugReportNote, WrapsAtSpacesInPlace) {
   };
   const Case cases[] = {
       {"short", 100.f, "short"},
-      {"one two three four", 100.f, "one two\nthree four"},         // "one two three" is 130 wide
+      {"one two three four", 100.f, "one two\nthree four"},  // "one two three" is 130 wide
       {"one two three four", 60.f, "one\ntwo\nthree\nfour"},
       {"first line\nsecond one here", 100.f, "first line\nsecond one\nhere"},  // the player's break stays
-      {"a verylongwordindeed b c", 60.f, "a\nverylongwordindeed\nb c"},      // an over-wide word keeps a line
+      {"a verylongwordindeed b c", 60.f, "a\nverylongwordindeed\nb c"},        // an over-wide word keeps a line
       {"verylongwordindeed", 60.f, "verylongwordindeed"},
       {"", 60.f, ""},
       {"ab      ", 50.f, "ab   \n  "},  // trailing spaces wrap too: nothing scrolls sideways
@@ -111,13 +111,13 @@ TEST(BugReportNote, AnEditKeepsTheNotesSpaces) {
     const char* after;
   };
   const Case cases[] = {
-      {"one two\nthree fourX", "one two three fourX"},       // typed at the end
-      {"Xone two\nthree four", "Xone two three four"},       // at the start
-      {"one two\nthee four", "one two thee four"},           // a character deleted after the break
-      {"one tw\nthree four", "one tw three four"},            // and before it
-      {"one two\n\nthree four", "one two \nthree four"},     // Enter after the break: the player's own break
-      {"one two\nthree four", "one two three four"},         // nothing changed
-      {"", ""},                                              // everything deleted
+      {"one two\nthree fourX", "one two three fourX"},          // typed at the end
+      {"Xone two\nthree four", "Xone two three four"},          // at the start
+      {"one two\nthee four", "one two thee four"},              // a character deleted after the break
+      {"one tw\nthree four", "one tw three four"},              // and before it
+      {"one two\n\nthree four", "one two \nthree four"},        // Enter after the break: the player's own break
+      {"one two\nthree four", "one two three four"},            // nothing changed
+      {"", ""},                                                 // everything deleted
       {"one two\nthr\u00e9e four", "one two thr\u00e9e four"},  // a character of two bytes
   };
   for (const Case& c : cases) EXPECT_EQ(note_after_edit(note, before, c.now), c.after) << c.now;
@@ -147,12 +147,15 @@ TEST(InstallLocationModel, VerdictAndButtonsByRoom) {
     bool move, fresh;
   };
   const Case cases[] = {
-      {plan(true, true, 0, 900 * MiB), std::nullopt, "Same drive: the files are moved in place.", GOOD_GREEN, true, false},
-      {plan(false, true, 100 * MiB, 900 * MiB), std::nullopt, "Not enough space on the new drive:", BAD_RED, false, false},
-      {plan(false, true, 1200 * MiB, 900 * MiB), std::nullopt, "1.26 GB free on the new drive.", GOOD_GREEN, true, true},
+      {plan(true, true, 0, 900 * MiB), std::nullopt, "Same drive: the files are moved in place.", GOOD_GREEN, true,
+       false},
+      {plan(false, true, 100 * MiB, 900 * MiB), std::nullopt, "Not enough space on the new drive:", BAD_RED, false,
+       false},
+      {plan(false, true, 1200 * MiB, 900 * MiB), std::nullopt, "1.26 GB free on the new drive.", GOOD_GREEN, true,
+       true},
       {plan(false, false, 0, 900 * MiB), std::nullopt, "unknown free on the new drive.", GOOD_GREEN, true, true},
-      {plan(false, true, 1200 * MiB, 900 * MiB), "D:/Orvandel already has mod.", "D:/Orvandel already has mod.", BAD_RED,
-       false, true},
+      {plan(false, true, 1200 * MiB, 900 * MiB), "D:/Orvandel already has mod.", "D:/Orvandel already has mod.",
+       BAD_RED, false, true},
   };
   for (const Case& c : cases) {
     RelocatePrompt p;

@@ -1,9 +1,9 @@
 #include "ui/models/own_folder.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 

@@ -35,7 +35,7 @@ TEST(SettingsModel, ModEngineRowForms) {
   const Me3Row update = me3_row(old, false, false, false);
   EXPECT_EQ(update.button_hover, "Orvandel is tested with 0.13.0");
   EXPECT_EQ(update.version, "0.9.0");
-  EXPECT_FALSE(me3_row(old, false, true, false).button_enabled);  // a job runs
+  EXPECT_FALSE(me3_row(old, false, true, false).button_enabled);           // a job runs
   EXPECT_FALSE(me3_row(std::nullopt, false, false, true).button_enabled);  // demo
 }
 
@@ -43,9 +43,10 @@ TEST(SettingsModel, UnsentReportsAndTexts) {
   EXPECT_EQ(unsent_reports_text(0), "No unsent reports");
   EXPECT_EQ(unsent_reports_text(1), "1 report not sent");
   EXPECT_EQ(unsent_reports_text(5), "5 reports not sent");
-  EXPECT_EQ(logs_switch_hover(),
-            "Up to 2.0 MB. Removed first: Steam IDs, your Windows user name, your PC's name, and the paths of your home "
-            "and install folders. Saves are never included.");
+  EXPECT_EQ(
+      logs_switch_hover(),
+      "Up to 2.0 MB. Removed first: Steam IDs, your Windows user name, your PC's name, and the paths of your home "
+      "and install folders. Saves are never included.");
 }
 
 TEST(SettingsModel, RowsAndButtonsWhileAJobRuns) {

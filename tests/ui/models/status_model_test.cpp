@@ -136,7 +136,7 @@ TEST(StatusModel, LastCheckedText) {
     std::optional<double> seconds;
     const char* text;
   };
-  const Case cases[] = {{std::nullopt, "not checked yet"}, {0, "checked just now"},     {59, "checked just now"},
+  const Case cases[] = {{std::nullopt, "not checked yet"}, {0, "checked just now"},      {59, "checked just now"},
                         {60, "checked 1 min ago"},         {3599, "checked 59 min ago"}, {3600, "checked 1 h ago"},
                         {7300, "checked 2 h ago"}};
   for (const Case& c : cases) EXPECT_EQ(last_checked_text(c.seconds), c.text);
@@ -163,8 +163,8 @@ TEST(StatusModel, StripButtonPerState) {
       {ModStateKind::NotInstalled, false, "", "", false, StripAction::None, StripLook::Disabled, StripIcon::Refresh},
       {ModStateKind::UpdateAvailable, true, "UPDATE NOW", "14.3 MB", true, StripAction::Update, StripLook::Gradient,
        StripIcon::Download},
-      {ModStateKind::UpToDate, true, "CHECK NOW", "checked 3 min ago", true, StripAction::CheckNow,
-       StripLook::Outline, StripIcon::Refresh},
+      {ModStateKind::UpToDate, true, "CHECK NOW", "checked 3 min ago", true, StripAction::CheckNow, StripLook::Outline,
+       StripIcon::Refresh},
   };
   StripInputs in = known("0.0.50", "0.0.51");
   in.seconds_since_check = 180;

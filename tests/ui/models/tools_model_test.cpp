@@ -17,10 +17,10 @@ TEST(ToolsModel, EnabledRowsFollowManifestJobAndDemo) {
   };
   const Case cases[] = {
       {true, false, false, true, true, true, true},
-      {false, false, false, true, false, true, true},   // offline: no verify
-      {true, true, false, true, false, true, false},    // a job runs
-      {true, false, true, true, true, false, true},     // demo: no backups even with a save
-      {true, false, false, false, true, false, true},   // no mod save anywhere
+      {false, false, false, true, false, true, true},  // offline: no verify
+      {true, true, false, true, false, true, false},   // a job runs
+      {true, false, true, true, true, false, true},    // demo: no backups even with a save
+      {true, false, false, false, true, false, true},  // no mod save anywhere
   };
   for (const Case& c : cases) {
     const auto rows = tool_rows(ToolsInputs{c.manifest, c.busy, c.demo, c.save, "NR0000.orv"});

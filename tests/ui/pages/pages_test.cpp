@@ -1,7 +1,6 @@
 // The pages and the action area driven through the GUI toolkit without a window: a real
 // toolkit context and the theme's fonts, frames with the pointer moved and pressed.
 #include <gtest/gtest.h>
-
 #include <imgui.h>
 
 #include "core/demo.h"

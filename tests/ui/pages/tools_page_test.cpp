@@ -48,7 +48,7 @@ TEST_F(ToolsPage, StartOverOpensItsDialogOrSaysWhyNot) {
   ASSERT_TRUE(app->status);
   // A stand-in game that another test on this machine runs counts as the game.
   EXPECT_EQ(app->status->text, game_running() ? "Close the game first: its save is in use."
-                                               : "No vanilla save (NR0000.sl2) was found on this PC to start from.");
+                                              : "No vanilla save (NR0000.sl2) was found on this PC to start from.");
   EXPECT_EQ(app->status->colour, note_colour::error);
 }
 

@@ -1,7 +1,6 @@
 #include "ui/render/renderer.h"
 
 #include <gtest/gtest.h>
-
 #include <imgui.h>
 
 #include "ui/theme/painters.h"

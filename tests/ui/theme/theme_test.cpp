@@ -1,7 +1,6 @@
 #include "ui/theme/theme.h"
 
 #include <gtest/gtest.h>
-
 #include <imgui.h>
 
 #include "ui/theme/embedded_fonts.h"
