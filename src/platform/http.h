@@ -68,6 +68,10 @@ std::string insecure_redirect_text();
 class HttpResponse {
  public:
   struct Impl;
+  // Each system's: ends the transfer and frees what it holds.
+  struct ImplDeleter {
+    void operator()(Impl* impl) const;
+  };
   explicit HttpResponse(std::unique_ptr<Impl> impl);
   HttpResponse(HttpResponse&&) noexcept;
   HttpResponse& operator=(HttpResponse&&) noexcept;
@@ -87,7 +91,7 @@ class HttpResponse {
   MaybeError read_each(const std::function<bool(std::span<const char>)>& piece);
 
  private:
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl, ImplDeleter> impl_;
 };
 
 // One client per operation; never shared between threads.

@@ -136,4 +136,24 @@ Result<std::string> HttpResponse::read_all(std::uint64_t limit) {
   return body;
 }
 
+HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
+HttpResponse& HttpResponse::operator=(HttpResponse&&) noexcept = default;
+HttpResponse::~HttpResponse() = default;
+
+HttpClient::HttpClient(HttpSettings settings) : impl_(new_system_client()) { impl_->settings = std::move(settings); }
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+const HttpSettings& HttpClient::settings() const { return impl_->settings; }
+
+Result<HttpResponse> HttpClient::get(const std::string& url, const std::vector<HttpHeader>& headers) {
+  return impl_->send(url, std::nullopt, headers);
+}
+
+Result<HttpResponse> HttpClient::post(const std::string& url, std::string body,
+                                      const std::vector<HttpHeader>& headers) {
+  return impl_->send(url, std::move(body), headers);
+}
+
 }  // namespace orv::platform

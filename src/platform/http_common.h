@@ -32,6 +32,17 @@ RedirectStep redirect_step(bool post, int status, std::string_view from, std::st
 // Whether an answer's Content-Encoding is gzip (the one packing both clients ask for).
 bool is_gzip(const std::vector<HttpHeader>& headers);
 
+// What each system's client does; HttpClient forwards to it.
+struct HttpClient::Impl {
+  virtual ~Impl() = default;
+  virtual Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
+                                    const std::vector<HttpHeader>& headers) = 0;
+  HttpSettings settings;
+};
+
+// The system's client: libcurl on POSIX, WinHTTP on Windows.
+std::unique_ptr<HttpClient::Impl> new_system_client();
+
 // A gzip body unpacked as it arrives. Both clients ask for gzip and unpack it here, not in
 // the system's library: what waits in memory is then the packed bytes, and each reader
 // takes the unpacked body in pieces of its own size (libcurl unpacks a whole received block

@@ -25,10 +25,14 @@ class SharedReadFile {
   Result<std::size_t> read(std::span<char> buffer);
 
   struct Impl;
+  // Each system's: closes the file.
+  struct ImplDeleter {
+    void operator()(Impl* impl) const;
+  };
 
  private:
-  explicit SharedReadFile(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  explicit SharedReadFile(Impl* impl);  // takes it over
+  std::unique_ptr<Impl, ImplDeleter> impl_;
 };
 
 }  // namespace orv::platform

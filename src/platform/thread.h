@@ -25,10 +25,14 @@ class Thread {
   void detach();
 
   struct Native;
+  // Each system's: frees the record of a thread already joined or detached.
+  struct NativeDeleter {
+    void operator()(Native* native) const;
+  };
 
  private:
   friend Thread start_thread(std::function<void()> body, std::size_t stack_bytes);
-  std::unique_ptr<Native> native_;
+  std::unique_ptr<Native, NativeDeleter> native_;
 };
 
 // Runs `body` on a new thread. When no thread can be started at all, the program ends

@@ -21,6 +21,23 @@ namespace {
 
 constexpr std::uint64_t kUnixEpochIn1601 = 116444736000000000ULL;  // 100-ns steps
 
+// Hands what is left of `fd` to `piece` in pieces of 64 KiB, until the end or the first
+// error (a `piece` that returns false ends it too, with no error). On the heap: a
+// thread_local buffer would be zeroed for every thread of every run, the process's first
+// included, whether it reads a file or not.
+std::error_code read_pieces(int fd, const std::function<bool(const char*, std::size_t)>& piece) {
+  std::vector<char> buffer(1 << 16);
+  char* const buf = buffer.data();
+  for (;;) {
+    ssize_t n = ::read(fd, buf, buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0 || !piece(buf, static_cast<std::size_t>(n))) return {};
+  }
+}
+
 }  // namespace
 
 std::error_code rename_replace(const fs::path& from, const fs::path& to) {
@@ -37,18 +54,13 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
   // counterpart of Windows' sharing violation.
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
   if (out.get() < 0) return last_error();
-  // On the heap: a thread_local buffer would be set up for every thread of every run.
-  std::vector<char> buffer(1 << 16);
-  char* const buf = buffer.data();
-  for (;;) {
-    ssize_t n = ::read(in.get(), buf, buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (n == 0) break;
-    if (!posix::write_all(out.get(), buf, static_cast<std::size_t>(n))) return last_error();
-  }
+  std::error_code written;
+  const std::error_code read = read_pieces(in.get(), [&](const char* p, std::size_t n) {
+    if (!posix::write_all(out.get(), p, n)) written = last_error();
+    return !written;
+  });
+  if (read) return read;
+  if (written) return written;
   if (::fsync(out.get()) != 0) return last_error();
   if (::close(out.release()) != 0) return last_error();
   return {};
@@ -57,19 +69,10 @@ std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
 std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece) {
   Fd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return last_error();
-  // On the heap: a thread_local buffer is zeroed for every thread of every run, the
-  // process's first included, whether it reads a file or not.
-  std::vector<char> buffer(1 << 16);
-  char* const buf = buffer.data();
-  for (;;) {
-    ssize_t n = ::read(in.get(), buf, buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (n == 0) return {};
-    piece(buf, static_cast<std::size_t>(n));
-  }
+  return read_pieces(in.get(), [&piece](const char* p, std::size_t n) {
+    piece(p, n);
+    return true;
+  });
 }
 
 std::error_code create_hard_link(const fs::path& target, const fs::path& link) {

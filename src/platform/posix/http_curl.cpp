@@ -317,10 +317,8 @@ struct HttpResponse::Impl {
   }
 };
 
-HttpResponse::HttpResponse(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
-HttpResponse& HttpResponse::operator=(HttpResponse&&) noexcept = default;
-HttpResponse::~HttpResponse() = default;
+HttpResponse::HttpResponse(std::unique_ptr<Impl> impl) : impl_(impl.release()) {}
+void HttpResponse::ImplDeleter::operator()(Impl* impl) const { delete impl; }
 
 int HttpResponse::status() const { return impl_->status; }
 
@@ -381,9 +379,7 @@ MaybeError HttpResponse::read_each(const std::function<bool(std::span<const char
   return s.finish();
 }
 
-struct HttpClient::Impl {
-  HttpSettings settings;
-
+struct CurlClient final : HttpClient::Impl {
   // Only absolute http(s) addresses: left alone, curl would guess a scheme for
   // "host/path" and go looking for a host of that name.
   static MaybeError address_error(const CurlApi* api, const std::string& url) {
@@ -401,7 +397,7 @@ struct HttpClient::Impl {
   }
 
   Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
-                            const std::vector<HttpHeader>& headers) {
+                            const std::vector<HttpHeader>& headers) override {
     std::string unavailable;
     const CurlApi* api = curl_api(unavailable);
     if (!api) return err(unavailable);
@@ -473,22 +469,6 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient(HttpSettings settings) : impl_(std::make_unique<Impl>()) {
-  impl_->settings = std::move(settings);
-}
-HttpClient::HttpClient(HttpClient&&) noexcept = default;
-HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
-HttpClient::~HttpClient() = default;
-
-const HttpSettings& HttpClient::settings() const { return impl_->settings; }
-
-Result<HttpResponse> HttpClient::get(const std::string& url, const std::vector<HttpHeader>& headers) {
-  return impl_->send(url, std::nullopt, headers);
-}
-
-Result<HttpResponse> HttpClient::post(const std::string& url, std::string body,
-                                      const std::vector<HttpHeader>& headers) {
-  return impl_->send(url, std::move(body), headers);
-}
+std::unique_ptr<HttpClient::Impl> new_system_client() { return std::make_unique<CurlClient>(); }
 
 }  // namespace orv::platform

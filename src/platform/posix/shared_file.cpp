@@ -20,10 +20,7 @@ namespace {
 std::string errno_text() { return std::error_code(errno, std::system_category()).message(); }
 }  // namespace
 
-SharedReadFile::SharedReadFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-SharedReadFile::SharedReadFile(SharedReadFile&&) noexcept = default;
-SharedReadFile& SharedReadFile::operator=(SharedReadFile&&) noexcept = default;
-SharedReadFile::~SharedReadFile() = default;
+void SharedReadFile::ImplDeleter::operator()(Impl* impl) const { delete impl; }
 
 // POSIX never locks a file against readers, writers or unlinking.
 Result<SharedReadFile> SharedReadFile::open(const std::filesystem::path& path) {
@@ -33,7 +30,7 @@ Result<SharedReadFile> SharedReadFile::open(const std::filesystem::path& path) {
   if (fd < 0) return err(errno_text());
   auto impl = std::make_unique<Impl>();
   impl->fd = fd;
-  return SharedReadFile(std::move(impl));
+  return SharedReadFile(impl.release());
 }
 
 Result<std::uint64_t> SharedReadFile::size() {

@@ -24,20 +24,7 @@ void* run_body(void* arg) {
 
 }  // namespace
 
-Thread::Thread() = default;
-Thread::~Thread() {
-  if (joinable()) join();
-}
-Thread::Thread(Thread&&) noexcept = default;
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    if (joinable()) join();
-    native_ = std::move(other.native_);
-  }
-  return *this;
-}
-
-bool Thread::joinable() const { return native_ != nullptr; }
+void Thread::NativeDeleter::operator()(Native* native) const { delete native; }
 
 void Thread::join() {
   if (!native_) return;
@@ -68,7 +55,7 @@ Thread start_thread(std::function<void()> body, std::size_t stack_bytes) {
   }
   Thread t;
   arg.release();  // the thread owns it now
-  t.native_ = std::move(native);
+  t.native_.reset(native.release());
   return t;
 }
 

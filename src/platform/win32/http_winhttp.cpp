@@ -178,10 +178,8 @@ struct HttpResponse::Impl {
   }
 };
 
-HttpResponse::HttpResponse(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-HttpResponse::HttpResponse(HttpResponse&&) noexcept = default;
-HttpResponse& HttpResponse::operator=(HttpResponse&&) noexcept = default;
-HttpResponse::~HttpResponse() = default;
+HttpResponse::HttpResponse(std::unique_ptr<Impl> impl) : impl_(impl.release()) {}
+void HttpResponse::ImplDeleter::operator()(Impl* impl) const { delete impl; }
 
 int HttpResponse::status() const { return impl_->status; }
 
@@ -218,8 +216,7 @@ MaybeError HttpResponse::read_each(const std::function<bool(std::span<const char
   }
 }
 
-struct HttpClient::Impl {
-  HttpSettings settings;
+struct WinHttpClient final : HttpClient::Impl {
   std::shared_ptr<Handle> session;
 
   Result<std::shared_ptr<Handle>> open_session() {
@@ -330,7 +327,7 @@ struct HttpClient::Impl {
   }
 
   Result<HttpResponse> send(const std::string& url, std::optional<std::string> post,
-                            const std::vector<HttpHeader>& headers) {
+                            const std::vector<HttpHeader>& headers) override {
     auto r = std::make_unique<HttpResponse::Impl>();
     if (settings.global_timeout) r->deadline = Clock::now() + *settings.global_timeout;
     r->stall = settings.stall_timeout;
@@ -373,22 +370,6 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient(HttpSettings settings) : impl_(std::make_unique<Impl>()) {
-  impl_->settings = std::move(settings);
-}
-HttpClient::HttpClient(HttpClient&&) noexcept = default;
-HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
-HttpClient::~HttpClient() = default;
-
-const HttpSettings& HttpClient::settings() const { return impl_->settings; }
-
-Result<HttpResponse> HttpClient::get(const std::string& url, const std::vector<HttpHeader>& headers) {
-  return impl_->send(url, std::nullopt, headers);
-}
-
-Result<HttpResponse> HttpClient::post(const std::string& url, std::string body,
-                                      const std::vector<HttpHeader>& headers) {
-  return impl_->send(url, std::move(body), headers);
-}
+std::unique_ptr<HttpClient::Impl> new_system_client() { return std::make_unique<WinHttpClient>(); }
 
 }  // namespace orv::platform

@@ -19,10 +19,7 @@ std::string last_error_text() {
 }
 }  // namespace
 
-SharedReadFile::SharedReadFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-SharedReadFile::SharedReadFile(SharedReadFile&&) noexcept = default;
-SharedReadFile& SharedReadFile::operator=(SharedReadFile&&) noexcept = default;
-SharedReadFile::~SharedReadFile() = default;
+void SharedReadFile::ImplDeleter::operator()(Impl* impl) const { delete impl; }
 
 Result<SharedReadFile> SharedReadFile::open(const std::filesystem::path& path) {
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -30,7 +27,7 @@ Result<SharedReadFile> SharedReadFile::open(const std::filesystem::path& path) {
   if (h == INVALID_HANDLE_VALUE) return err(last_error_text());
   auto impl = std::make_unique<Impl>();
   impl->h = h;
-  return SharedReadFile(std::move(impl));
+  return SharedReadFile(impl.release());
 }
 
 Result<std::uint64_t> SharedReadFile::size() {

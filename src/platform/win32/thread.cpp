@@ -25,20 +25,7 @@ unsigned __stdcall run_body(void* arg) {
 
 }  // namespace
 
-Thread::Thread() = default;
-Thread::~Thread() {
-  if (joinable()) join();
-}
-Thread::Thread(Thread&&) noexcept = default;
-Thread& Thread::operator=(Thread&& other) noexcept {
-  if (this != &other) {
-    if (joinable()) join();
-    native_ = std::move(other.native_);
-  }
-  return *this;
-}
-
-bool Thread::joinable() const { return native_ != nullptr; }
+void Thread::NativeDeleter::operator()(Native* native) const { delete native; }
 
 void Thread::join() {
   if (!native_) return;
@@ -66,7 +53,7 @@ Thread start_thread(std::function<void()> body, std::size_t stack_bytes) {
   }
   Thread t;
   arg.release();  // the thread owns it now
-  t.native_ = std::make_unique<Thread::Native>();
+  t.native_.reset(new Thread::Native);
   t.native_->handle = reinterpret_cast<HANDLE>(h);
   return t;
 }
