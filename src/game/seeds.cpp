@@ -10,7 +10,6 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "game/save_format.h"
-#include "game/save_ops.h"
 #include "platform/file_write.h"
 
 namespace orv {
@@ -124,14 +123,10 @@ Result<bool> write_seed_switches(const fs::path& install_dir, const std::vector<
   std::string text = seed_switches_text(seeds_off);
   fs::path file = seed_switches_path(install_dir);
   if (auto current = read_file_text(file); current && *current == text) return false;
-  fs::path tmp = file;
-  tmp += ".tmp";  // debug-nightreign.seeds.toml.tmp
-  auto fail = [&](const std::string& why) {
-    return err("couldn't save the seed switches in " + path_text_lossy(file) + ": " + why);
-  };
-  // Created new: a file or link left under the temporary name is replaced, never written through.
-  if (std::error_code made = platform::create_file_new(tmp, text)) return fail(made.message());
-  if (auto e = save_ops::rename(tmp, file)) return fail(*e);
+  // Through debug-nightreign.seeds.toml.tmp, created new: a file or link left under that
+  // name is replaced, never written through.
+  if (auto failed = platform::write_file_atomic(file, text, ".tmp"))
+    return err("couldn't save the seed switches in " + path_text_lossy(file) + ": " + failed->reason);
   return true;
 }
 
