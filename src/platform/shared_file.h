@@ -23,6 +23,9 @@ class SharedReadFile {
   MaybeError seek(std::uint64_t offset);  // from the start
   // Up to buffer.size() bytes; 0 at the end. An interrupted read is retried.
   Result<std::size_t> read(std::span<char> buffer);
+  // Up to buffer.size() bytes from `offset`, leaving no position behind that another
+  // read_at depends on: several threads may read one file this way at once.
+  Result<std::size_t> read_at(std::uint64_t offset, std::span<char> buffer) const;
 
   struct Impl;
   // Each system's: closes the file.

@@ -52,4 +52,12 @@ Result<std::size_t> SharedReadFile::read(std::span<char> buffer) {
   }
 }
 
+Result<std::size_t> SharedReadFile::read_at(std::uint64_t offset, std::span<char> buffer) const {
+  for (;;) {
+    ssize_t n = ::pread(impl_->fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return err(errno_text());
+  }
+}
+
 }  // namespace orv::platform
