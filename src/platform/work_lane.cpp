@@ -1,5 +1,6 @@
 #include "platform/work_lane.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -44,12 +45,23 @@ std::uint64_t WorkLane::post(std::function<void()> task) {
 
 void WorkLane::wait(std::uint64_t ticket) {
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return finished_ >= ticket; });
+  while (finished_ < ticket) {
+    wake_at_ = std::min(wake_at_, ticket);
+    done_.wait(lock);
+  }
 }
 
 void WorkLane::wait_all() {
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return finished_ >= posted_; });
+  while (finished_ < posted_) {
+    wake_at_ = std::min(wake_at_, posted_);
+    done_.wait(lock);
+  }
+}
+
+bool WorkLane::finished(std::uint64_t ticket) {
+  std::lock_guard lock(mutex_);
+  return finished_ >= ticket;
 }
 
 void WorkLane::run() {
@@ -62,8 +74,11 @@ void WorkLane::run() {
     lock.unlock();
     task();
     lock.lock();
-    ++finished_;
-    done_.notify_all();
+    // Every waiter wakes; those whose task is still to come ask again.
+    if (++finished_ >= wake_at_) {
+      wake_at_ = UINT64_MAX;
+      done_.notify_all();
+    }
   }
 }
 
@@ -72,6 +87,13 @@ BufferRing::BufferRing(std::size_t count, std::size_t bytes) : slots_(count), by
 std::span<char> BufferRing::next() {
   current_ = (current_ + 1) % slots_.size();
   Slot& slot = slots_[current_];
+  const bool behind = std::any_of(slot.readers.begin(), slot.readers.end(),
+                                  [](const auto& reader) { return !reader.first->finished(reader.second); });
+  if (behind) {
+    // The slots after this one were filled later, and their readers run later.
+    const Slot& half = slots_[(current_ + (slots_.size() - 1) / 2) % slots_.size()];
+    for (auto [lane, ticket] : half.readers) lane->wait(ticket);
+  }
   for (auto [lane, ticket] : slot.readers) lane->wait(ticket);
   slot.readers.clear();
   if (!slot.data) slot.data = std::make_unique_for_overwrite<char[]>(bytes_);

@@ -32,6 +32,8 @@ class WorkLane {
   // Returns once the task of that number, and so every one before it, has run.
   void wait(std::uint64_t ticket);
   void wait_all();
+  // Whether the task of that number has run.
+  bool finished(std::uint64_t ticket);
 
  private:
   void run();
@@ -40,13 +42,18 @@ class WorkLane {
   std::condition_variable work_, done_;
   std::deque<std::function<void()>> tasks_;
   std::uint64_t posted_ = 0, finished_ = 0;
+  // The lowest ticket a waiter sleeps for: the lane wakes the waiters only once it is
+  // done, not after every task.
+  std::uint64_t wake_at_ = UINT64_MAX;
   bool started_ = false, closing_ = false, on_caller_ = false;
   Thread thread_;
 };
 
 // A few buffers of one size handed out in turn: a buffer comes round again only once
 // the tasks recorded as reading it have run, so a producer can fill the next one while
-// lanes still read the last. Buffers are allocated when first handed out, and never
+// lanes still read the last. A producer that has caught up with its readers waits until
+// half the ring is free again, so it sleeps once for every few buffers rather than for
+// each one. Buffers are allocated when first handed out, and never
 // cleared (what a producer fills is all anyone reads). Declare a ring before the lanes
 // that read it: they run their last tasks as they go, before the ring frees its buffers.
 class BufferRing {

@@ -74,5 +74,39 @@ TEST(BufferRing, ABufferComesRoundOnceItsReadersAreDone) {
   release.join();
 }
 
+// A producer that has caught up with its reader waits for half the ring, not for one
+// buffer: it is woken once for every few buffers.
+TEST(BufferRing, AProducerThatCaughtUpWaitsForHalfTheRing) {
+  BufferRing ring(4, 64);
+  WorkLane lane;
+  std::atomic<int> released = 0;
+  std::vector<char*> filled;
+  for (int i = 0; i < 4; ++i) {
+    filled.push_back(ring.next().data());
+    ring.read_by(lane, lane.post([&released, i] {
+      while (released.load() <= i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }));
+  }
+  std::atomic<bool> got = false;
+  char* again = nullptr;
+  std::thread producer([&] {
+    again = ring.next().data();
+    got = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(got.load());  // every buffer is still being read
+  released = 1;              // the first buffer is free, the second not yet
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(got.load());
+  EXPECT_TRUE(lane.finished(1));
+  EXPECT_FALSE(lane.finished(2));
+  released = 2;
+  producer.join();
+  EXPECT_EQ(again, filled[0]);
+  released = 4;
+  lane.wait_all();
+  EXPECT_TRUE(lane.finished(4));
+}
+
 }  // namespace
 }  // namespace orv::platform
