@@ -1,11 +1,13 @@
 #include "game/save_format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -31,14 +33,14 @@ std::uint64_t u64_at(std::span<const std::uint8_t> b, std::size_t at) {
 
 // Where the container's bytes come from: the whole file in memory, or the file itself
 // read a piece at a time, so checking a save needs neither a copy of it nor of its
-// decrypted entries.
+// decrypted entries. Several threads may read one source at once.
 class SaveSource {
  public:
   virtual ~SaveSource() = default;
   std::uint64_t size() const { return size_; }
   // Exactly out.size() bytes from `at` (the caller keeps within size()); the error text
   // otherwise, in the check's own words.
-  virtual MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) = 0;
+  virtual MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) const = 0;
 
  protected:
   std::uint64_t size_ = 0;
@@ -47,7 +49,7 @@ class SaveSource {
 class MemorySource : public SaveSource {
  public:
   explicit MemorySource(std::span<const std::uint8_t> b) : b_(b) { size_ = b.size(); }
-  MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) override {
+  MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) const override {
     std::memcpy(out.data(), b_.data() + at, out.size());
     return std::nullopt;
   }
@@ -66,23 +68,16 @@ class FileSource : public SaveSource {
     if (!size) return err(std::string(unreadable) + size.error());
     // A folder opens on POSIX; its first read is what fails.
     char probe[1];
-    auto got = file->read(probe);
+    auto got = file->read_at(0, probe);
     if (!got) return err(std::string(unreadable) + got.error());
-    auto src = std::unique_ptr<FileSource>(new FileSource(std::move(*file), *size, unreadable));
-    src->pos_ = *got;
-    return src;
+    return std::unique_ptr<FileSource>(new FileSource(std::move(*file), *size, unreadable));
   }
-  MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) override {
-    if (at != pos_) {
-      if (MaybeError e = file_.seek(at)) return unreadable_ + *e;
-      pos_ = at;
-    }
+  MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) const override {
     for (std::size_t got = 0; got < out.size();) {
-      auto n = file_.read(std::span<char>(reinterpret_cast<char*>(out.data()) + got, out.size() - got));
+      auto n = file_.read_at(at + got, std::span<char>(reinterpret_cast<char*>(out.data()) + got, out.size() - got));
       if (!n) return unreadable_ + n.error();
       if (*n == 0) return CUT_SHORT;  // it shrank while it was read
       got += *n;
-      pos_ += *n;
     }
     return std::nullopt;
   }
@@ -94,11 +89,10 @@ class FileSource : public SaveSource {
   }
   platform::SharedReadFile file_;
   std::string unreadable_;
-  std::uint64_t pos_ = 0;
 };
 
 // The entry name: UTF-16LE up to a 0 unit, the end of the file, or 64 units.
-Result<std::string> read_entry_name(SaveSource& src, std::uint64_t at) {
+Result<std::string> read_entry_name(const SaveSource& src, std::uint64_t at) {
   std::uint8_t raw[128];
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof raw, src.size() - at));
   if (MaybeError e = src.read(at, std::span(raw, n))) return err(std::move(*e));
@@ -122,12 +116,17 @@ struct EntryCheck {
   std::uint8_t head[12] = {};  // the body's first bytes, as many as it has up to 12
 };
 
-// What the walk reuses from entry to entry. An entry of more than one piece is hashed
-// on a lane of its own while the next piece is read and decrypted: MD5 is most of a
-// check's time, and the rest then runs beside it.
+// The bytes of ciphertext an entry of `size` bytes holds after its IV (size >= 32).
+std::uint64_t cipher_bytes(std::uint32_t size) { return (size / 16) * 16 - 16; }
+
+// What one thread of the check reuses from entry to entry. With `hash_beside`, an entry
+// of more than one piece is hashed on a lane of its own while the next piece is read and
+// decrypted: MD5 is most of a check's time, and the rest then runs beside it.
 struct EntryBuffers {
+  explicit EntryBuffers(bool hash_beside) : hash_beside(hash_beside), plain(hash_beside ? 4 : 1, PIECE) {}
+  bool hash_beside;
   std::vector<std::uint8_t> cipher = std::vector<std::uint8_t>(PIECE);
-  platform::BufferRing plain{4, PIECE};
+  platform::BufferRing plain;
   platform::WorkLane md5_lane;
 };
 
@@ -135,14 +134,14 @@ struct EntryBuffers {
 // piece at a time and hashes its body on the way. The plain text is a length (4 bytes,
 // counting the body and the 16 bytes of MD5 that follow it), the body, the MD5 of the
 // body, then padding that nothing reads.
-Result<EntryCheck> check_entry(SaveSource& src, std::uint64_t offset, std::uint32_t size, EntryBuffers& buffers) {
+Result<EntryCheck> check_entry(const SaveSource& src, std::uint64_t offset, std::uint32_t size, EntryBuffers& buffers) {
   EntryCheck out;
   std::uint8_t iv[16];
   if (MaybeError e = src.read(offset, iv)) return err(std::move(*e));
-  const std::uint64_t total = (size / 16) * 16 - 16;  // at least one block: size >= 32
+  const std::uint64_t total = cipher_bytes(size);  // at least one block
   platform::Aes128CbcDecryption aes(SAVE_AES_KEY, iv);
   platform::Md5 md5;
-  const bool beside = total > PIECE;
+  const bool beside = buffers.hash_beside && total > PIECE;
   // However the entry ends, the lane is done with `md5` before it goes.
   struct Settle {
     platform::WorkLane& lane;
@@ -190,7 +189,46 @@ Result<EntryCheck> check_entry(SaveSource& src, std::uint64_t offset, std::uint3
   return out;
 }
 
-Result<SaveInfo> parse_source(SaveSource& src) {
+// An entry to decrypt and hash, and what came of it.
+struct EntryJob {
+  std::uint64_t offset = 0;
+  std::uint32_t size = 0;
+  Result<EntryCheck> result = EntryCheck{};
+};
+
+// At most this many threads check one save (more only cost processor time: a save's
+// slots are a few megabytes each).
+constexpr std::size_t MAX_CHECKERS = 4;
+
+// Checks every job. The MD5 of one entry cannot be split, but a save's entries can be
+// checked side by side: the entries of more than one piece are shared out, the largest
+// first, to as many threads as there are processors for (this one among them). A thread
+// that checks alone hashes beside its reads when there is a processor to spare.
+void check_entries(const SaveSource& src, std::vector<EntryJob>& jobs) {
+  std::vector<EntryJob*> order;
+  for (EntryJob& job : jobs) order.push_back(&job);
+  std::stable_sort(order.begin(), order.end(), [](const EntryJob* a, const EntryJob* b) { return a->size > b->size; });
+  const std::size_t large = static_cast<std::size_t>(
+      std::count_if(jobs.begin(), jobs.end(), [](const EntryJob& job) { return cipher_bytes(job.size) > PIECE; }));
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::clamp<std::size_t>(std::min(large, processors), 1, MAX_CHECKERS);
+  const bool hash_beside = threads == 1 && processors >= 2;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    EntryBuffers buffers(hash_beside);
+    for (std::size_t i; (i = next.fetch_add(1)) < order.size();)
+      order[i]->result = check_entry(src, order[i]->offset, order[i]->size, buffers);
+  };
+  std::vector<std::unique_ptr<platform::WorkLane>> lanes;
+  for (std::size_t t = 1; t < threads; ++t) {
+    lanes.push_back(std::make_unique<platform::WorkLane>());
+    lanes.back()->post(work);
+  }
+  work();
+  for (auto& lane : lanes) lane->wait_all();
+}
+
+Result<SaveInfo> parse_source(const SaveSource& src) {
   const std::uint64_t n = src.size();
   std::uint8_t head[16];
   if (n < 4) return err("not a save file (no BND4 header)");
@@ -200,42 +238,77 @@ Result<SaveInfo> parse_source(SaveSource& src) {
   const std::uint32_t count = u32_at(head, 12);
   if (count == 0 || count > 64) return err("bad entry count");
 
-  EntryBuffers buffers;
-  SaveInfo info;
-  info.entry_count = count;
-  bool found_user = false;
+  // The headers and names first, up to the first one that is wrong; then the entries
+  // they name are checked, all at once; then what each came to is taken in container
+  // order, so the first error in that order is the one given, as in a walk entry by entry.
+  struct Walked {
+    std::string name;
+    std::optional<std::size_t> job;  // none: too small to hold anything, so damaged
+  };
+  std::vector<Walked> walked;
+  std::vector<EntryJob> jobs;
+  std::optional<std::string> stopped;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t header = 64 + 32ull * i;
-    if (header + 24 > n) return err(CUT_SHORT);
+    if (header + 24 > n) {
+      stopped = CUT_SHORT;
+      break;
+    }
     std::uint8_t h[24];
-    if (MaybeError e = src.read(header, h)) return err(std::move(*e));
+    if (MaybeError e = src.read(header, h)) {
+      stopped = std::move(*e);
+      break;
+    }
     const std::uint32_t size = u32_at(h, 8);
     const std::uint32_t data_offset = u32_at(h, 16);
     const std::uint32_t name_offset = u32_at(h, 20);
-    if (name_offset > n) return err(CUT_SHORT);
+    if (name_offset > n) {
+      stopped = CUT_SHORT;
+      break;
+    }
     Result<std::string> name = read_entry_name(src, name_offset);
-    if (!name) return err(name.error());
-    if (static_cast<std::uint64_t>(data_offset) + size > n) return err(CUT_SHORT);
-    if (size < 32) {
-      info.damaged.push_back(std::move(*name));
+    if (!name) {
+      stopped = name.error();
+      break;
+    }
+    if (static_cast<std::uint64_t>(data_offset) + size > n) {
+      stopped = CUT_SHORT;
+      break;
+    }
+    Walked w{std::move(*name), std::nullopt};
+    if (size >= 32) {
+      w.job = jobs.size();
+      jobs.push_back(EntryJob{data_offset, size});
+    }
+    walked.push_back(std::move(w));
+  }
+  check_entries(src, jobs);
+
+  SaveInfo info;
+  info.entry_count = count;
+  bool found_user = false;
+  for (const Walked& w : walked) {
+    if (!w.job) {
+      info.damaged.push_back(w.name);
       continue;
     }
-    Result<EntryCheck> entry = check_entry(src, data_offset, size, buffers);
+    const Result<EntryCheck>& entry = jobs[*w.job].result;
     if (!entry) return err(entry.error());
     if (!entry->sound) {
-      info.damaged.push_back(std::move(*name));
+      info.damaged.push_back(w.name);
       continue;
     }
     std::span<const std::uint8_t> body(entry->head);
-    if (*name == SAVE_USER_ENTRY && entry->body_size >= 12) {
+    if (w.name == SAVE_USER_ENTRY && entry->body_size >= 12) {
       info.version = u32_at(body, 0);
       info.owner = u64_at(body, 4);
       found_user = true;
-    } else if (*name == SAVE_REGULATION_ENTRY) {
+    } else if (w.name == SAVE_REGULATION_ENTRY) {
       info.regulation_copy =
           entry->body_size >= 4 && body[0] == 0x20 && body[1] == 0x47 && body[2] == 0x45 && body[3] == 0x52;
     }
   }
+  if (stopped) return err(std::move(*stopped));
   if (!found_user && info.damaged.empty()) return err(std::string("no ") + SAVE_USER_ENTRY + " entry");
   return info;
 }

@@ -286,6 +286,63 @@ TEST(CheckSaveFile, AnEntryOfManyPiecesIsHashedWhole) {
   }
 }
 
+// A save's large entries are checked side by side, the largest first; what the check
+// gives is still what a walk in container order gives: damage listed in that order, the
+// last regulation entry deciding, and a header cut short after them an error.
+TEST(CheckSaveFile, EntriesCheckedSideBySideGiveTheWalksResult) {
+  test::TempDir dir;
+  const std::size_t piece = 128 * 1024;
+  auto body = [](std::size_t n, std::uint8_t seed) {
+    std::vector<std::uint8_t> b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 31 + seed + (i >> 10));
+    return b;
+  };
+  auto regulation = body(3 * piece, 1);
+  regulation[0] = 0x20, regulation[1] = 0x47, regulation[2] = 0x45, regulation[3] = 0x52;
+  // Sizes grow along the container, so the largest-first order is its reverse.
+  std::vector<SaveEntrySpec> entries;
+  for (int i = 0; i < 10; ++i) {
+    SaveEntrySpec e{"USER_DATA00" + std::to_string(i), body(piece + 5000 * i + 1, static_cast<std::uint8_t>(i))};
+    e.bad_digest = i == 2 || i == 7;
+    if (i == 5) e.payload_len = static_cast<std::uint32_t>(e.body.size() + 10000);  // runs past the entry
+    entries.push_back(e);
+  }
+  entries.push_back({"USER_DATA010", test::user_body(76561198000000123ull, 7, 2 * piece)});
+  entries.push_back({"USER_DATA011", regulation});
+  entries.push_back({"USER_DATA011", body(4 * piece, 9)});
+  struct Case {
+    const char* what;
+    std::vector<SaveEntrySpec> entries;
+    bool regulation_copy;
+  };
+  auto reversed = entries;
+  std::swap(reversed[11], reversed[12]);
+  for (const Case& c : {Case{"regulation last", reversed, true}, Case{"regulation first", entries, false}}) {
+    SCOPED_TRACE(c.what);
+    const auto bytes = build_save(c.entries);
+    const fs::path file = dir / "76561198000000123" / "NR0000.sl2";
+    test::write_bytes(file, bytes);
+    for (const auto& info : {parse_save(bytes), parse_save_file(file)}) {
+      ASSERT_TRUE(info) << info.error();
+      EXPECT_EQ(info->damaged, (std::vector<std::string>{"USER_DATA002", "USER_DATA005", "USER_DATA007"}));
+      EXPECT_EQ(info->entry_count, 13u);
+      EXPECT_EQ(info->owner, 76561198000000123ull);
+      EXPECT_EQ(info->version, 7u);
+      EXPECT_EQ(info->regulation_copy, c.regulation_copy);
+    }
+  }
+  // The last entry said to run past the end of the file: the error, whatever the entries
+  // before it hold.
+  auto cut = build_save(entries);
+  put32(cut, 64 + 32 * 12 + 8, 0xFFFFFF00u);
+  const fs::path file = dir / "cut" / "NR0000.sl2";
+  test::write_bytes(file, cut);
+  for (const auto& r : {parse_save(cut), parse_save_file(file)}) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "the file is cut short (a partial copy?)");
+  }
+}
+
 // A path made of `folder_len` characters of folder, a separator and the file name.
 fs::path path_of(std::size_t total, const std::string& name) {
   return u8path(std::string(total - name.size() - 1, 'a') + "/" + name);
