@@ -286,19 +286,30 @@ def figure_components(setup):
 
 def figure_saves(setup):
     note("== the save check on a 28 MB save: check_save_file, the whole --check-saves mode, and the tools")
+    # A save laid out as the game's (twelve entries, checked side by side) is the goal;
+    # the same bytes as one entry are a single MD5 stream, which no thread count shortens.
+    shapes = [("laid out as the game's, 12 entries", [], "<= 1.2x MD5 floor"),
+              ("one 28 MB entry", ["one-entry"], "(a single MD5 stream)")]
+    for index, (shape, extra, goal) in enumerate(shapes):
+        save_shape(setup, "saves%d" % index, shape, extra, goal, measure_peak=index == 0)
+
+
+def save_shape(setup, name, shape, extra, goal, measure_peak):
     tool = os.path.join(BUILD, "bench", "save_check_bench")
-    appdata = os.path.join(setup.work, "appdata")
+    appdata = os.path.join(setup.work, name)
     folder = os.path.join(appdata, "Nightreign", "76561198000000123")
     save = os.path.join(folder, "NR0000.sl2")
-    _, out = run([tool, "write", folder])
+    _, out = run([tool, "write", folder] + extra)
     key, iv, cipher = out.split()
     size = os.path.getsize(save)
-    exe = setup.launcher("launcher-saves", os.path.join(setup.work, "saves-install"), "none.json")
+    exe = setup.launcher("launcher-" + name, os.path.join(setup.work, name + "-install"), "none.json")
     env = setup.env(APPDATA=appdata)
     peer = "openssl enc -d -aes-128-cbc -nopad -K %s -iv %s -in '%s' | md5sum > /dev/null" % (key, iv, cipher)
+    # A fresh process that does less than the check (it only hashes the file, undecrypted).
+    hash_only = ["openssl", "dgst", "-md5", save]
     # The floors are the fastest of two measures, one before the runs and one after.
     md5_rate, aes_rate = openssl_rate("-evp", "md5"), openssl_rate("-evp", "aes-128-cbc", "-decrypt")
-    checks, modes, peers = [], [], []
+    checks, modes, peers, hashes = [], [], [], []
     run([exe, "--check-saves"], env=env)
     for _ in range(RUNS):
         loads.append(load_now())
@@ -306,20 +317,26 @@ def figure_saves(setup):
         checks.append(statistics.median(float(x) for x in out.split()))
         modes.append(run([exe, "--check-saves"], env=env)[0])
         peers.append(shell(peer)[0])
+        hashes.append(run(hash_only)[0])
     loads.append(load_now())
     md5_rate = max(md5_rate, openssl_rate("-evp", "md5"))
     aes_rate = max(aes_rate, openssl_rate("-evp", "aes-128-cbc", "-decrypt"))
     md5_floor, aes_floor = size / md5_rate, size / aes_rate
     check, mode, tools = statistics.median(checks), statistics.median(modes), statistics.median(peers)
+    hashed = statistics.median(hashes)
     load = load_span()
-    note("  MD5 floor %s (AES-128-CBC decryption %s); openssl enc -d | md5sum %s; %s"
-         % (ms(md5_floor), ms(aes_floor), ms(tools), load))
-    note("  --check-saves (the whole process) %s: %.2f of the MD5 floor (goal <= 1.2), %.2f of the tools"
-         % (ms(mode), mode / md5_floor, mode / tools))
+    note("  %s: MD5 floor %s (AES-128-CBC decryption %s); openssl enc -d | md5sum %s; openssl dgst -md5 %s; %s"
+         % (shape, ms(md5_floor), ms(aes_floor), ms(tools), ms(hashed), load))
+    note("  --check-saves (the whole process) %s: %.2f of the MD5 floor (goal %s), %.2f of the tools, "
+         "%.2f of openssl dgst -md5 alone" % (ms(mode), mode / md5_floor, goal, mode / tools, mode / hashed))
     note("  check_save_file %s: %.2f of the MD5 floor" % (ms(check), check / md5_floor))
     floors = "MD5 %s, AES %s, tools %s" % (ms(md5_floor), ms(aes_floor), ms(tools))
-    record("--check-saves, 28 MB save (whole process)", mode, md5_floor, floors, "<= 1.2x MD5 floor", load)
-    record("check_save_file, 28 MB save", check, md5_floor, floors, "(launch-path check)", load)
+    record("--check-saves, 28 MB save %s (whole process)" % shape, mode, md5_floor, floors, goal, load)
+    record("--check-saves, 28 MB save %s, against openssl dgst -md5 of it" % shape, mode, hashed,
+           "a fresh process that only hashes", "", load)
+    record("check_save_file, 28 MB save %s" % shape, check, md5_floor, floors, "(launch-path check)", load)
+    if not measure_peak:
+        return
     # Peak memory of the whole mode, against the same launcher doing next to nothing.
     base = min(peak_kib([exe, "--tool", "x"], env) for _ in range(3))
     peak = min(peak_kib([exe, "--check-saves"], env) for _ in range(3))
