@@ -17,7 +17,6 @@ namespace orv::ui {
 
 namespace {
 
-constexpr Color32 CARD_FILL = rgba_premul(14, 9, 18, 205);
 constexpr Color32 BODY_FADE = rgba_premul(12, 9, 16, 235);
 
 Color32 c(std::uint32_t packed) { return Color32::from_u32(packed); }
@@ -48,8 +47,7 @@ void seeds_card(LauncherApp& app, const std::vector<SeedChip>& chips) {
   const float width = ImGui::GetContentRegionAvail().x;
   const ImVec2 max(min.x + width, min.y + 46.f);
   const float mid = min.y + 23.f;
-  fill_rect(dl, min, max, 4.f, CARD_FILL);
-  stroke_rect(dl, min, max, 4.f, 1.f, CONTROL_STROKE);
+  paint_card(dl, min, max);
   paint_caption(dl, "SEEDS", min.x + 16.f, mid);
 
   const float x0 = min.x + 16.f + strip_label_width();
@@ -146,8 +144,7 @@ void patch_notes_card(const std::vector<NewsItem>& news, Tab& tab) {
   ImGui::PopStyleVar();
   const float bottom = ImGui::GetItemRectMax().y + 12.f;
   dl->ChannelsSetCurrent(0);
-  fill_rect(dl, top_left, ImVec2(top_left.x + width, bottom), 4.f, CARD_FILL);
-  stroke_rect(dl, top_left, ImVec2(top_left.x + width, bottom), 4.f, 1.f, CONTROL_STROKE);
+  paint_card(dl, top_left, ImVec2(top_left.x + width, bottom));
   dl->ChannelsMerge();
   ImGui::SetCursorScreenPos(ImVec2(top_left.x, bottom));
   ImGui::Dummy(ImVec2(width, 0.f));

@@ -18,7 +18,6 @@ namespace orv::ui {
 namespace {
 
 constexpr FontId TITLE_FONT{16.f, Family::Serif};
-constexpr Color32 CARD_FILL = rgba_premul(14, 9, 18, 205);
 constexpr Color32 TOP_FADE = rgb(0x06, 0x05, 0x0c);
 
 void news_item_toggle(const NewsItem& item, bool open) {
@@ -57,8 +56,7 @@ bool news_card(std::uint64_t index, const NewsItem& item, bool open) {
   ImGui::SetCursorScreenPos(ImVec2(top_left.x, bottom));
   const ImVec2 bottom_right(top_left.x + width, bottom);
   dl->ChannelsSetCurrent(0);
-  fill_rect(dl, top_left, bottom_right, 4.f, CARD_FILL);
-  stroke_rect(dl, top_left, bottom_right, 4.f, 1.f, Color32::from_u32(news_card_outline(open)));
+  paint_card(dl, top_left, bottom_right, Color32::from_u32(news_card_outline(open)));
   dl->ChannelsMerge();
   ImGui::PushID(int(index));
   const Hit hit = hit_region("news-card", top_left, bottom_right);

@@ -16,7 +16,6 @@ namespace orv::ui {
 
 namespace {
 
-constexpr Color32 CARD_FILL = rgba_premul(14, 9, 18, 205);
 constexpr Color32 PATH_FILL = rgba_premul(5, 3, 8, 170);
 constexpr FontId SMALL_BUTTON_FONT{12.5f, Family::Proportional};
 constexpr float ROW_HEIGHT = 24.f;
@@ -45,8 +44,7 @@ void card(const char* title, const std::function<void()>& content) {
   }
   const float bottom = ImGui::GetItemRectMax().y + 12.f;
   dl->ChannelsSetCurrent(0);
-  fill_rect(dl, top_left, ImVec2(top_left.x + width, bottom), 4.f, CARD_FILL);
-  stroke_rect(dl, top_left, ImVec2(top_left.x + width, bottom), 4.f, 1.f, CONTROL_STROKE);
+  paint_card(dl, top_left, ImVec2(top_left.x + width, bottom));
   dl->ChannelsMerge();
   ImGui::SetCursorScreenPos(ImVec2(top_left.x, bottom));
   ImGui::Dummy(ImVec2(width, 12.f - ImGui::GetStyle().ItemSpacing.y));

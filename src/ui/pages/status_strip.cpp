@@ -177,8 +177,7 @@ UiRequest status_strip(LauncherApp& app, GuiContext& ctx) {
     fill_rect(dl, min, max, 4.f, rgba_premul(40, 15, 22, 230));
     stroke_rect(dl, min, max, 4.f, 1.2f, WINE);
   } else {
-    fill_rect(dl, min, max, 4.f, rgba_premul(14, 9, 18, 205));
-    stroke_rect(dl, min, max, 4.f, 1.f, CONTROL_STROKE);
+    paint_card(dl, min, max);
   }
 
   // 2. Labels.

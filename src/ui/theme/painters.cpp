@@ -192,4 +192,9 @@ void stroke_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, float w
 
 void line(ImDrawList* dl, ImVec2 a, ImVec2 b, float width, Color32 colour) { dl->AddLine(a, b, colour.u32(), width); }
 
+void paint_card(ImDrawList* dl, ImVec2 min, ImVec2 max, Color32 outline) {
+  fill_rect(dl, min, max, 4.f, CARD_FILL);
+  stroke_rect(dl, min, max, 4.f, 1.f, outline);
+}
+
 }  // namespace orv::ui

@@ -72,5 +72,7 @@ inline constexpr float CAPTION_SPACING = 2.5f;
 void fill_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, Color32 colour);
 void stroke_rect(ImDrawList* dl, ImVec2 min, ImVec2 max, float rounding, float width, Color32 colour);
 void line(ImDrawList* dl, ImVec2 a, ImVec2 b, float width, Color32 colour);
+// A card: CARD_FILL with corners of radius 4 and a 1-px outline.
+void paint_card(ImDrawList* dl, ImVec2 min, ImVec2 max, Color32 outline = CONTROL_STROKE);
 
 }  // namespace orv::ui

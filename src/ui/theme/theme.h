@@ -55,6 +55,8 @@ inline constexpr Color32 ROSE = rgb(0xe8, 0x70, 0x7a);
 inline constexpr Color32 WINDOW_FILL = rgb(0x0f, 0x08, 0x0f);
 inline constexpr Color32 DEEP_FILL = rgb(0x0a, 0x07, 0x0d);
 inline constexpr Color32 CONTROL_STROKE = rgba_premul(76, 34, 50, 95);
+// What the pages lay their cards on.
+inline constexpr Color32 CARD_FILL = rgba_premul(14, 9, 18, 205);
 inline constexpr Color32 CONTROL_FILL = rgba_premul(44, 22, 32, 160);
 inline constexpr Color32 CONTROL_HOVER_FILL = rgba_premul(78, 34, 48, 200);
 inline constexpr Color32 CONTROL_ACTIVE_FILL = rgba_premul(100, 40, 56, 220);
