@@ -1,7 +1,5 @@
 #include "game/launch.h"
 
-#include <fstream>
-
 #include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -12,6 +10,7 @@
 #include "game/save_folders.h"
 #include "game/saves.h"
 #include "game/seeds.h"
+#include "platform/file_write.h"
 #include "platform/self.h"
 
 namespace orv {
@@ -86,11 +85,12 @@ platform::ChildOptions me3_launch_options(const fs::path& me3_exe, const std::op
   o.no_window = true;
   o.null_output = true;
   if (log) {
-    // The log is optional: when it cannot be opened, standard error goes nowhere.
+    // The log is optional: when it cannot be made, standard error goes nowhere. It is made
+    // new, so the child never writes through a link left under its name.
     std::error_code ec;
     fs::create_directories(log->parent_path(), ec);
-    std::ofstream probe(*log, std::ios::binary | std::ios::trunc);
-    if (probe) o.stderr_file = *log;
+    Result<platform::NewFile, std::error_code> made = platform::NewFile::create(*log);
+    if (made && !made->close()) o.stderr_file = *log;
   }
   return o;
 }

@@ -12,6 +12,8 @@
 #include "core/display_text.h"
 #include "core/http_client.h"
 #include "platform/crypto.h"
+#include "platform/file_write.h"
+#include "platform/fs_ops.h"
 #include "platform/work_lane.h"
 
 namespace orv {
@@ -33,7 +35,7 @@ std::string errno_text(int saved) {
 // on the receiving thread at the end, with no thread started.
 class HashingWriter {
  public:
-  explicit HashingWriter(std::ofstream& out) : out_(out) {}
+  explicit HashingWriter(platform::NewFile& out) : out_(out) {}
   ~HashingWriter() { (void)finish(); }
 
   // False once a write failed; finish() then tells why.
@@ -87,14 +89,13 @@ class HashingWriter {
   // write the rest is let go.
   void write(std::span<const char> block) {
     if (failed_ || block.empty()) return;
-    errno = 0;
-    out_.write(block.data(), static_cast<std::streamsize>(block.size()));
-    if (out_) return;
-    failure_ = errno_text(errno);
+    const std::error_code ec = out_.write(block.data(), block.size());
+    if (!ec) return;
+    failure_ = platform::os_error_text(ec);
     failed_ = true;
   }
 
-  std::ofstream& out_;
+  platform::NewFile& out_;
   platform::Sha256 sha_;
   std::optional<std::string> failure_;  // the first write that failed, set by the writing lane
   std::atomic<bool> failed_ = false;
@@ -126,14 +127,14 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
   auto response = client.get(url);
   if (!response) return url + ": " + response.error();
 
-  std::ofstream out;
-  out.rdbuf()->pubsetbuf(nullptr, 0);  // the client's pieces go straight to the file
-  errno = 0;
-  out.open(destination, std::ios::binary | std::ios::trunc);
-  if (!out) return path_text(destination) + ": " + errno_text(errno);
+  // The destination is a name of ours (a staging file, the launcher's or Mod Engine 3's
+  // download): created new, so nothing left under that name is written through.
+  Result<platform::NewFile, std::error_code> created = platform::NewFile::create(destination);
+  if (!created) return path_text(destination) + ": " + platform::os_error_text(created.error());
+  platform::NewFile& out = *created;
   // Whatever the failure, a partial file would only fill the disk: it goes.
   auto fail = [&](std::string text) -> MaybeError {
-    out.close();
+    (void)out.close();
     std::error_code ec;
     fs::remove(destination, ec);
     return text;
@@ -155,9 +156,7 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
   if (auto write_failed = writer.finish()) return fail(*write_failed);
   if (stop) return fail(*stop);
   if (failed) return fail(url + ": " + *failed);
-  errno = 0;
-  out.close();
-  if (out.fail()) return fail(errno_text(errno));
+  if (std::error_code closed = out.close()) return fail(platform::os_error_text(closed));
 
   if (ascii_iequals(to_hex(writer.digest()), expected_sha256)) return std::nullopt;
   return fail(url + ": checksum mismatch, download corrupted");

@@ -5,7 +5,9 @@
 // is already there (a leftover, a link someone left under that name): what is in the way
 // is replaced, as a name, by a rename. Errors are in the system's own words.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -37,6 +39,33 @@ std::error_code create_file_new(const fs::path& path, std::string_view bytes);
 // `target` is then untouched and the temporary gone. In a folder of the player's the
 // suffix is one no file of theirs would carry.
 MaybeFileError write_file_atomic(const fs::path& target, std::string_view bytes, std::string_view suffix = ".tmp");
+
+// A file of the program's own written a piece at a time (a download): created new, never
+// opened through what holds its name (a leftover, or a link someone left there, is
+// removed first, as a name), and not flushed to the disk, since what is written is checked
+// before anything relies on it. Errors are the system's.
+class NewFile {
+ public:
+  static Result<NewFile, std::error_code> create(const fs::path& path);
+  NewFile(NewFile&&) noexcept;
+  NewFile& operator=(NewFile&&) noexcept;
+  ~NewFile();  // closes the file when close() has not
+
+  std::error_code write(const char* data, std::size_t size);
+  std::error_code close();
+
+  struct Impl;
+  // Each system's: closes the file.
+  struct ImplDeleter {
+    void operator()(Impl* impl) const;
+  };
+
+ private:
+  explicit NewFile(Impl* impl);  // takes it over
+  // Each system's: the file created new, or none and the error (the name taken included).
+  static Impl* open_new(const fs::path& path, std::error_code& ec);
+  std::unique_ptr<Impl, ImplDeleter> impl_;
+};
 
 // Creates the folder `path` (and its missing parents) unless it is there; fails when
 // something else holds the name, a link to a folder included: a folder of the program's

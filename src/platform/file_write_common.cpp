@@ -40,6 +40,23 @@ std::error_code create_file_new(const fs::path& path, std::string_view bytes) {
   return ec;
 }
 
+NewFile::NewFile(Impl* impl) : impl_(impl) {}
+NewFile::NewFile(NewFile&&) noexcept = default;
+NewFile& NewFile::operator=(NewFile&&) noexcept = default;
+NewFile::~NewFile() = default;
+
+Result<NewFile, std::error_code> NewFile::create(const fs::path& path) {
+  std::error_code ec;
+  Impl* impl = open_new(path, ec);
+  if (!impl && entry_exists(path)) {
+    // What holds the name goes, as a name: a link, never what it leads to.
+    if (std::error_code removed = remove_file(path)) return removed;
+    impl = open_new(path, ec);
+  }
+  if (!impl) return ec;
+  return NewFile(impl);
+}
+
 std::error_code create_own_folder(const fs::path& path) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);

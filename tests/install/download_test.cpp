@@ -125,6 +125,33 @@ TEST_F(Download, ReplacesAnOlderFileOfTheSameName) {
   EXPECT_EQ(read(dest), content);
 }
 
+// A download's name is ours: a link left under it is replaced, and the file it leads
+// to keeps its bytes, whether the download then succeeds or fails.
+TEST_F(Download, ALinkLeftUnderTheNameIsNeverWrittenThrough) {
+  const std::string content = pattern(3 * 1024 * 1024 + 17);
+  const fs::path canary = dir_.path() / "NR0000.orv";
+  write(canary, "the player's save");
+  for (const char* digest : {"right", "wrong"}) {
+    SCOPED_TRACE(digest);
+    const fs::path dest = dir_.path() / "orvandel.exe.new";
+    std::error_code ec;
+    fs::create_symlink(canary, dest, ec);
+    if (ec) GTEST_SKIP() << "no links here";
+    const bool right = std::string(digest) == "right";
+    auto e = download_file(server_->url("/files/mod.bin"), dest, right ? digest_of(content) : EMPTY_SHA, std::nullopt,
+                           nullptr);
+    EXPECT_EQ(!e, right);
+    EXPECT_EQ(read(canary), "the player's save");
+    if (right) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest)));
+      EXPECT_EQ(read(dest), content);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dest)));
+    }
+    fs::remove(dest, ec);
+  }
+}
+
 TEST_F(Download, EmptyBodyIsAcceptedOnlyForTheDigestOfNothing) {
   fs::path dest = dir_.path() / "empty.bin";
   EXPECT_FALSE(download_file(server_->url("/empty.bin"), dest, EMPTY_SHA, std::nullopt, new_job_progress()));

@@ -3,6 +3,7 @@
 #include "platform/file_write.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,43 @@ TEST(FileWrite, AFixedNameIsNeverWrittenThroughALinkLeftThere) {
       EXPECT_EQ(fs::hard_link_count(canary), 1u);
     }
   }
+}
+
+// A file written a piece at a time is created new as well: a link or a leftover under its
+// name is taken away as a name, the file a link leads to is never written, and a folder
+// under the name stays and is the error.
+TEST(NewFile, NothingUnderItsNameIsWrittenThrough) {
+  test::TempDir dir;
+  const fs::path canary = dir / "canary.txt";
+  write_bytes(canary, "the player's");
+  const fs::path download = dir / "orvandel.exe.new";
+  auto write_pieces = [&](const fs::path& path) {
+    Result<NewFile, std::error_code> file = NewFile::create(path);
+    if (!file) return file.error();
+    for (const char* piece : {"new ", "launcher"})
+      if (std::error_code ec = file->write(piece, std::strlen(piece))) return ec;
+    return file->close();
+  };
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard);
+    if (!plant(hard, canary, download)) continue;
+    EXPECT_FALSE(write_pieces(download));
+    EXPECT_EQ(read_bytes(canary), "the player's");
+    EXPECT_EQ(read_bytes(download), "new launcher");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(download)));
+    EXPECT_EQ(fs::hard_link_count(canary), 1u);
+    fs::remove(download);
+  }
+  write_bytes(download, "a leftover, longer than the new file");
+  EXPECT_FALSE(write_pieces(download));
+  EXPECT_EQ(read_bytes(download), "new launcher");
+
+  const fs::path folder = dir / "held";
+  fs::create_directories(folder / "inside");
+  std::error_code ec = write_pieces(folder);
+  EXPECT_TRUE(ec);
+  EXPECT_FALSE(os_error_text(ec).empty());
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
 }
 
 TEST(FileWrite, ErrorsAreTheSystemsOwnWords) {
