@@ -7,6 +7,8 @@
 #include "base/files.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "platform/file_write.h"
+#include "platform/fs_ops.h"
 #include "platform/zip_io.h"
 
 namespace orv {
@@ -82,11 +84,13 @@ MaybeError ZipReader::extract_current(const fs::path& target, ZipPieces* pieces)
   unzFile h = static_cast<unzFile>(handle_);
   int rc = unzOpenCurrentFile(h);
   if (rc != UNZ_OK) return zip_error_text(rc);
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  // Created new: nothing left under the name is written through.
+  Result<platform::NewFile, std::error_code> created = platform::NewFile::create(target);
+  if (!created) {
     unzCloseCurrentFile(h);
-    return "cannot be created for writing";
+    return platform::os_error_text(created.error());
   }
+  platform::NewFile& out = *created;
   constexpr std::size_t OWN_BUFFER = 256 * 1024;
   if (!pieces && !buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(OWN_BUFFER);
   // Up to the entry's size and no further: a last read only to learn that nothing is
@@ -99,17 +103,15 @@ MaybeError ZipReader::extract_current(const fs::path& target, ZipPieces* pieces)
       return zip_error_text(n);
     }
     if (n == 0) break;
-    out.write(buf.data(), n);
-    if (!out) {
+    if (std::error_code ec = out.write(buf.data(), static_cast<std::size_t>(n))) {
       unzCloseCurrentFile(h);
-      return "write failed";
+      return platform::os_error_text(ec);
     }
     if (pieces) pieces->written(buf.first(static_cast<std::size_t>(n)));
   }
-  out.close();
-  if (!out) {
+  if (std::error_code ec = out.close()) {
     unzCloseCurrentFile(h);
-    return "write failed";
+    return platform::os_error_text(ec);
   }
   rc = unzCloseCurrentFile(h);  // the CRC-32 is compared here
   if (rc != UNZ_OK) return zip_error_text(rc);

@@ -43,9 +43,10 @@ class ZipReader {
   Result<bool> first();
   Result<bool> next();
   Result<ZipEntryInfo> current();
-  // Writes the current entry's data into `target` (created or truncated), a piece at a
-  // time through `pieces` when given, else through a buffer of the reader's own that
-  // serves every entry. A CRC-32 mismatch or damaged data is an error.
+  // Writes the current entry's data into `target` (created new, never through what was
+  // under its name), a piece at a time through `pieces` when given, else through a
+  // buffer of the reader's own that serves every entry. A CRC-32 mismatch or damaged
+  // data is an error; a failure to write is the system's text.
   MaybeError extract_current(const fs::path& target, ZipPieces* pieces = nullptr);
 
  private:
