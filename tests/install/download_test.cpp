@@ -8,8 +8,8 @@
 #include "base/files.h"
 #include "base/utf8.h"
 #include "core/http_client.h"
+#include "install/relocate_fixture.h"
 #include "platform/crypto.h"
-#include "support/small_volume.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -279,10 +279,9 @@ TEST_F(Download, AStalledServerEndsTheDownloadAndLeavesNoFile) {
 
 // A disk that fills up: the part written so far does not stay behind to keep it full.
 TEST_F(Download, AFullDiskLeavesNoFile) {
-  fs::path small = dir_.path() / "small-volume";
-  fs::create_directories(small);
-  test::SmallVolume volume(small, 1);
-  if (!volume.mounted()) GTEST_SKIP() << "cannot mount a small volume here";
+  test::MountedTmpfs volume(dir_.path() / "small-volume", "size=1m");
+  if (!volume) GTEST_SKIP() << volume.why();
+  const fs::path small = volume.dir();
   const std::string content = pattern(3 * 1024 * 1024 + 17);
   fs::path dest = small / "mod.bin";
   auto e = download_file(server_->url("/files/mod.bin"), dest, digest_of(content), content.size(), nullptr);

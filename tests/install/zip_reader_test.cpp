@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "install/relocate_fixture.h"
 #include "install_helpers.h"
-#include "support/small_volume.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -46,10 +46,9 @@ TEST(ZipReader, AFullDiskIsNamedInTheSystemsWords) {
   test::TempDir dir;
   const fs::path archive = dir / "release.zip";
   make_zip(archive, {{"big.bin", std::string(3 * 1024 * 1024, 'b')}});
-  const fs::path small = dir / "small";
-  fs::create_directories(small);
-  test::SmallVolume volume(small, 1);
-  if (!volume.mounted()) GTEST_SKIP() << "no volume of its own here";
+  test::MountedTmpfs volume(dir / "small", "size=1m");
+  if (!volume) GTEST_SKIP() << volume.why();
+  const fs::path small = volume.dir();
   auto zip = at_first_entry(archive);
   ASSERT_TRUE(zip) << zip.error();
   MaybeError e = (*zip)->extract_current(small / "big.bin");
