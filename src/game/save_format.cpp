@@ -189,6 +189,30 @@ Result<EntryCheck> check_entry(const SaveSource& src, std::uint64_t offset, std:
   return out;
 }
 
+// What the header of entry `index` says, its name read; an error when any of it lies past
+// the end of the file.
+struct EntryHeader {
+  std::string name;
+  std::uint32_t size = 0;
+  std::uint32_t data_offset = 0;
+};
+
+Result<EntryHeader> read_entry_header(const SaveSource& src, std::uint32_t index) {
+  const std::uint64_t n = src.size();
+  const std::uint64_t at = 64 + 32ull * index;
+  if (at + 24 > n) return err(CUT_SHORT);
+  std::uint8_t h[24];
+  if (MaybeError e = src.read(at, h)) return err(std::move(*e));
+  EntryHeader header{"", u32_at(h, 8), u32_at(h, 16)};
+  const std::uint32_t name_offset = u32_at(h, 20);
+  if (name_offset > n) return err(CUT_SHORT);
+  Result<std::string> name = read_entry_name(src, name_offset);
+  if (!name) return err(name.error());
+  if (static_cast<std::uint64_t>(header.data_offset) + header.size > n) return err(CUT_SHORT);
+  header.name = std::move(*name);
+  return header;
+}
+
 // An entry to decrypt and hash, and what came of it.
 struct EntryJob {
   std::uint64_t offset = 0;
@@ -249,36 +273,15 @@ Result<SaveInfo> parse_source(const SaveSource& src) {
   std::vector<EntryJob> jobs;
   std::optional<std::string> stopped;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t header = 64 + 32ull * i;
-    if (header + 24 > n) {
-      stopped = CUT_SHORT;
+    Result<EntryHeader> header = read_entry_header(src, i);
+    if (!header) {
+      stopped = header.error();
       break;
     }
-    std::uint8_t h[24];
-    if (MaybeError e = src.read(header, h)) {
-      stopped = std::move(*e);
-      break;
-    }
-    const std::uint32_t size = u32_at(h, 8);
-    const std::uint32_t data_offset = u32_at(h, 16);
-    const std::uint32_t name_offset = u32_at(h, 20);
-    if (name_offset > n) {
-      stopped = CUT_SHORT;
-      break;
-    }
-    Result<std::string> name = read_entry_name(src, name_offset);
-    if (!name) {
-      stopped = name.error();
-      break;
-    }
-    if (static_cast<std::uint64_t>(data_offset) + size > n) {
-      stopped = CUT_SHORT;
-      break;
-    }
-    Walked w{std::move(*name), std::nullopt};
-    if (size >= 32) {
+    Walked w{std::move(header->name), std::nullopt};
+    if (header->size >= 32) {
       w.job = jobs.size();
-      jobs.push_back(EntryJob{data_offset, size});
+      jobs.push_back(EntryJob{header->data_offset, header->size});
     }
     walked.push_back(std::move(w));
   }
