@@ -6,22 +6,25 @@ namespace orv::platform {
 
 namespace {
 std::error_code last_error() { return std::error_code(static_cast<int>(::GetLastError()), std::system_category()); }
+
+// Writes all `size` bytes, past short writes.
+std::error_code write_all(HANDLE h, const char* data, std::size_t size) {
+  while (size > 0) {
+    DWORD put = 0;
+    const DWORD chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+    if (!::WriteFile(h, data, chunk, &put, nullptr)) return last_error();
+    data += put;
+    size -= put;
+  }
+  return {};
+}
 }  // namespace
 
 std::error_code write_new_file(const fs::path& path, std::string_view bytes) {
   // CREATE_NEW: a name already there, a link included, is never opened.
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error();
-  std::error_code ec;
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0 && !ec) {
-    DWORD put = 0;
-    const DWORD chunk = static_cast<DWORD>(left < (1u << 30) ? left : (1u << 30));
-    if (!::WriteFile(h, p, chunk, &put, nullptr)) ec = last_error();
-    p += put;
-    left -= put;
-  }
+  std::error_code ec = write_all(h, bytes.data(), bytes.size());
   if (!ec && !::FlushFileBuffers(h)) ec = last_error();
   if (!::CloseHandle(h) && !ec) ec = last_error();
   if (ec) ::DeleteFileW(path.c_str());
@@ -49,16 +52,7 @@ NewFile::Impl* NewFile::open_new(const fs::path& path, std::error_code& ec) {
   return impl;
 }
 
-std::error_code NewFile::write(const char* data, std::size_t size) {
-  while (size > 0) {
-    DWORD put = 0;
-    const DWORD chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
-    if (!::WriteFile(impl_->h, data, chunk, &put, nullptr)) return last_error();
-    data += put;
-    size -= put;
-  }
-  return {};
-}
+std::error_code NewFile::write(const char* data, std::size_t size) { return write_all(impl_->h, data, size); }
 
 std::error_code NewFile::close() {
   if (impl_->h == INVALID_HANDLE_VALUE) return {};

@@ -43,29 +43,28 @@ MaybeError SharedReadFile::seek(std::uint64_t offset) {
   return std::nullopt;
 }
 
-Result<std::size_t> SharedReadFile::read(std::span<char> buffer) {
+namespace {
+// One ReadFile of up to 256 MiB, at the file's position or at the one `at` gives.
+Result<std::size_t> read_once(HANDLE h, std::span<char> buffer, OVERLAPPED* at) {
   DWORD got = 0;
   DWORD want = buffer.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(buffer.size());
-  if (!::ReadFile(impl_->h, buffer.data(), want, &got, nullptr)) {
+  if (!::ReadFile(h, buffer.data(), want, &got, at)) {
     if (::GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
     return err(last_error_text());
   }
   return static_cast<std::size_t>(got);
 }
+}  // namespace
+
+Result<std::size_t> SharedReadFile::read(std::span<char> buffer) { return read_once(impl_->h, buffer, nullptr); }
 
 // A synchronous handle reads at the offset an OVERLAPPED record gives; the system
 // keeps reads of one handle from different threads apart.
 Result<std::size_t> SharedReadFile::read_at(std::uint64_t offset, std::span<char> buffer) const {
-  DWORD got = 0;
-  DWORD want = buffer.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(buffer.size());
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  if (!::ReadFile(impl_->h, buffer.data(), want, &got, &at)) {
-    if (::GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
-    return err(last_error_text());
-  }
-  return static_cast<std::size_t>(got);
+  return read_once(impl_->h, buffer, &at);
 }
 
 }  // namespace orv::platform
