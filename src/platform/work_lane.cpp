@@ -45,16 +45,17 @@ std::uint64_t WorkLane::post(std::function<void()> task) {
 
 void WorkLane::wait(std::uint64_t ticket) {
   std::unique_lock lock(mutex_);
-  while (finished_ < ticket) {
-    wake_at_ = std::min(wake_at_, ticket);
-    done_.wait(lock);
-  }
+  wait_locked(lock, ticket);
 }
 
 void WorkLane::wait_all() {
   std::unique_lock lock(mutex_);
-  while (finished_ < posted_) {
-    wake_at_ = std::min(wake_at_, posted_);
+  wait_locked(lock, posted_);
+}
+
+void WorkLane::wait_locked(std::unique_lock<std::mutex>& lock, std::uint64_t ticket) {
+  while (finished_ < ticket) {
+    wake_at_ = std::min(wake_at_, ticket);
     done_.wait(lock);
   }
 }

@@ -37,6 +37,7 @@ class WorkLane {
 
  private:
   void run();
+  void wait_locked(std::unique_lock<std::mutex>& lock, std::uint64_t ticket);
 
   std::mutex mutex_;
   std::condition_variable work_, done_;
