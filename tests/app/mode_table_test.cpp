@@ -10,28 +10,17 @@ namespace {
 
 // A fake table whose modes record which one ran.
 std::string ran;
-int mode_a(const Args&, const LauncherConfig&) {
-  ran.assign(1, 'a');
-  return 10;
-}
-int mode_b(const Args&, const LauncherConfig&) {
-  ran.assign(1, 'b');
-  return 11;
-}
-int mode_c(const Args&, const LauncherConfig&) {
-  ran.assign(1, 'c');
-  return 12;
-}
-int mode_d(const Args&, const LauncherConfig&) {
-  ran.assign(1, 'd');
-  return 13;
+template <char Name, int Code>
+int mode(const Args&, const LauncherConfig&) {
+  ran.assign(1, Name);
+  return Code;
 }
 
 const std::vector<Mode> TABLE = {
-    {"--tool", ModeValue::Required, mode_a},
-    {"--check-drive", ModeValue::Optional, mode_b},
-    {"--check-locks", ModeValue::None, mode_c},
-    {"--update", ModeValue::None, mode_d},
+    {"--tool", ModeValue::Required, mode<'a', 10>},
+    {"--check-drive", ModeValue::Optional, mode<'b', 11>},
+    {"--check-locks", ModeValue::None, mode<'c', 12>},
+    {"--update", ModeValue::None, mode<'d', 13>},
 };
 
 std::optional<std::string> run(const Args& args) {
