@@ -52,6 +52,8 @@ class TreeFile {
   // Moves the position (origin: 0 from the start, 1 from the current position, 2 from the end).
   MaybeFileError seek(std::int64_t offset, int origin);
   std::uint64_t tell() const;
+  // The file's size now.
+  Result<std::uint64_t, FileError> size() const;
   // A new file: flushed to the disk when asked (the program's records, copies of the player's
   // files; a download is checked before anything relies on it and need not be), then renamed
   // over its target, trying again after each of IN_USE_WAITS while another program holds the
@@ -67,6 +69,9 @@ class TreeFile {
   explicit TreeFile(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// The suffix under which copy_file_from writes a copy before it takes its name.
+inline constexpr std::string_view COPY_SUFFIX = ".copy.tmp";
 
 // Whether a rename or a copy may take the place of an entry already under the target name.
 enum class Replace { No, Yes };
@@ -152,7 +157,7 @@ class OwnedTree {
 };
 
 // Whether `relative` is a path the gateway walks: not empty, not absolute, no root or drive,
-// and no "." or ".." part. The methods refuse every other path with EINVAL / ERROR_INVALID_NAME.
+// and no part made of dots and spaces alone ("." and "..", and what Windows reads as them). The methods refuse every other path with EINVAL / ERROR_INVALID_NAME.
 bool is_tree_relative(const fs::path& relative);
 
 }  // namespace orv::platform

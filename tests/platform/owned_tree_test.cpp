@@ -1,0 +1,342 @@
+// The gateway: every change below a trusted folder walks its path part by part and never goes
+// through a link; files are written created new under a temporary name and renamed into place.
+#include "platform/owned_tree.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "install/install_helpers.h"
+#include "support/temp_dir.h"
+
+namespace orv {
+namespace {
+
+using itest::read_bytes;
+using itest::write_bytes;
+using platform::EntryKind;
+using platform::OwnedTree;
+using platform::Replace;
+
+OwnedTree open_tree(const fs::path& root) {
+  Result<OwnedTree, FileError> tree = OwnedTree::open(root);
+  if (!tree) throw std::runtime_error(tree.error().text());
+  return std::move(tree.value());
+}
+
+bool plant_folder_link(const fs::path& target, const fs::path& link) {
+  std::error_code ec;
+  fs::create_directory_symlink(target, link, ec);
+  return !ec;
+}
+
+bool plant_file_link(const fs::path& target, const fs::path& link) {
+  std::error_code ec;
+  fs::create_symlink(target, link, ec);
+  return !ec;
+}
+
+// What lies in a folder outside the tree, to tell that nothing reached it.
+std::vector<std::string> contents(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    out.push_back(path_text(e.path().lexically_relative(folder)) + "=" +
+                  (fs::is_regular_file(fs::symlink_status(e.path())) ? read_bytes(e.path()) : std::string("/")));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(OwnedTree, PathsItWalks) {
+  struct Case {
+    const char* name;
+    fs::path path;
+    bool walked;
+  };
+  const Case cases[] = {
+      {"a name", "a", true},
+      {"a path", fs::path("a") / "b" / "c.txt", true},
+      {"a trailing separator", fs::path("a") / "b" / "", true},
+      {"empty", "", false},
+      {"a lone dot", ".", false},
+      {"dot-dot", fs::path("a") / ".." / "b", false},
+      {"a dot on the way", fs::path("a") / "." / "b", false},
+      {"dots and spaces, as Windows reads dot-dot", fs::path("a") / ".. " / "b", false},
+      {"absolute", fs::temp_directory_path() / "x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::is_tree_relative(c.path), c.walked);
+  }
+}
+
+TEST(OwnedTree, WritesAFileCreatedNewAndRenamedIntoPlace) {
+  test::TempDir tmp;
+  fs::create_directories(tmp / "root" / "sub");
+  OwnedTree tree = open_tree(tmp / "root");
+  const fs::path file = fs::path("sub") / "state.json";
+  ASSERT_FALSE(tree.write_file(file, "one"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "sub" / "state.json"), "one");
+  ASSERT_FALSE(tree.write_file(file, "two"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "sub" / "state.json"), "two");
+  // No temporary is left beside it.
+  EXPECT_EQ(test::sorted_names_in(tmp / "root" / "sub"), std::vector<std::string>{"state.json"});
+  // A missing folder on the way is an error naming it; the folder is made by make_folders.
+  MaybeFileError missing = tree.write_file(fs::path("new") / "x.txt", "x");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->path, tmp / "root" / "new");
+  ASSERT_FALSE(tree.make_folders(fs::path("new") / "deeper"));
+  EXPECT_FALSE(tree.write_file(fs::path("new") / "deeper" / "x.txt", "x"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "new" / "deeper" / "x.txt"), "x");
+}
+
+TEST(OwnedTree, AFileWithAnotherHardLinkIsReplacedNotWrittenInto) {
+  test::TempDir tmp;
+  write_bytes(tmp / "outside.txt", "player's");
+  fs::create_directories(tmp / "root");
+  std::error_code ec;
+  fs::create_hard_link(tmp / "outside.txt", tmp / "root" / "settings.toml", ec);
+  if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+  OwnedTree tree = open_tree(tmp / "root");
+  ASSERT_FALSE(tree.write_file("settings.toml", "ours"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "settings.toml"), "ours");
+  EXPECT_EQ(read_bytes(tmp / "outside.txt"), "player's");
+}
+
+TEST(OwnedTree, ALeftoverOrALinkUnderTheTemporaryNameGoesAsAName) {
+  test::TempDir tmp;
+  write_bytes(tmp / "outside.txt", "canary");
+  fs::create_directories(tmp / "root");
+  OwnedTree tree = open_tree(tmp / "root");
+  write_bytes(tmp / "root" / "a.json.tmp", "leftover");
+  ASSERT_FALSE(tree.write_file("a.json", "a"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "a.json"), "a");
+  if (!plant_file_link(tmp / "outside.txt", tmp / "root" / "b.json.tmp")) GTEST_SKIP() << "no links here";
+  ASSERT_FALSE(tree.write_file("b.json", "b"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "b.json"), "b");
+  EXPECT_EQ(read_bytes(tmp / "outside.txt"), "canary");
+  EXPECT_EQ(test::sorted_names_in(tmp / "root"), (std::vector<std::string>{"a.json", "b.json"}));
+}
+
+TEST(OwnedTree, ANewFileLetGoUncommittedIsRemoved) {
+  test::TempDir tmp;
+  fs::create_directories(tmp / "root");
+  OwnedTree tree = open_tree(tmp / "root");
+  {
+    Result<platform::TreeFile, FileError> file = tree.create_file("download.bin");
+    ASSERT_TRUE(file);
+    ASSERT_FALSE(file->write("part", 4));
+  }
+  {
+    Result<platform::TreeFile, FileError> marker = tree.create_new("marker");
+    ASSERT_TRUE(marker);
+  }
+  EXPECT_TRUE(test::sorted_names_in(tmp / "root").empty());
+  Result<platform::TreeFile, FileError> marker = tree.create_new("marker");
+  ASSERT_TRUE(marker);
+  ASSERT_FALSE(marker->commit());
+  EXPECT_TRUE(fs::exists(tmp / "root" / "marker"));
+  // Its name is the point: a second one is refused.
+  EXPECT_FALSE(tree.create_new("marker"));
+}
+
+TEST(OwnedTree, KeepsTheWritableBitsOfWhatItReplaces) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "private.toml", "a");
+  fs::permissions(tmp / "root" / "private.toml", fs::perms::owner_read | fs::perms::owner_write);
+  OwnedTree tree = open_tree(tmp / "root");
+  ASSERT_FALSE(tree.write_file("private.toml", "b"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "private.toml"), "b");
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(tmp / "root" / "private.toml").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
+}
+
+// A link at a part on the way refuses every change, whatever the change; nothing outside
+// the tree is created, written or removed.
+TEST(OwnedTree, ALinkOnTheWayRefusesEveryChange) {
+  test::TempDir tmp;
+  write_bytes(tmp / "outside" / "victim" / "file.txt", "outside");
+  write_bytes(tmp / "outside" / "victim" / "x.txt", "outside x");
+  write_bytes(tmp / "root" / "own.txt", "own");
+  if (!plant_folder_link(tmp / "outside", tmp / "root" / "link")) GTEST_SKIP() << "no folder links here";
+  const std::vector<std::string> before = contents(tmp / "outside");
+  OwnedTree tree = open_tree(tmp / "root");
+  const fs::path in_link = fs::path("link") / "victim";
+  struct Case {
+    const char* name;
+    std::function<bool()> refused;
+  };
+  const Case cases[] = {
+      {"write_file", [&] { return tree.write_file(in_link / "file.txt", "new").has_value(); }},
+      {"create_file", [&] { return !tree.create_file(in_link / "new.txt"); }},
+      {"create_new", [&] { return !tree.create_new(in_link / "new.txt"); }},
+      {"open_read", [&] { return !tree.open_read(in_link / "file.txt"); }},
+      {"make_folders", [&] { return tree.make_folders(in_link / "made").has_value(); }},
+      {"subtree", [&] { return !tree.subtree(in_link); }},
+      {"entry", [&] { return !tree.entry(in_link / "file.txt"); }},
+      {"remove", [&] { return tree.remove(in_link / "file.txt").has_value(); }},
+      {"remove_tree", [&] { return tree.remove_tree(in_link).has_value(); }},
+      {"remove_empty_folder", [&] { return tree.remove_empty_folder(in_link).has_value(); }},
+      {"rename out of it", [&] { return tree.rename(in_link / "file.txt", "taken.txt").has_value(); }},
+      {"rename into it", [&] { return tree.rename("own.txt", in_link / "x.txt", Replace::Yes).has_value(); }},
+      {"copy out of it", [&] { return tree.copy_file_from(tree, in_link / "file.txt", "copied.txt").has_value(); }},
+      {"copy into it",
+       [&] { return tree.copy_file_from(tree, "own.txt", in_link / "x.txt", Replace::Yes).has_value(); }},
+      {"hard_link into it", [&] { return tree.hard_link("own.txt", in_link / "linked.txt").has_value(); }},
+      {"set_write_time", [&] { return tree.set_write_time(in_link / "file.txt", 0).has_value(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.refused());
+    EXPECT_EQ(contents(tmp / "outside"), before);
+    EXPECT_EQ(read_bytes(tmp / "root" / "own.txt"), "own");
+  }
+  // The link itself is a name in the tree: it can be looked at and removed as one.
+  Result<std::optional<platform::EntryInfo>, FileError> link = tree.entry("link");
+  ASSERT_TRUE(link);
+  ASSERT_TRUE(link->has_value());
+  EXPECT_EQ(link->value().kind, EntryKind::Link);
+  EXPECT_FALSE(tree.remove_tree("link"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "root" / "link")));
+  EXPECT_EQ(contents(tmp / "outside"), before);
+}
+
+// A link as the last part is the entry itself: replaced or removed as a name, never
+// written, read or entered through.
+TEST(OwnedTree, ALinkAsTheLastPartIsANameOfItsOwn) {
+  test::TempDir tmp;
+  write_bytes(tmp / "outside" / "victim.txt", "outside");
+  fs::create_directories(tmp / "root");
+  if (!plant_file_link(tmp / "outside" / "victim.txt", tmp / "root" / "file-link") ||
+      !plant_folder_link(tmp / "outside", tmp / "root" / "folder-link"))
+    GTEST_SKIP() << "no links here";
+  const std::vector<std::string> before = contents(tmp / "outside");
+  OwnedTree tree = open_tree(tmp / "root");
+  EXPECT_FALSE(tree.open_read("file-link"));
+  EXPECT_FALSE(tree.create_new("file-link"));
+  EXPECT_TRUE(tree.copy_file_from(tree, "file-link", "copy.txt"));
+  EXPECT_TRUE(tree.remove_empty_folder("folder-link"));
+  EXPECT_TRUE(tree.make_folders("folder-link"));
+  EXPECT_EQ(contents(tmp / "outside"), before);
+  // Writing a file of that name replaces the link.
+  ASSERT_FALSE(tree.write_file("file-link", "ours"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(tmp / "root" / "file-link")));
+  EXPECT_EQ(contents(tmp / "outside"), before);
+  // Removing a link removes the link.
+  ASSERT_FALSE(tree.remove("folder-link"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "root" / "folder-link")));
+  EXPECT_EQ(contents(tmp / "outside"), before);
+}
+
+TEST(OwnedTree, RemovingATreeRemovesTheLinksInItNotWhatTheyLeadTo) {
+  test::TempDir tmp;
+  write_bytes(tmp / "outside" / "canary.txt", "canary");
+  write_bytes(tmp / "root" / "staging" / "a" / "b.txt", "b");
+  if (!plant_folder_link(tmp / "outside", tmp / "root" / "staging" / "a" / "folder-link") ||
+      !plant_file_link(tmp / "outside" / "canary.txt", tmp / "root" / "staging" / "file-link"))
+    GTEST_SKIP() << "no links here";
+  OwnedTree tree = open_tree(tmp / "root");
+  EXPECT_FALSE(tree.remove_tree("staging"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "root" / "staging")));
+  EXPECT_EQ(read_bytes(tmp / "outside" / "canary.txt"), "canary");
+  // Nothing there, or a missing folder on the way, is not an error.
+  EXPECT_FALSE(tree.remove_tree("staging"));
+  EXPECT_FALSE(tree.remove(fs::path("staging") / "x"));
+}
+
+TEST(OwnedTree, RenamesReplaceOnlyWhenAsked) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "a", "a");
+  write_bytes(tmp / "root" / "b", "b");
+  OwnedTree tree = open_tree(tmp / "root");
+  MaybeFileError refused = tree.rename("a", "b");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(read_bytes(tmp / "root" / "b"), "b");
+  ASSERT_FALSE(tree.rename("a", "b", Replace::Yes));
+  EXPECT_EQ(read_bytes(tmp / "root" / "b"), "a");
+  EXPECT_FALSE(fs::exists(tmp / "root" / "a"));
+  // A missing source names the source.
+  MaybeFileError missing = tree.rename("a", "c");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->path, tmp / "root" / "a");
+  // From another tree of the same volume.
+  write_bytes(tmp / "other" / "moved", "m");
+  OwnedTree other = open_tree(tmp / "other");
+  ASSERT_FALSE(tree.rename_from(other, "moved", "moved-here"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "moved-here"), "m");
+}
+
+TEST(OwnedTree, CopiesKeepTheirBytesAndBitsAndHandEachPieceOver) {
+  test::TempDir tmp;
+  std::string big(3 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  write_bytes(tmp / "from" / "big.bin", big);
+  write_bytes(tmp / "from" / "run.sh", "#!/bin/sh\n");
+  fs::permissions(tmp / "from" / "run.sh", fs::perms::owner_all);
+  write_bytes(tmp / "to" / "big.bin", "old");
+  OwnedTree from = open_tree(tmp / "from");
+  OwnedTree to = open_tree(tmp / "to");
+  std::string seen;
+  EXPECT_TRUE(to.copy_file_from(from, "big.bin", "big.bin"));  // taken, and not replaced
+  EXPECT_EQ(read_bytes(tmp / "to" / "big.bin"), "old");
+  ASSERT_FALSE(to.copy_file_from(from, "big.bin", "big.bin", Replace::Yes,
+                                 [&](const char* p, std::size_t n) { seen.append(p, n); }));
+  EXPECT_EQ(read_bytes(tmp / "to" / "big.bin"), big);
+  EXPECT_EQ(seen, big);
+  ASSERT_FALSE(to.copy_file_from(from, "run.sh", "run.sh"));
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(tmp / "to" / "run.sh").permissions(), fs::perms::owner_all);
+#endif
+  EXPECT_EQ(test::sorted_names_in(tmp / "to"), (std::vector<std::string>{"big.bin", "run.sh"}));
+}
+
+TEST(OwnedTree, ReadsAndSeeksAnOpenedFile) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "f.bin", "0123456789");
+  OwnedTree tree = open_tree(tmp / "root");
+  Result<platform::TreeFile, FileError> file = tree.open_read("f.bin");
+  ASSERT_TRUE(file);
+  char buf[4] = {};
+  ASSERT_FALSE(file->seek(3, 0));
+  Result<std::size_t, FileError> got = file->read(buf, sizeof buf);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string(buf, *got), "3456");
+  EXPECT_EQ(file->tell(), 7u);
+  EXPECT_EQ(*file->size(), 10u);
+  // A folder is not a file to read.
+  fs::create_directories(tmp / "root" / "d");
+  EXPECT_FALSE(tree.open_read("d"));
+}
+
+// A folder swapped for a link after a tree was opened on it never leads a change outside.
+TEST(OwnedTree, AFolderSwappedForALinkLaterLeadsNowhereOutside) {
+  test::TempDir tmp;
+  fs::create_directories(tmp / "root" / "staging");
+  fs::create_directories(tmp / "outside");
+  OwnedTree tree = open_tree(tmp / "root");
+  Result<OwnedTree, FileError> staging = tree.subtree("staging");
+  ASSERT_TRUE(staging);
+  fs::rename(tmp / "root" / "staging", tmp / "root" / "staging-was");
+  if (!plant_folder_link(tmp / "outside", tmp / "root" / "staging")) GTEST_SKIP() << "no folder links here";
+  (void)staging->write_file("file.bin", "x");
+  (void)tree.write_file(fs::path("staging") / "file.bin", "x");
+  EXPECT_TRUE(fs::is_empty(tmp / "outside"));
+}
+
+TEST(OwnedTree, SetsAFilesWriteTime) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "f", "x");
+  OwnedTree tree = open_tree(tmp / "root");
+  // 2020-01-01 00:00:00 UTC in 100-ns steps since 1601.
+  const std::uint64_t time = 132223104000000000ULL;
+  ASSERT_FALSE(tree.set_write_time("f", time));
+  const auto written = fs::last_write_time(tmp / "root" / "f");
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::file_clock::to_sys(written).time_since_epoch());
+  EXPECT_EQ(seconds.count(), 1577836800);
+}
+
+}  // namespace
+}  // namespace orv
