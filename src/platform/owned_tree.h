@@ -157,7 +157,8 @@ class OwnedTree {
 };
 
 // Whether `relative` is a path the gateway walks: not empty, not absolute, no root or drive,
-// and no part made of dots and spaces alone ("." and "..", and what Windows reads as them). The methods refuse every other path with EINVAL / ERROR_INVALID_NAME.
+// and no part made of dots and spaces alone ("." and "..", and what Windows reads as them). The methods refuse every
+// other path with EINVAL / ERROR_INVALID_NAME.
 bool is_tree_relative(const fs::path& relative);
 
 }  // namespace orv::platform

@@ -333,8 +333,8 @@ TEST(OwnedTree, SetsAFilesWriteTime) {
   const std::uint64_t time = 132223104000000000ULL;
   ASSERT_FALSE(tree.set_write_time("f", time));
   const auto written = fs::last_write_time(tmp / "root" / "f");
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::file_clock::to_sys(written).time_since_epoch());
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch());
   EXPECT_EQ(seconds.count(), 1577836800);
 }
 

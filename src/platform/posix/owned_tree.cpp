@@ -149,7 +149,8 @@ void remove_children(int dir, const fs::path& path, MaybeFileError& first) {
 // the like) it is tried again after each of IN_USE_WAITS. The errno of the failure, or 0.
 int rename_in(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name, Replace replace) {
   auto once = [&]() -> int {
-    if (replace == Replace::Yes) return ::renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
+    if (replace == Replace::Yes)
+      return ::renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
     if (::renameat2(from_dir, from_name.c_str(), to_dir, to_name.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system without RENAME_NOREPLACE: look first, then rename.
@@ -481,8 +482,7 @@ MaybeFileError OwnedTree::hard_link(const fs::path& target, const fs::path& link
   auto made = impl_->parent_of(link);
   if (!made) return made.error().error();
   // No AT_SYMLINK_FOLLOW: a link at `target` is linked as itself, never what it leads to.
-  if (::linkat(existing->first.fd.get(), existing->second.c_str(), made->first.fd.get(), made->second.c_str(), 0) !=
-      0)
+  if (::linkat(existing->first.fd.get(), existing->second.c_str(), made->first.fd.get(), made->second.c_str(), 0) != 0)
     return error_at(made->first.path / made->second, errno);
   return std::nullopt;
 }

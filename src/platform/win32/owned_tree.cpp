@@ -283,11 +283,11 @@ std::error_code write_all(HANDLE h, const char* data, std::size_t size) {
 
 struct TreeFile::Impl {
   Handle file;
-  Held held;              // the folders on the way, held until the file is done with
-  fs::path path;          // the file's own path (the target, for a new file)
-  fs::path temporary;     // a new file's path until commit; empty when created under its own name or read
-  bool is_new = false;    // created by the tree: removed when it is let go uncommitted
-  bool done = false;      // committed
+  Held held;                  // the folders on the way, held until the file is done with
+  fs::path path;              // the file's own path (the target, for a new file)
+  fs::path temporary;         // a new file's path until commit; empty when created under its own name or read
+  bool is_new = false;        // created by the tree: removed when it is let go uncommitted
+  bool done = false;          // committed
   DWORD keep_attributes = 0;  // marks a copy takes along
 
   const fs::path& current() const { return temporary.empty() ? path : temporary; }
@@ -359,8 +359,7 @@ struct OwnedTree::Impl {
   fs::path root;     // trusted / below
 
   // Holds the folders of `parts[0, count)` below the trusted folder.
-  std::optional<WalkError> hold(const std::vector<fs::path>& parts, std::size_t count, bool create,
-                                Held& held) const {
+  std::optional<WalkError> hold(const std::vector<fs::path>& parts, std::size_t count, bool create, Held& held) const {
     held.path = trusted;
     fs::path at = trusted;
     for (std::size_t i = 0; i < count; ++i) {
@@ -514,8 +513,8 @@ Result<TreeFile, FileError> OwnedTree::open_read(const fs::path& relative) const
   }
   // Another kind of reparse point (a cloud file's placeholder) is read through the system,
   // which brings its bytes; it must still be the entry that was looked at.
-  Handle through(::CreateFileW(f->path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                               nullptr));
+  Handle through(
+      ::CreateFileW(f->path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!through.ok()) return last_error_at(f->path);
   BY_HANDLE_FILE_INFORMATION a{}, b{};
   if (!::GetFileInformationByHandle(itself.get(), &a) || !::GetFileInformationByHandle(through.get(), &b))
