@@ -77,10 +77,10 @@ valarray variant vector version
 
 # The libraries each portable layer uses, header by header; a layer not named uses none.
 LIBRARY_HEADERS = {
-    "core": {"nlohmann/json.hpp", "toml++/toml.h", "fmt/format.h", "ioapi.h"},
+    "core": {"nlohmann/json.hpp", "toml++/toml.h", "fmt/format.h", "fmt/format-inl.h", "ioapi.h"},
     "install": {"nlohmann/json.hpp", "unzip.h"},
     "game": {"toml++/toml.h"},
-    "reports": {"nlohmann/json.hpp", "fmt/format.h", "emmintrin.h", "zip.h"},
+    "reports": {"nlohmann/json.hpp", "nlohmann/json_fwd.hpp", "fmt/format.h", "emmintrin.h", "zip.h"},
     "ui": {"fmt/format.h", "imgui.h", "imgui_internal.h", "stb_image.h", "stb_image_write.h"},
 }
 # The names each portable layer's conditions may test (compiler features, never the OS).

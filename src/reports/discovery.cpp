@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/display_text.h"
