@@ -8,7 +8,7 @@
 #include "core/embedded.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
-#include "platform/file_write.h"
+#include "platform/owned_tree.h"
 #include "platform/self.h"
 #include "support/build_paths.h"
 #include "support/temp_dir.h"
@@ -109,7 +109,9 @@ TEST(Entry, TheNextRunClearsWhatAKilledRunLeftBesideTheLauncher) {
   const fs::path abandoned = folder / (".orvandel-launcher-write-test." + std::to_string(ended->pid()));
   // This test's own process runs on: its probe is a running launcher's.
   const fs::path live = folder / (".orvandel-launcher-write-test." + std::to_string(platform::current_pid()));
-  for (const fs::path& p : {lock, abandoned, live}) ASSERT_FALSE(platform::write_file_atomic(p, ""));
+  auto launcher_folder = platform::OwnedTree::open(folder);
+  ASSERT_TRUE(launcher_folder) << launcher_folder.error();
+  for (const fs::path& p : {lock, abandoned, live}) ASSERT_FALSE(launcher_folder->write_file(p.filename(), ""));
 
   auto r = platform::run_capture(exe, {"--check-drive", path_text(dir.path())}, std::chrono::seconds(60));
   ASSERT_TRUE(r) << r.error();

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/zip_io.h"
+#include <unzip.h>
+
+#include "core/zip_stream.h"
+#include "platform/owned_tree.h"
 
 namespace orv::test {
 
@@ -21,7 +24,13 @@ struct ZipEntry {
 };
 
 inline std::optional<std::vector<ZipEntry>> read_zip_file(const std::filesystem::path& path) {
-  unzFile z = platform::unzip_open(path);
+  auto folder = platform::OwnedTree::open(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
+  if (!folder) return std::nullopt;
+  auto file = folder->open_read(path.filename());
+  if (!file) return std::nullopt;
+  ZipStream stream(std::move(*file));
+  zlib_filefunc64_def functions = stream.functions();
+  unzFile z = unzOpen2_64("", &functions);
   if (!z) return std::nullopt;
   std::vector<ZipEntry> out;
   bool ok = true;

@@ -15,7 +15,7 @@
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/demo.h"
-#include "platform/file_write.h"
+#include "platform/owned_tree.h"
 #include "ui/app.h"
 #include "ui/theme/widgets.h"
 
@@ -60,8 +60,12 @@ class FrameDriver : public ::testing::Test {
     // of its own: every writer of the install reads them again before it writes.
     const std::filesystem::path settings = install_dir.parent_path() / SETTINGS_FILE_NAME;
     if (!std::filesystem::exists(settings)) {
-      EXPECT_FALSE(
-          platform::write_file_atomic(settings, "install_dir = '" + path_text(install_dir.filename()) + "'\n"));
+      auto folder = platform::OwnedTree::open(settings.parent_path());
+      EXPECT_TRUE(folder) << folder.error();
+      if (folder) {
+        EXPECT_FALSE(
+            folder->write_file(SETTINGS_FILE_NAME, "install_dir = '" + path_text(install_dir.filename()) + "'\n"));
+      }
     }
     args.insert(args.begin(), "orvandel");
     LauncherConfig config;
