@@ -1,14 +1,11 @@
 // Modes of reports: the logs archive and its upload, bug reports saved or sent, and the
 // hidden after-game run.
-#include <cerrno>
-#include <fstream>
-#include <system_error>
-
 #include "app/modes.h"
 #include "base/files.h"
 #include "base/utf8.h"
 #include "core/debug_form.h"
 #include "core/install_state.h"
+#include "core/player_file.h"
 #include "reports/after_game.h"
 #include "reports/bug_report.h"
 #include "reports/logs_archive.h"
@@ -17,19 +14,6 @@
 namespace orv {
 
 namespace {
-
-// Written straight to the path the player named (no temporary name).
-MaybeError write_direct(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    std::error_code ec(errno ? errno : EIO, std::generic_category());
-    return error_text(ec);
-  }
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) return error_text(std::make_error_code(std::errc::io_error));
-  return std::nullopt;
-}
 
 ReportOptions report_options_from(const Args& args) {
   ReportOptions o;
@@ -51,8 +35,9 @@ int run_logs_zip_mode(const Args& args, const LauncherConfig& config, const std:
     print_out(archive.error());
     return 1;
   }
-  if (auto e = write_direct(u8path(*flag_value(args, "--logs-zip")), archive->bytes)) {
-    print_out(*e);
+  // A write error is told in the system's words alone.
+  if (MaybeFileError e = write_player_file(u8path(*flag_value(args, "--logs-zip")), archive->bytes)) {
+    print_out(e->reason);
     return 1;
   }
   print_out(std::to_string(archive->bytes.size()) + " bytes: " + debug(archive->names));

@@ -1,25 +1,19 @@
 #include "core/icon.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
-#include <system_error>
+#include <string_view>
 
 #include "base/files.h"
 #include "base/utf8.h"
 #include "core/embedded.h"
+#include "core/player_file.h"
 
 namespace orv {
 
 MaybeError write_icon(const std::filesystem::path& path) {
   const auto png = embedded::asset("icon-256");
   if (png.empty()) return std::string("the icon is missing from this build");
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return path_text(path) + ": " + error_text(std::error_code(errno ? errno : EIO, std::generic_category()));
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  out.close();
-  if (!out) return path_text(path) + ": " + error_text(std::error_code(errno ? errno : EIO, std::generic_category()));
+  const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+  if (MaybeFileError e = write_player_file(path, bytes)) return path_text(path) + ": " + e->reason;
   return std::nullopt;
 }
 

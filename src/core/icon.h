@@ -7,8 +7,8 @@
 
 namespace orv {
 
-// The 256 x 256 RGBA PNG, written byte for byte to `path` (created or truncated,
-// directly, without a temporary name). The error is the path and the system's text.
+// The 256 x 256 RGBA PNG, written byte for byte to `path` where the player points
+// (core/player_file.h). The error is the path and the system's text.
 MaybeError write_icon(const std::filesystem::path& path);
 
 // The 64 x 64 RGBA PNG that the window shows as its icon.

@@ -9,7 +9,7 @@
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/http_client.h"
-#include "platform/file_write.h"
+#include "platform/owned_tree.h"
 #include "platform/thread.h"
 #include "reports/discovery.h"
 #include "reports/zip_writer.h"
@@ -26,10 +26,13 @@ bool marker_pending(const fs::path& report_dir) {
   return !marker || *marker == "rejected";
 }
 
-// The marker is created new (whatever holds its name is replaced, never written through):
-// failing to write it only means the report is sent once more.
+// The marker is written through a tree on the crash-reports folder that listed the report,
+// created new and renamed into place (whatever holds its name is replaced, never written
+// through; a report folder that is a link is refused): failing to write it only means the
+// report is sent once more.
 void write_marker(const fs::path& report_dir, std::string_view content) {
-  (void)platform::create_file_new(report_dir / ".sent", content);
+  Result<platform::OwnedTree, FileError> reports = platform::OwnedTree::open(report_dir.parent_path());
+  if (reports) (void)reports->write_file(report_dir.filename() / ".sent", content);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/debug_form.h"
 #include "core/display_text.h"
 #include "core/http_client.h"
+#include "core/player_file.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
 #include "platform/known_folders.h"
@@ -25,16 +26,37 @@ constexpr const char* kUnreachable =
     "The report couldn't be sent: the server can't be reached, or can't take it yet. Save the zip to your Desktop and "
     "send it to Brannoc another way.";
 
-void remove_quietly(const fs::path& p) {
-  std::error_code ec;
-  fs::remove(p, ec);
-}
-
 // Removes the file when it goes out of scope, whatever happened.
 struct RemoveAtEnd {
-  fs::path path;
-  ~RemoveAtEnd() { remove_quietly(path); }
+  const platform::OwnedTree& folder;
+  fs::path name;
+  ~RemoveAtEnd() { (void)folder.remove(name); }
 };
+
+// The archive's size and bytes, read back through the tree that wrote it.
+struct WrittenArchive {
+  std::uint64_t size = 0;
+  std::string bytes;
+};
+Result<WrittenArchive, FileError> read_archive(const platform::OwnedTree& folder, const fs::path& name,
+                                               std::uint64_t most) {
+  Result<platform::TreeFile, FileError> file = folder.open_read(name);
+  if (!file) return file.error();
+  Result<std::uint64_t, FileError> size = file->size();
+  if (!size) return size.error();
+  WrittenArchive archive{*size, {}};
+  if (*size > most) return archive;  // too large to send: not read
+  archive.bytes.resize(static_cast<std::size_t>(*size));
+  std::size_t done = 0;
+  while (done < archive.bytes.size()) {
+    Result<std::size_t, FileError> n = file->read(archive.bytes.data() + done, archive.bytes.size() - done);
+    if (!n) return n.error();
+    if (*n == 0) break;
+    done += *n;
+  }
+  archive.bytes.resize(done);
+  return archive;
+}
 
 }  // namespace
 
@@ -42,60 +64,54 @@ std::string debug_sent(const ReportSent& sent) {
   return debug_record("Sent", {{"reference", debug(sent.reference)}, {"size", debug(sent.size)}});
 }
 
-MaybeError write_report_zip_file(const fs::path& path, const ReportContents& contents, const ReportOptions& options,
-                                 const Scrubber& scrubber, const InstallState& state, const ReportTimings& timings) {
-  fs::path tmp = path;
-  tmp += ".tmp";
-  MaybeError failure;
-  {
-    auto zip = ZipWriter::create_file(tmp);
-    if (!zip) {
-      remove_quietly(tmp);
-      return zip.error();
-    }
-    failure = write_bug_report_zip(*zip, contents, options, scrubber, state, timings);
-  }  // the writer is closed before the file is renamed or removed
-  if (!failure) {
-    if (std::error_code ec = platform::rename_replace(tmp, path))
-      failure = path_text(path) + ": " + platform::os_error_text(ec);
-  }
-  if (failure) remove_quietly(tmp);
-  return failure;
+MaybeError write_report_zip_file(const platform::OwnedTree& folder, const fs::path& name, std::string_view suffix,
+                                 const ReportContents& contents, const ReportOptions& options, const Scrubber& scrubber,
+                                 const InstallState& state, const ReportTimings& timings) {
+  // The writer puts the archive in place when it is finished; one left unfinished by a
+  // failure is removed with the writer.
+  auto zip = ZipWriter::create_file(folder, name, suffix);
+  if (!zip) return zip.error();
+  return write_bug_report_zip(*zip, contents, options, scrubber, state, timings);
 }
 
 MaybeError save_report_zip(const fs::path& path, const fs::path& install_dir, const ReportContents& contents,
                            const ReportOptions& options, const InstallState& state, const ReportTimings& timings) {
-  return write_report_zip_file(path, contents, options, build_scrubber(install_dir), state, timings);
+  Result<PlayerFile, FileError> target = open_player_file(path);
+  if (!target) return target.error().text();
+  return write_report_zip_file(target->folder, target->name, PLAYER_FILE_SUFFIX, contents, options,
+                               build_scrubber(install_dir), state, timings);
 }
 
 Result<ReportSent> send_bug_report(const fs::path& install_dir, const std::string& manifest_url,
                                    const ReportContents& contents, const ReportOptions& options,
                                    const InstallState& state, const ReportTimings& timings) {
-  // A temporary folder that is missing is told by the write below, with the file's name.
   Result<fs::path> tmp_dir = platform::temp_folder();
   if (!tmp_dir) return err(tmp_dir.error());
-  const fs::path tmp = *tmp_dir / fmt::format("orvandel-bug-report-{}.zip", platform::current_pid());
-  RemoveAtEnd cleanup{tmp};
-  if (auto e = write_report_zip_file(tmp, contents, options, build_scrubber(install_dir), state, timings))
+  const fs::path name = u8path(fmt::format("orvandel-bug-report-{}.zip", platform::current_pid()));
+  constexpr std::string_view suffix = ".tmp";
+  // A temporary folder that is missing is told with the name of the file to be made in it.
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(*tmp_dir);
+  if (!folder) return err(FileError{*tmp_dir / (path_text(name) + std::string(suffix)), folder.error().reason}.text());
+  RemoveAtEnd cleanup{*folder, name};
+  if (auto e =
+          write_report_zip_file(*folder, name, suffix, contents, options, build_scrubber(install_dir), state, timings))
     return err(*e);
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(tmp, ec);
-  if (ec) return err(platform::os_error_text(ec));
+  Result<WrittenArchive, FileError> archive = read_archive(*folder, name, timings.report_send_limit);
+  if (!archive) return err(archive.error().reason);
+  const std::uint64_t size = archive->size;
   if (size > timings.report_send_limit)
     return err(
         fmt::format("This report is {}, and at most {} can be sent. Save the zip to your Desktop and send it to "
                     "Brannoc another way.",
                     format_size(size), format_size(timings.report_send_limit)));
-  auto bytes = read_file(tmp);
-  if (!bytes) return err(bytes.error().text());
   platform::HttpSettings settings = client_settings(RequestKind::BugReport);
   settings.global_timeout = timings.report_timeout;
   platform::HttpClient client(std::move(settings));
-  auto answer = client.post(resolve_url(manifest_url, "report"), std::move(*bytes), upload_headers());
+  auto answer = client.post(resolve_url(manifest_url, "report"), std::move(archive->bytes), upload_headers());
   if (!answer) return err(kUnreachable);
   const std::string body = answer_body_text(*answer);
   const int status = answer->status();
-  if (status >= 200 && status <= 299) return ReportSent{report_id_from_reply(body), static_cast<std::uint64_t>(size)};
+  if (status >= 200 && status <= 299) return ReportSent{report_id_from_reply(body), size};
   return err(report_http_error_text(status, body));
 }
 

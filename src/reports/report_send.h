@@ -6,11 +6,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/result.h"
 #include "core/install_state.h"
 #include "core/shared.h"
+#include "platform/owned_tree.h"
 #include "reports/bug_report.h"
 #include "reports/timings.h"
 
@@ -38,12 +40,15 @@ using BugReportSlot = Shared<std::optional<BugReportOutcome>>;
 // Sent { reference: "…", size: N }
 std::string debug_sent(const ReportSent& sent);
 
-// Writes the archive through `path` + ".tmp"; on any failure neither is left behind.
-MaybeError write_report_zip_file(const fs::path& path, const ReportContents& contents, const ReportOptions& options,
-                                 const Scrubber& scrubber, const InstallState& state,
-                                 const ReportTimings& timings = {});
+// Writes the archive to `name` in `folder` through `name` + `suffix`, renamed into place;
+// on any failure neither is left behind.
+MaybeError write_report_zip_file(const platform::OwnedTree& folder, const fs::path& name, std::string_view suffix,
+                                 const ReportContents& contents, const ReportOptions& options, const Scrubber& scrubber,
+                                 const InstallState& state, const ReportTimings& timings = {});
+// Writes the archive where the player points (core/player_file.h).
 MaybeError save_report_zip(const fs::path& path, const fs::path& install_dir, const ReportContents& contents,
                            const ReportOptions& options, const InstallState& state, const ReportTimings& timings = {});
+// Writes the archive in the temporary folder, under a name of this process's, and sends it.
 Result<ReportSent> send_bug_report(const fs::path& install_dir, const std::string& manifest_url,
                                    const ReportContents& contents, const ReportOptions& options,
                                    const InstallState& state, const ReportTimings& timings = {});

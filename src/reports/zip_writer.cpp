@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/utf8.h"
-#include "platform/zip_io.h"
+#include <zip.h>
+
+#include "core/zip_stream.h"
 
 namespace orv {
 
@@ -65,11 +66,19 @@ std::string zip_error_text(int code) {
 struct ZipWriter::Impl {
   zipFile zip = nullptr;
   std::unique_ptr<MemoryStream> memory;  // in-memory archives only
+  std::unique_ptr<ZipStream> file;       // archives written to a file only
   bool entry_open = false;
   std::string bytes;
 
   ~Impl() {
     if (zip) zipClose(zip, nullptr);
+  }
+
+  // What a failed call of minizip's comes to: the file's own error, in the system's words,
+  // when writing the file is what failed.
+  std::string failure(int code) const {
+    if (file && file->error()) return file->error()->text();
+    return zip_error_text(code);
   }
 };
 
@@ -94,11 +103,15 @@ ZipWriter ZipWriter::in_memory() {
   return ZipWriter(std::move(impl));
 }
 
-Result<ZipWriter> ZipWriter::create_file(const std::filesystem::path& path) {
+Result<ZipWriter> ZipWriter::create_file(const platform::OwnedTree& tree, const std::filesystem::path& relative,
+                                         std::string_view suffix) {
+  Result<platform::TreeFile, FileError> created = tree.create_file(relative, suffix);
+  if (!created) return err(created.error().text());
   auto impl = std::make_unique<Impl>();
-  std::string error;
-  impl->zip = platform::zip_create(path, error);
-  if (!impl->zip) return err(path_text(path) + ": " + error);
+  impl->file = std::make_unique<ZipStream>(std::move(*created), 0);
+  zlib_filefunc64_def ff = impl->file->functions();
+  impl->zip = zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &ff);
+  if (!impl->zip) return err(impl->failure(ZIP_ERRNO));
   return ZipWriter(std::move(impl));
 }
 
@@ -106,7 +119,7 @@ MaybeError ZipWriter::begin_entry(std::string_view name, ZipMethod method, bool 
   if (!impl_->zip) return zip_error_text(ZIP_PARAMERROR);
   if (impl_->entry_open) {
     impl_->entry_open = false;
-    if (int rc = zipCloseFileInZip(impl_->zip); rc != ZIP_OK) return zip_error_text(rc);
+    if (int rc = zipCloseFileInZip(impl_->zip); rc != ZIP_OK) return impl_->failure(rc);
   }
   zip_fileinfo info{};
   info.dosDate = kDosEpoch;
@@ -118,7 +131,7 @@ MaybeError ZipWriter::begin_entry(std::string_view name, ZipMethod method, bool 
   int rc = zipOpenNewFileInZip4_64(impl_->zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                    deflate ? Z_DEFLATED : 0, deflate ? Z_DEFAULT_COMPRESSION : 0, 0, -MAX_WBITS,
                                    DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, ascii ? 0 : 0x800, zip64 ? 1 : 0);
-  if (rc != ZIP_OK) return zip_error_text(rc);
+  if (rc != ZIP_OK) return impl_->failure(rc);
   impl_->entry_open = true;
   return std::nullopt;
 }
@@ -127,7 +140,7 @@ MaybeError ZipWriter::write(std::string_view bytes) {
   if (!impl_->entry_open) return zip_error_text(ZIP_PARAMERROR);
   while (!bytes.empty()) {
     const unsigned n = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (int rc = zipWriteInFileInZip(impl_->zip, bytes.data(), n); rc != ZIP_OK) return zip_error_text(rc);
+    if (int rc = zipWriteInFileInZip(impl_->zip, bytes.data(), n); rc != ZIP_OK) return impl_->failure(rc);
     bytes.remove_prefix(n);
   }
   return std::nullopt;
@@ -147,8 +160,13 @@ MaybeError ZipWriter::finish() {
   }
   int closed = zipClose(impl_->zip, nullptr);
   impl_->zip = nullptr;
-  if (rc != ZIP_OK) return zip_error_text(rc);
-  if (closed != ZIP_OK) return zip_error_text(closed);
+  if (rc != ZIP_OK) return impl_->failure(rc);
+  if (closed != ZIP_OK) return impl_->failure(closed);
+  if (impl_->file) {
+    // minizip may not look at a write's result on its way out: the stream remembers it.
+    if (impl_->file->error()) return impl_->failure(ZIP_ERRNO);
+    if (MaybeFileError e = impl_->file->file().commit()) return e->text();
+  }
   if (impl_->memory) impl_->bytes = std::move(impl_->memory->data);
   return std::nullopt;
 }

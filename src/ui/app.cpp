@@ -14,6 +14,7 @@
 #include "install/self_update.h"
 #include "platform/folder_picker.h"
 #include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 #include "platform/self.h"
 #include "ui/models/own_folder.h"
 #include "ui/options.h"
@@ -59,8 +60,7 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
     // folder of its own, once.
     dialogs.own_folder_offer =
         own_folder_offer_for(state, config.install_dir, config.launcher_dir, platform::current_exe_path());
-    std::error_code ec;
-    std::filesystem::create_directories(config.install_dir, ec);  // an error is ignored
+    (void)platform::OwnedTree::open_or_create(config.install_dir);  // an error is ignored
     refresh_drive_kind();
     load_seed_pool();
   }

@@ -5,6 +5,7 @@
 #include "core/open.h"
 #include "game/save_folders.h"
 #include "game/start_over.h"
+#include "platform/owned_tree.h"
 #include "reports/crash_upload.h"
 #include "ui/action_area.h"
 #include "ui/app.h"
@@ -146,10 +147,9 @@ void LauncherApp::screenshot_step(GuiContext& ctx) {
   if (!screenshots.request) return;  // nobody awaits it
   const std::uint32_t n = *screenshots.request;
   screenshots.request.reset();
-  if (folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(u8path(*screenshots.target), ec);
-  }
+  // The folder the player named is trusted as named; an error is told by the write below,
+  // and ignored there.
+  if (folder) (void)platform::OwnedTree::open_or_create(u8path(*screenshots.target));
   if (std::size_t(shot->width) * shot->height * 4 <= shot->pixels.size())
     (void)write_png(screenshot_target(*screenshots.target, folder, n), *shot);
   ++screenshots.taken;

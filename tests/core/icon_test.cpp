@@ -45,4 +45,19 @@ TEST(Icon, WritesThe256PixelPictureByteForByte) {
   EXPECT_NE(e->find("icon.png: "), std::string::npos) << *e;
 }
 
+// The picture goes where the player points, never through a link: one left at its name is
+// replaced as a name and the file it leads to keeps its bytes.
+TEST(Icon, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+  test::TempDir dir;
+  const fs::path outside = dir.path() / "outside.png", out = dir.path() / "icon.png";
+  { std::ofstream(outside) << "the player's own file"; }
+  std::error_code ec;
+  fs::create_symlink(outside, out, ec);
+  if (ec) GTEST_SKIP() << "no links here";
+  ASSERT_EQ(write_icon(out), std::nullopt);
+  EXPECT_TRUE(read_file(outside).value() == "the player's own file") << "the link was written through";
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(out)));
+  EXPECT_EQ(read_file(out).value().size(), embedded::asset("icon-256").size());
+}
+
 }  // namespace orv

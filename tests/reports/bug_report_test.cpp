@@ -260,11 +260,11 @@ TEST_F(BugReport, AFailedWriteLeavesNoFileAndKeepsTheOldArchive) {
   EXPECT_TRUE(e->starts_with("Your save can't be read, so close the game and try again (")) << *e;
   EXPECT_TRUE(e->ends_with(").")) << *e;
   EXPECT_EQ(test::get_file(target), "an older archive");
-  EXPECT_FALSE(fs::exists(dir / "r.zip.tmp"));
+  EXPECT_FALSE(fs::exists(dir / "r.zip.orvandel.tmp"));
   // A folder that does not exist: neither the target nor the temporary name appear.
   auto missing = save_report_zip(dir / "no" / "r.zip", install(), ReportContents{}, ReportOptions{}, InstallState{});
   ASSERT_TRUE(missing);
-  EXPECT_TRUE(missing->starts_with(path_text(dir / "no" / "r.zip.tmp") + ": ")) << *missing;
+  EXPECT_TRUE(missing->starts_with(path_text(dir / "no" / "r.zip.orvandel.tmp") + ": ")) << *missing;
   EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
@@ -350,6 +350,32 @@ TEST_F(BugReport, AMissingTemporaryFolderIsNamedWithTheArchive) {
   EXPECT_GT(sent.error().size(), tmp.size() + 2) << sent.error();
   EXPECT_FALSE(fs::exists(missing));
   EXPECT_TRUE(server->uploads("/orvandel/report").empty());
+}
+
+// Send writes its archive in the temporary folder under a name made from the process id: a
+// link left at that name or at the temporary name beside it is replaced as a name, never
+// written through, and neither name is left after the send.
+TEST_F(BugReport, SendWritesNothingThroughALinkAtItsNames) {
+  put_file(mod_logs() / "orvandel-events.log", "hello\n");
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) env.set(name, path_text(tmp));
+  const std::string archive = "orvandel-bug-report-" + std::to_string(platform::current_pid()) + ".zip";
+  const ReportContents c = gather_report(install(), InstallState{});
+  for (const char* planted : {".tmp", ""}) {
+    SCOPED_TRACE(std::string("a link at ") + archive + planted);
+    const fs::path outside = dir / "outside";
+    put_file(outside, "the player's own file");
+    if (!test::plant_link(outside, tmp / (archive + planted))) GTEST_SKIP() << "no links here";
+    auto sent = send_bug_report(install(), manifest_url(), c, ReportOptions{}, InstallState{}, quick());
+    ASSERT_TRUE(sent) << sent.error();
+    EXPECT_TRUE(test::get_file(outside) == "the player's own file") << "the link was written through";
+    auto got = server->uploads("/orvandel/report");
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().body.size(), sent->size);
+    EXPECT_TRUE(test::read_zip_bytes(got.back().body, dir / "got.zip"));
+    EXPECT_TRUE(fs::is_empty(tmp));
+  }
 }
 
 TEST_F(BugReport, ThreadFillsTheSlotAndAsksForARepaint) {

@@ -34,6 +34,18 @@ inline bool make_fifo(const std::filesystem::path& p) {
   return made && made->exit_code == 0;
 }
 
+// A file link at `link` to `target` (which need not exist); false where links cannot be
+// made (Wine).
+inline bool plant_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::error_code ec;
+  std::filesystem::create_symlink(target, link, ec);
+  return !ec;
+}
+
+inline bool is_link(const std::filesystem::path& p) {
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(p));
+}
+
 // Bytes that deflate cannot shrink (a fixed pseudo-random stream), as text lines.
 inline std::string noisy_lines(std::size_t size, unsigned seed) {
   std::string s;

@@ -1,13 +1,17 @@
 // The report modes of the real launcher against the loopback server, and the privacy
 // suite: canaries planted in logs and notes must not survive any archive the modes build.
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <random>
+#include <system_error>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/display_text.h"
+#include "install/relocate_fixture.h"
 #include "reports/report_world.h"
 #include "support/zip_read.h"
 
@@ -144,9 +148,74 @@ TEST_F(ReportModes, ReportZipIntoAMissingFolderFails) {
   const fs::path target = dir / "missing" / "r.zip";
   auto [code, out] = run({"--report-zip", path_text(target)});
   EXPECT_EQ(code, 1);
-  EXPECT_TRUE(out.starts_with(path_text(target) + ".tmp: ")) << out;
+  EXPECT_TRUE(out.starts_with(path_text(target) + ".orvandel.tmp: ")) << out;
   EXPECT_TRUE(out.ends_with("\n")) << out;
   EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// The archives the modes write where the player points reach nothing through a link: one
+// left at the archive's own name, at the ".tmp" name beside it or at the writer's temporary
+// name is replaced as a name (or left alone, when the writer does not use that name), and the
+// file it leads to keeps its bytes.
+TEST_F(ReportModes, ALinkAtTheArchiveOrATemporaryNameReachesNothingOutside) {
+  put_file(mod_logs() / "orvandel-events.log", "hello\n");
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* planted;  // what the link's name adds to the archive's
+    bool dangling;        // the link leads to a file that does not exist
+  };
+  const Case cases[] = {
+      {"report, link at .tmp", "--report-zip", ".tmp", false},
+      {"report, link at the temporary name", "--report-zip", ".orvandel.tmp", false},
+      {"report, link at the archive", "--report-zip", "", false},
+      {"report, link at the archive to nothing", "--report-zip", "", true},
+      {"logs, link at .tmp", "--logs-zip", ".tmp", false},
+      {"logs, link at the temporary name", "--logs-zip", ".orvandel.tmp", false},
+      {"logs, link at the archive", "--logs-zip", "", false},
+      {"logs, link at the archive to nothing", "--logs-zip", "", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / fmt::format("out{}", n);
+    const fs::path outside = dir / fmt::format("outside{}", n++);
+    fs::create_directories(folder);
+    if (!c.dangling) put_file(outside, "the player's own file");
+    const fs::path out = folder / "a.zip";
+    const std::string link = "a.zip" + std::string(c.planted);
+    if (!test::plant_link(outside, folder / link)) GTEST_SKIP() << "no links here";
+    auto [code, printed] = run({c.mode, path_text(out)});
+    EXPECT_EQ(code, 0) << printed;
+    if (c.dangling) EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+    else EXPECT_TRUE(test::get_file(outside) == "the player's own file") << "the link was written through";
+    EXPECT_FALSE(test::is_link(out));
+    EXPECT_FALSE(open_file(out).empty());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(path_text(e.path().filename()));
+    std::sort(left.begin(), left.end());
+    // A link at ".tmp" is no name of the writer's: it stays as it was.
+    std::vector<std::string> want{"a.zip"};
+    if (std::string(c.planted) == ".tmp") want.push_back("a.zip.tmp");
+    EXPECT_EQ(left, want);
+  }
+}
+
+// A full disk is told in the system's words: --logs-zip prints them alone, --report-zip
+// after the archive's name; neither leaves anything behind.
+TEST_F(ReportModes, AFullDiskIsToldInTheSystemsWords) {
+  test::MountedTmpfs small(dir / "small", "size=64k");
+  if (!small) GTEST_SKIP() << small.why();
+  put_file(mod_logs() / "orvandel-events.log", test::noisy_lines(300'000, 7));
+  const std::string full = std::error_code(ENOSPC, std::system_category()).message();
+  auto [code, out] = run({"--logs-zip", path_text(small.dir() / "logs.zip")});
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out, full + "\n");
+  std::tie(code, out) = run({"--report-zip", path_text(small.dir() / "r.zip")});
+  EXPECT_EQ(code, 1);
+  EXPECT_TRUE(out.starts_with(path_text(small.dir() / "r.zip"))) << out;
+  EXPECT_TRUE(out.ends_with(": " + full + "\n")) << out;
+  EXPECT_TRUE(fs::is_empty(small.dir()));
 }
 
 // ---------------------------------------------------------------- privacy

@@ -1,6 +1,6 @@
 #include "ui/render/png.h"
 
-#include <fstream>
+#include <string_view>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -11,6 +11,7 @@
 #include <stb_image_write.h>
 
 #include "base/utf8.h"
+#include "core/player_file.h"
 
 namespace orv::ui {
 
@@ -32,11 +33,9 @@ MaybeError write_png(const std::filesystem::path& target, const RgbaImage& image
   int len = 0;
   unsigned char* png = stbi_write_png_to_mem(image.pixels.data(), image.width * 4, image.width, image.height, 4, &len);
   if (!png) return "the picture could not be encoded";
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png), len);
+  MaybeFileError e = write_player_file(target, std::string_view(reinterpret_cast<const char*>(png), std::size_t(len)));
   STBIW_FREE(png);
-  out.close();
-  if (!out) return path_text(target) + ": could not be written";
+  if (e) return path_text(target) + ": " + e->reason;
   return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ struct RgbaImage {
 };
 
 Result<RgbaImage> decode_png(std::span<const unsigned char> bytes);
-// Encodes 8-bit RGBA and writes the file directly (screenshots are not the program's state).
+// Encodes 8-bit RGBA and writes the file where the player points (core/player_file.h).
 MaybeError write_png(const std::filesystem::path& target, const RgbaImage& image);
 
 }  // namespace orv::ui
