@@ -185,12 +185,16 @@ StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_sav
     for (const auto& n : names) seen = seen || ascii_iequals(n, name);
     if (!seen) names.push_back(name);
   }
-  auto install = OwnedTree::open_or_create(install_dir);
-  if (!install) return {install.error().reason, note_colour::error};
+  std::optional<OwnedTree> install;  // opened, and made when missing, once there is a save to copy
   int count = 0;
   for (const auto& name : names) {
     for (const auto& folder : account_save_folders(name)) {
       if (!folder.has_mod_save) continue;
+      if (!install) {
+        auto opened = OwnedTree::open_or_create(install_dir);
+        if (!opened) return {opened.error().reason, note_colour::error};
+        install = std::move(*opened);
+      }
       // save-backups and the account's folder in it are walked from the install, never
       // through a link.
       auto dest = install->subtree(fs::path("save-backups") / folder.path.filename(), true);
