@@ -155,7 +155,7 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
     notes.push_back(seeds.error());
 
   std::optional<fs::path> log;
-  if (auto data = launcher_data_dir()) log = *data / "me3-output.log";
+  if (auto data = launcher_data_dir()) log = *data / ME3_OUTPUT_LOG;
   std::vector<std::uint32_t> before = request.watch.game_pids ? request.watch.game_pids() : game_pids();
 
   std::optional<fs::path> me3;

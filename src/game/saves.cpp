@@ -17,7 +17,7 @@ namespace orv {
 MaybeError copy_verified(const OwnedTree& from_tree, const fs::path& from, const OwnedTree& to_tree,
                          const fs::path& to) {
   fs::path tmp = to;
-  tmp += ".tmp";
+  tmp += VERIFIED_COPY_SUFFIX;
   auto fail = [&](const std::string& why) {
     return "copying " + path_text_lossy(from_tree.path(from)) + " to " + path_text_lossy(to_tree.path(to)) + ": " + why;
   };

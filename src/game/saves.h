@@ -12,9 +12,12 @@ namespace orv {
 namespace fs = std::filesystem;
 using platform::OwnedTree;
 
+// What a verified copy's temporary name adds to the destination's name.
+inline constexpr const char* VERIFIED_COPY_SUFFIX = ".tmp";
+
 // Copies `from` of `from_tree` to `to` of `to_tree`. The destination is either untouched
-// or replaced whole by a verified copy: written under the destination's name with ".tmp"
-// added, in the destination's folder, checked and renamed into place. A source that is a
+// or replaced whole by a verified copy: written under the destination's name with
+// VERIFIED_COPY_SUFFIX added, in the destination's folder, checked and renamed into place. A source that is a
 // link is not copied from.
 MaybeError copy_verified(const OwnedTree& from_tree, const fs::path& from, const OwnedTree& to_tree,
                          const fs::path& to);

@@ -98,8 +98,8 @@ Result<StartedOver> start_over(const fs::path& folder, const fs::path& save_back
   if (!backup) return err(backup.error());
   result.backup = *backup;
 
-  const fs::path n = "NR0000.orv.startover-new";
-  const fs::path n_tmp = with_suffix(n, ".tmp");
+  const fs::path n = START_OVER_NEW;
+  const fs::path n_tmp = with_suffix(n, VERIFIED_COPY_SUFFIX);
   remove_quietly(f, n);
   if (auto e = copy_verified(f, v, f, n)) {
     remove_quietly(f, n_tmp);
@@ -114,7 +114,7 @@ Result<StartedOver> start_over(const fs::path& folder, const fs::path& save_back
   bool placed = false;
   std::optional<std::string> failure;
   for (const auto& name : old) {
-    if (auto e = save_ops::rename(f, name, with_suffix(name, ".startover-old"))) {
+    if (auto e = save_ops::rename(f, name, with_suffix(name, START_OVER_OLD_SUFFIX))) {
       failure = name + ": " + *e;
       break;
     }
@@ -131,12 +131,12 @@ Result<StartedOver> start_over(const fs::path& folder, const fs::path& save_back
     // Only a save this run put in place is removed; the old files come back by name.
     if (placed) remove_quietly(f, mod);
     for (auto it = renamed.rbegin(); it != renamed.rend(); ++it)
-      save_ops::rename(f, with_suffix(*it, ".startover-old"), *it);
+      save_ops::rename(f, with_suffix(*it, START_OVER_OLD_SUFFIX), *it);
     remove_quietly(f, n);
     if (!had_marker) remove_quietly(f, marker);
     return err("nothing was changed: " + *failure);
   }
-  for (const auto& name : old) remove_quietly(f, with_suffix(name, ".startover-old"));
+  for (const auto& name : old) remove_quietly(f, with_suffix(name, START_OVER_OLD_SUFFIX));
   result.moved = old;
   return result;
 }
@@ -178,7 +178,7 @@ Result<StartOverPrompt> prepare_start_over(bool game_running) {
 
 StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_save_name) {
   const std::string stamp = now_time_stamp();
-  const fs::path r = install_dir / "save-backups";
+  const fs::path r = install_dir / SAVE_BACKUPS;
   std::vector<std::string> names;
   for (const std::string& name : {mod_save_name, std::string(DEFAULT_MOD_SAVE), std::string(OLD_MOD_SAVE)}) {
     bool seen = false;
@@ -197,7 +197,7 @@ StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_sav
       }
       // save-backups and the account's folder in it are walked from the install, never
       // through a link.
-      auto dest = install->subtree(fs::path("save-backups") / folder.path.filename(), true);
+      auto dest = install->subtree(fs::path(SAVE_BACKUPS) / folder.path.filename(), true);
       if (!dest) return {dest.error().reason, note_colour::error};
       const fs::path save = folder.path / u8path(name);
       auto account = OwnedTree::open(folder.path);

@@ -340,9 +340,10 @@ TEST_F(Launch, APlantedLinkReachesNothingOutside) {
     test::LinkTo to;
   };
   const Case cases[] = {
-      {"the output log", env.local() / "Orvandel" / "me3-output.log", test::LinkTo::File},
-      {"the output log's temporary name", env.local() / "Orvandel" / "me3-output.log.tmp", test::LinkTo::File},
-      {"the old custom-save profile", install / "orvandel-custom-save.me3", test::LinkTo::Folder},
+      {"the output log", env.local() / "Orvandel" / ME3_OUTPUT_LOG, test::LinkTo::File},
+      {"the output log's temporary name", env.local() / "Orvandel" / (std::string(ME3_OUTPUT_LOG) + ".tmp"),
+       test::LinkTo::File},
+      {"the old custom-save profile", install / CUSTOM_SAVE_PROFILE, test::LinkTo::Folder},
   };
   set("ORV_ME3_EXIT", "0");
   for (const Case& c : cases) {

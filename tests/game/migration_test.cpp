@@ -307,14 +307,15 @@ TEST_F(Migration, SaveCandidatesAndChoice) {
 TEST_F(Migration, APlantedLinkReachesNothingOutside) {
   struct Case {
     const char* name;
-    const char* at;
+    std::string at;
     test::LinkTo to;
   };
   const Case cases[] = {
-      {"the save copy's temporary name", "NR0000.orv.tmp", test::LinkTo::File},
-      {"the backup copy's temporary name", "NR0000.orv.bak.tmp", test::LinkTo::File},
+      {"the save copy's temporary name", std::string("NR0000.orv") + VERIFIED_COPY_SUFFIX, test::LinkTo::File},
+      {"the backup copy's temporary name", std::string("NR0000.orv.bak") + VERIFIED_COPY_SUFFIX, test::LinkTo::File},
       {"the marker, to a file not there yet", MIGRATED_MARKER, test::LinkTo::Nothing},
       {"the marker", MIGRATED_MARKER, test::LinkTo::File},
+      {"the marker's temporary name", std::string(MIGRATED_MARKER) + ".tmp", test::LinkTo::File},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -234,13 +234,16 @@ TEST(CopyVerified, TheCopyDoesNotTakeTheReadOnlyMarkAlong) {
 TEST(CopyVerified, APlantedLinkReachesNothingOutside) {
   struct Case {
     const char* name;
-    const char* at;
+    std::string at;
     test::LinkTo to;
     bool copied;
   };
+  const std::string tmp = std::string("NR0000.orv") + VERIFIED_COPY_SUFFIX;
   const Case cases[] = {
-      {"the temporary name", "NR0000.orv.tmp", test::LinkTo::File, true},
-      {"the temporary name, to a file not there yet", "NR0000.orv.tmp", test::LinkTo::Nothing, true},
+      {"the temporary name", tmp, test::LinkTo::File, true},
+      {"the temporary name, to a file not there yet", tmp, test::LinkTo::Nothing, true},
+      {"the name the copy is written under before it takes the temporary one", tmp + std::string(platform::COPY_SUFFIX),
+       test::LinkTo::File, true},
       {"the destination", "NR0000.orv", test::LinkTo::File, true},
       {"the source", "NR0000.sl2", test::LinkTo::File, false},
   };
@@ -250,11 +253,11 @@ TEST(CopyVerified, APlantedLinkReachesNothingOutside) {
     test::Outside outside(dir / "outside");
     const fs::path saves = dir / "saves";
     fs::create_directories(saves);
-    if (std::string(c.at) != "NR0000.sl2") touch(saves / "NR0000.sl2", "vanilla");
+    if (c.at != "NR0000.sl2") touch(saves / "NR0000.sl2", "vanilla");
     if (!outside.plant(saves / c.at, c.to)) GTEST_SKIP() << "no links here";
     auto copied = copy_in(saves, "NR0000.sl2", "NR0000.orv");
     EXPECT_EQ(outside.contents(), test::Outside::untouched());
-    EXPECT_FALSE(fs::exists(fs::symlink_status(saves / "NR0000.orv.tmp")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(saves / tmp)));
     if (c.copied) {
       EXPECT_EQ(copied, std::nullopt);
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(saves / "NR0000.orv")));

@@ -21,7 +21,7 @@ class StartOver : public ::testing::Test {
  protected:
   void SetUp() override {
     a = env.account(std::to_string(ACCOUNT_A));
-    backups = env.dir() / "install" / "save-backups";
+    backups = env.dir() / "install" / SAVE_BACKUPS;
     fs::create_directories(a);
   }
   Bytes save(std::uint32_t version) { return test::sound_save(ACCOUNT_A, version); }
@@ -209,12 +209,16 @@ TEST_F(StartOver, APlantedLinkReachesNothingOutside) {
     test::LinkTo to;
     bool done;
   };
+  const std::string new_tmp = std::string(START_OVER_NEW) + VERIFIED_COPY_SUFFIX;
   const Case cases[] = {
       {"the save-backups folder", backups, test::LinkTo::Folder, false},
       {"the account's backup folder", backups / account, test::LinkTo::Folder, false},
-      {"the new copy", a / "NR0000.orv.startover-new", test::LinkTo::File, true},
-      {"the new copy's temporary name", a / "NR0000.orv.startover-new.tmp", test::LinkTo::File, true},
-      {"an old file's working name", a / "NR0000.depth6.startover-old", test::LinkTo::File, true},
+      {"the new copy", a / START_OVER_NEW, test::LinkTo::File, true},
+      {"the new copy's temporary name", a / new_tmp, test::LinkTo::File, true},
+      {"the name the new copy is written under first", a / (new_tmp + std::string(platform::COPY_SUFFIX)),
+       test::LinkTo::File, true},
+      {"an old file's working name", a / (std::string("NR0000.depth6") + START_OVER_OLD_SUFFIX), test::LinkTo::File,
+       true},
       {"the marker, to a file not there yet", a / MIGRATED_MARKER, test::LinkTo::Nothing, true},
   };
   for (const Case& c : cases) {
@@ -246,7 +250,7 @@ TEST_F(StartOver, APlantedLinkReachesNothingOutside) {
 // The same for the save-backups folder that Back up save fills.
 TEST_F(StartOver, BackUpSavesThroughAPlantedLinkReachesNothingOutside) {
   const fs::path install = env.dir() / "install";
-  for (const fs::path& at : {install / "save-backups", install / "save-backups" / std::to_string(ACCOUNT_A)}) {
+  for (const fs::path& at : {install / SAVE_BACKUPS, install / SAVE_BACKUPS / std::to_string(ACCOUNT_A)}) {
     SCOPED_TRACE(path_text(at));
     fs::remove_all(install);
     test::Outside outside(env.dir() / "outside");
