@@ -10,7 +10,7 @@
 #include "game/save_folders.h"
 #include "game/saves.h"
 #include "game/seeds.h"
-#include "platform/file_write.h"
+#include "platform/owned_tree.h"
 #include "platform/self.h"
 
 namespace orv {
@@ -86,11 +86,12 @@ platform::ChildOptions me3_launch_options(const fs::path& me3_exe, const std::op
   o.null_output = true;
   if (log) {
     // The log is optional: when it cannot be made, standard error goes nowhere. It is made
-    // new, so the child never writes through a link left under its name.
-    std::error_code ec;
-    fs::create_directories(log->parent_path(), ec);
-    Result<platform::NewFile, std::error_code> made = platform::NewFile::create(*log);
-    if (made && !made->close()) o.stderr_file = *log;
+    // new in the data folder and renamed into place, so the child never writes through a
+    // link left under its name.
+    if (auto folder = platform::OwnedTree::open_or_create(log->parent_path())) {
+      auto made = folder->create_file(log->filename());
+      if (made && !made->commit(false)) o.stderr_file = *log;
+    }
   }
   return o;
 }
@@ -109,6 +110,11 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
       return r;
     }
     const fs::path s = *folder / u8path(*o);
+    auto account = platform::OwnedTree::open(*folder);
+    if (!account) {
+      r.note = red(account.error().text());
+      return r;
+    }
     const std::string marker = ascii_lower(path_text_lossy(s.filename())) + ".pre-orvandel-";
     bool backed_up = false;
     std::error_code ec;
@@ -116,7 +122,7 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
     for (; !ec && it != end && !backed_up; it.increment(ec))
       backed_up = ascii_lower(path_text_lossy(it->path().filename())).rfind(marker, 0) == 0;
     if (!backed_up) {
-      if (auto b = backup_copy(s, "pre-orvandel"); !b) {
+      if (auto b = backup_copy(*account, u8path(*o), "pre-orvandel"); !b) {
         r.note = red(b.error());
         return r;
       }
@@ -138,9 +144,9 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
         return r;
       }
       launch_profile = custom;
-    } else {
-      std::error_code ec;
-      fs::remove(custom, ec);
+    } else if (auto folder =
+                   platform::OwnedTree::open(custom.parent_path().empty() ? fs::path(".") : custom.parent_path())) {
+      (void)folder->remove(custom.filename());  // the custom copy of an earlier launch
     }
   }
 
@@ -149,7 +155,7 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
     notes.push_back(seeds.error());
 
   std::optional<fs::path> log;
-  if (auto data = launcher_data_dir()) log = *data / "me3-output.log";
+  if (auto data = launcher_data_dir()) log = *data / ME3_OUTPUT_LOG;
   std::vector<std::uint32_t> before = request.watch.game_pids ? request.watch.game_pids() : game_pids();
 
   std::optional<fs::path> me3;

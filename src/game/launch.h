@@ -20,6 +20,8 @@ namespace orv {
 namespace fs = std::filesystem;
 
 inline constexpr const char* ME3_MIN_VERSION = "0.10.1";
+// Mod Engine 3's error output of the last launch, in the launcher's data folder.
+inline constexpr const char* ME3_OUTPUT_LOG = "me3-output.log";
 
 // How PLAY finds Mod Engine 3; the window hands in find_me3, managed_me3_exe and
 // me3_version.

@@ -49,37 +49,34 @@ std::vector<fs::path> newest_first(std::vector<fs::path> paths) {
   return out;
 }
 
-// Replaces the mod save M with the other mod save O. M is never removed: every
-// replacement is a verified copy renamed over it, and when a later step fails M is put
-// back from its backup, so the folder ends with the progress it had.
-FolderMigration restore_from_other(const fs::path& m, const fs::path& o, const fs::path& marker) {
-  auto backup = backup_copy(m, "pre-migrate");
+// Replaces the mod save M with the other mod save O, all three names in the account
+// folder `tree`. M is never removed: every replacement is a verified copy renamed over it,
+// and when a later step fails M is put back from its backup, so the folder ends with the
+// progress it had.
+FolderMigration restore_from_other(const OwnedTree& tree, const fs::path& m, const fs::path& o,
+                                   const fs::path& marker) {
+  auto backup = backup_copy(tree, m, "pre-migrate");
   if (!backup) return {std::nullopt, backup.error()};
+  const fs::path backup_name = backup->filename();
   auto roll_back = [&](const std::string& why) -> FolderMigration {
-    if (!copy_verified(*backup, m)) {
-      std::error_code ec;
-      fs::remove(*backup, ec);  // M holds the same bytes again
-    }
+    if (!copy_verified(tree, backup_name, tree, m)) (void)tree.remove(backup_name);  // M holds the same bytes again
     return {std::nullopt, why};
   };
-  if (auto e = copy_verified(o, m)) return {std::nullopt, *e};
+  if (auto e = copy_verified(tree, o, tree, m)) return {std::nullopt, *e};
   fs::path o_bak = with_bak(o), m_bak = with_bak(m);
-  if (present(o_bak)) {
+  if (present(tree.path(o_bak))) {
     std::optional<fs::path> bak_backup;
-    if (present(m_bak)) {
-      auto b = backup_copy(m_bak, "pre-migrate");
+    if (present(tree.path(m_bak))) {
+      auto b = backup_copy(tree, m_bak, "pre-migrate");
       if (!b) return roll_back(b.error());
-      bak_backup = *b;
+      bak_backup = b->filename();
     }
-    if (auto e = copy_verified(o_bak, m_bak)) {
-      if (bak_backup) {
-        std::error_code ec;
-        fs::remove(*bak_backup, ec);  // M.bak was left as it was
-      }
+    if (auto e = copy_verified(tree, o_bak, tree, m_bak)) {
+      if (bak_backup) (void)tree.remove(*bak_backup);  // M.bak was left as it was
       return roll_back(*e);
     }
   }
-  save_ops::create_empty(marker);  // a missing marker only means the check runs again
+  save_ops::create_empty(tree, marker);  // a missing marker only means the check runs again
   return {"restored your progress from " + name_of(o) + "; the other copy is kept as " + name_of(*backup),
           std::nullopt};
 }
@@ -93,15 +90,19 @@ std::string save_problem_debug(const SaveProblem& p) {
 
 FolderMigration migrate_folder(const fs::path& folder, const std::string& mod_save_name) {
   const std::string n = safe_save_name(folder, mod_save_name);
-  const fs::path m = folder / u8path(n);
-  const fs::path v = folder / VANILLA_SAVE;
-  const fs::path k = folder / MIGRATED_MARKER;
+  // The names below are all in the account folder, which every change starts from.
+  const fs::path m = u8path(n);
+  const fs::path v = VANILLA_SAVE;
+  const fs::path k = MIGRATED_MARKER;
   const auto others = newest_first(other_mod_saves(folder, n));
+  auto opened = OwnedTree::open(folder);
+  if (!opened) return {std::nullopt, opened.error().text()};
+  const OwnedTree& tree = *opened;
 
-  if (!present(m)) {
+  if (!present(folder / m)) {
     if (others.empty()) {
-      if (!present(v) || ascii_iequals(n, VANILLA_SAVE)) return {};
-      if (auto e = copy_verified(v, m)) return {std::nullopt, *e};
+      if (!present(folder / v) || ascii_iequals(n, VANILLA_SAVE)) return {};
+      if (auto e = copy_verified(tree, v, tree, m)) return {std::nullopt, *e};
       return {"copied your vanilla save to " + n, std::nullopt};
     }
     for (const auto& o : others) {
@@ -109,23 +110,24 @@ FolderMigration migrate_folder(const fs::path& folder, const std::string& mod_sa
       if (check_save_file(o)) source = o;
       else if (check_save_file(with_bak(o))) source = with_bak(o);
       else continue;
-      if (auto e = copy_verified(source, m)) return {std::nullopt, *e};
-      if (source == o && present(with_bak(o))) copy_verified(with_bak(o), with_bak(m));  // optional
-      save_ops::create_empty(k);
+      if (auto e = copy_verified(tree, source.filename(), tree, m)) return {std::nullopt, *e};
+      if (source == o && present(with_bak(o)))
+        copy_verified(tree, with_bak(o).filename(), tree, with_bak(m));  // optional
+      save_ops::create_empty(tree, k);
       return {"moved your progress to " + n + "; " + name_of(source) + " is kept", std::nullopt};
     }
     auto why = check_save_file(others.front());
     return {std::nullopt, name_of(others.front()) + " can't be moved to " + n + ": " + (why ? "" : why.error())};
   }
   if (!ascii_iequals(n, DEFAULT_MOD_SAVE)) return {};
-  if (present(k)) return {};
+  if (present(folder / k)) return {};
   for (const auto& o : others) {
     if (!check_save_file(o)) continue;
-    if (files_equal(o, m)) {
-      save_ops::create_empty(k);
+    if (files_equal(tree, o.filename(), m)) {
+      save_ops::create_empty(tree, k);
       return {};
     }
-    return restore_from_other(m, o, k);
+    return restore_from_other(tree, m, o.filename(), k);
   }
   return {};
 }
@@ -191,11 +193,13 @@ StatusNote restore_from_backup(const fs::path& p) {
   const fs::path q = with_bak(p);
   if (auto check = check_save_file(q); !check)
     return {"the backup won't do either: " + check.error(), note_colour::error};
-  auto backup = backup_copy(p, "broken");
+  auto tree = OwnedTree::open(p.parent_path());
+  if (!tree) return {tree.error().text(), note_colour::error};
+  auto backup = backup_copy(*tree, p.filename(), "broken");
   if (!backup) return {backup.error(), note_colour::error};
   // The damaged file is replaced by a verified copy renamed over it rather than deleted
   // first, so a failed copy leaves it where it was.
-  if (auto e = copy_verified(q, p)) return {*e, note_colour::error};
+  if (auto e = copy_verified(*tree, q.filename(), *tree, p.filename())) return {*e, note_colour::error};
   return {"Restored " + name_of(p) + " from its backup. The damaged copy is kept as " + name_of(*backup),
           note_colour::success};
 }

@@ -6,7 +6,7 @@
 #include "base/unicode.h"
 #include "core/toml_edit.h"
 #include "game/save_format.h"
-#include "platform/file_write.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
@@ -32,9 +32,11 @@ Result<fs::path> write_profile_savefile(const fs::path& profile, const std::stri
   if (!text) return err(path_text_lossy(profile) + ": " + text.error());
   auto edited = toml_set_top_level(*text, "savefile", TomlScalar(save_name));
   if (!edited) return err(path_text_lossy(profile) + ": " + edited.error());
-  const fs::path out = custom_save_profile_path(profile);
-  if (auto failed = platform::write_file_atomic(out, *edited)) return err(failed->text());
-  return out;
+  // Beside the profile, in the folder it was read from.
+  auto folder = platform::OwnedTree::open(profile.parent_path().empty() ? fs::path(".") : profile.parent_path());
+  if (!folder) return err(folder.error().text());
+  if (auto failed = folder->write_file(CUSTOM_SAVE_PROFILE, *edited)) return err(failed->text());
+  return custom_save_profile_path(profile);
 }
 
 }  // namespace orv

@@ -1,13 +1,9 @@
 #include "game/save_ops.h"
 
-#include <cerrno>
-#include <fstream>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 #include "platform/crypto.h"
-#include "platform/fs_ops.h"
 
 namespace orv::save_ops {
 
@@ -25,9 +21,9 @@ std::optional<std::string> injected(std::string_view op, const fs::path& path) {
   return hook_slot()(op, path);
 }
 
-std::string errno_text(int fallback) {
-  int e = errno ? errno : fallback;
-  return std::error_code(e, std::generic_category()).message();
+MaybeError reason_of(const MaybeFileError& e) {
+  if (e) return e->reason;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -37,43 +33,43 @@ void set_fault_hook(FaultHook hook) {
   hook_slot() = std::move(hook);
 }
 
-// The platform's own operations, so that a save the game holds open reads as "being used
-// by another process" on Windows rather than as the C library's nearest errno text.
-MaybeError copy_file(const fs::path& from, const fs::path& to) {
-  if (auto e = injected("copy", to)) return e;
-  if (std::error_code ec = platform::copy_file_over(from, to)) return platform::os_error_text(ec);
-  return std::nullopt;
+// The gateway's errors are the system's own, so a save the game holds open reads as "being
+// used by another process" on Windows rather than as the C library's nearest errno text.
+MaybeError copy_file(const OwnedTree& from_tree, const fs::path& from, const OwnedTree& to_tree, const fs::path& to) {
+  if (auto e = injected("copy", to_tree.path(to))) return e;
+  return reason_of(to_tree.copy_file_from(from_tree, from, to, platform::Replace::Yes));
 }
 
-MaybeError rename(const fs::path& from, const fs::path& to) {
-  if (auto e = injected("rename", from)) return e;
-  if (std::error_code ec = platform::rename_replace(from, to)) return platform::os_error_text(ec);
-  return std::nullopt;
+MaybeError rename(const OwnedTree& tree, const fs::path& from, const fs::path& to) {
+  if (auto e = injected("rename", tree.path(from))) return e;
+  return reason_of(tree.rename(from, to, platform::Replace::Yes));
 }
 
-MaybeError remove_file(const fs::path& path) {
-  if (auto e = injected("remove", path)) return e;
-  if (std::error_code ec = platform::remove_file(path)) {
-    return platform::os_error_text(ec);
-  }
-  return std::nullopt;
+MaybeError remove_file(const OwnedTree& tree, const fs::path& path) {
+  if (auto e = injected("remove", tree.path(path))) return e;
+  return reason_of(tree.remove(path));
 }
 
-MaybeError create_empty(const fs::path& path) {
-  if (auto e = injected("create", path)) return e;
-  std::error_code ec;
-  if (fs::is_regular_file(path, ec)) return std::nullopt;
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) return errno_text(EACCES);
-  return std::nullopt;
+MaybeError create_empty(const OwnedTree& tree, const fs::path& path) {
+  if (auto e = injected("create", tree.path(path))) return e;
+  auto there = tree.entry(path);
+  if (!there) return there.error().reason;
+  if (*there && (*there)->kind == platform::EntryKind::File) return std::nullopt;
+  return reason_of(tree.write_file(path, {}));
 }
 
-Result<std::array<std::uint8_t, 32>> sha256(const fs::path& path) {
-  if (auto e = injected("hash", path)) return err(*e);
+Result<std::array<std::uint8_t, 32>> sha256(const OwnedTree& tree, const fs::path& path) {
+  if (auto e = injected("hash", tree.path(path))) return err(*e);
+  auto file = tree.open_read(path);
+  if (!file) return err(file.error().reason);
   platform::Sha256 h;
-  if (std::error_code ec = platform::read_file_pieces(path, [&h](const char* p, std::size_t n) { h.update(p, n); }))
-    return err(platform::os_error_text(ec));
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    auto got = file->read(buffer.data(), buffer.size());
+    if (!got) return err(got.error().reason);
+    if (*got == 0) break;
+    h.update(buffer.data(), *got);
+  }
   return h.finish();
 }
 

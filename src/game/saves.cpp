@@ -14,31 +14,32 @@
 
 namespace orv {
 
-MaybeError copy_verified(const fs::path& source, const fs::path& destination) {
-  fs::path tmp = destination;
-  tmp += ".tmp";
+MaybeError copy_verified(const OwnedTree& from_tree, const fs::path& from, const OwnedTree& to_tree,
+                         const fs::path& to) {
+  fs::path tmp = to;
+  tmp += VERIFIED_COPY_SUFFIX;
   auto fail = [&](const std::string& why) {
-    return "copying " + path_text_lossy(source) + " to " + path_text_lossy(destination) + ": " + why;
+    return "copying " + path_text_lossy(from_tree.path(from)) + " to " + path_text_lossy(to_tree.path(to)) + ": " + why;
   };
-  if (auto e = save_ops::copy_file(source, tmp)) return fail(*e);
-  auto a = save_ops::sha256(source);
-  auto b = save_ops::sha256(tmp);
+  if (auto e = save_ops::copy_file(from_tree, from, to_tree, tmp)) return fail(*e);
+  auto a = save_ops::sha256(from_tree, from);
+  auto b = save_ops::sha256(to_tree, tmp);
   if (!a || !b || *a != *b) {
-    std::error_code ec;
-    fs::remove(tmp, ec);
+    (void)to_tree.remove(tmp);
     return fail("the copy doesn't match");
   }
-  if (auto e = save_ops::rename(tmp, destination)) return fail(*e);
+  if (auto e = save_ops::rename(to_tree, tmp, to)) return fail(*e);
   return std::nullopt;
 }
 
-bool files_equal(const fs::path& a, const fs::path& b) {
-  std::error_code ec1, ec2;
-  auto sa = fs::file_size(a, ec1);
-  auto sb = fs::file_size(b, ec2);
-  if (ec1 || ec2 || sa != sb) return false;
-  auto ha = save_ops::sha256(a);
-  auto hb = save_ops::sha256(b);
+bool files_equal(const OwnedTree& tree, const fs::path& a, const fs::path& b) {
+  auto ea = tree.entry(a);
+  auto eb = tree.entry(b);
+  if (!ea || !eb || !*ea || !*eb) return false;
+  if ((*ea)->kind != platform::EntryKind::File || (*eb)->kind != platform::EntryKind::File) return false;
+  if ((*ea)->size != (*eb)->size) return false;
+  auto ha = save_ops::sha256(tree, a);
+  auto hb = save_ops::sha256(tree, b);
   return ha && hb && *ha == *hb;
 }
 
@@ -49,11 +50,11 @@ std::string now_time_stamp() {
   return file_time_stamp(static_cast<std::uint64_t>(unix_seconds + 11644473600ll) * 10000000ull);
 }
 
-Result<fs::path> backup_copy(const fs::path& path, const std::string& tag) {
-  fs::path backup = path;
+Result<fs::path> backup_copy(const OwnedTree& tree, const fs::path& file, const std::string& tag) {
+  fs::path backup = file;
   backup += u8path("." + tag + "-" + now_time_stamp());
-  if (auto e = copy_verified(path, backup)) return err(*e);
-  return backup;
+  if (auto e = copy_verified(tree, file, tree, backup)) return err(*e);
+  return tree.path(backup);
 }
 
 std::string saves_report() {

@@ -10,7 +10,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "game/save_format.h"
-#include "platform/file_write.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
@@ -118,15 +118,20 @@ std::string seed_switches_text(const std::vector<std::uint8_t>& seeds_off) {
 }
 
 Result<bool> write_seed_switches(const fs::path& install_dir, const std::vector<std::uint8_t>& seeds_off) {
-  std::error_code ec;
-  if (!fs::is_directory(install_dir / "natives", ec)) return false;
   std::string text = seed_switches_text(seeds_off);
   fs::path file = seed_switches_path(install_dir);
+  auto failed = [&](const FileError& e) -> Result<bool> {
+    return err("couldn't save the seed switches in " + path_text_lossy(file) + ": " + e.reason);
+  };
+  std::error_code ec;
+  if (!fs::is_directory(install_dir / "natives", ec)) return false;
+  auto install = platform::OwnedTree::open(install_dir);
+  if (!install) return failed(install.error());
   if (auto current = read_file_text(file); current && *current == text) return false;
-  // Through debug-nightreign.seeds.toml.tmp, created new: a file or link left under that
-  // name is replaced, never written through.
-  if (auto failed = platform::write_file_atomic(file, text, ".tmp"))
-    return err("couldn't save the seed switches in " + path_text_lossy(file) + ": " + failed->reason);
+  // Walked from the install, so a link at natives is refused; through
+  // debug-nightreign.seeds.toml.tmp, created new: a file or link left under that name is
+  // replaced, never written through.
+  if (auto e = install->write_file(fs::path("natives") / file.filename(), text, ".tmp")) return failed(*e);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "game/save_format.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
@@ -26,9 +27,43 @@ fs::path with_suffix(const fs::path& p, const char* suffix) {
   return out;
 }
 
-void remove_quietly(const fs::path& p) {
-  std::error_code ec;
-  fs::remove(p, ec);
+void remove_quietly(const OwnedTree& tree, const fs::path& p) { (void)tree.remove(p); }
+
+bool holds_file(const OwnedTree& tree, const fs::path& p) {
+  auto there = tree.entry(p);
+  return there && *there && (*there)->kind == platform::EntryKind::File;
+}
+
+// Copies the old mod saves of the account folder `f` into a new dated folder of the
+// save-backups folder `b`, which is walked from the install that holds it: a link at
+// save-backups or below is refused. Gives the folder, none when there was nothing to copy.
+Result<std::optional<fs::path>> back_up_old_saves(const OwnedTree& f, const fs::path& folder, const fs::path& b,
+                                                  const std::vector<std::string>& old) {
+  if (old.empty()) return std::optional<fs::path>();
+  const fs::path d = start_over_backup_dir(b, folder);
+  const fs::path relative = b.filename() / d.parent_path().filename() / d.filename();
+  auto fail = [&](const FileError& e) {
+    return err("making the backup folder " + path_text_lossy(d) + ": " + e.reason);
+  };
+  auto install = OwnedTree::open_or_create(b.parent_path());
+  if (!install) return fail(install.error());
+  std::optional<std::string> failed;
+  {
+    auto made = install->subtree(relative, true);
+    if (!made) return fail(made.error());
+    for (const auto& name : old) {
+      if (auto e = copy_verified(f, name, *made, name)) {
+        failed = *e;
+        break;
+      }
+    }
+  }
+  if (failed) {
+    // The folder's tree is closed first: Windows removes no folder something holds open.
+    (void)install->remove_tree(relative);
+    return err("the backup failed, so nothing was changed: " + *failed);
+  }
+  return std::optional<fs::path>(d);
 }
 
 }  // namespace
@@ -45,70 +80,63 @@ fs::path start_over_backup_dir(const fs::path& save_backups, const fs::path& acc
   return candidate;
 }
 
-Result<StartedOver> start_over(const fs::path& f, const fs::path& save_backups) {
-  const fs::path v = f / VANILLA_SAVE;
-  if (!is_file(v)) return err(std::string("this account has no vanilla save (") + VANILLA_SAVE + ")");
-  if (auto check = check_save_file(v); !check) return err("your vanilla save can't be used: " + check.error());
+Result<StartedOver> start_over(const fs::path& folder, const fs::path& save_backups) {
+  const fs::path v = VANILLA_SAVE;
+  if (!is_file(folder / v)) return err(std::string("this account has no vanilla save (") + VANILLA_SAVE + ")");
+  if (auto check = check_save_file(folder / v); !check) return err("your vanilla save can't be used: " + check.error());
+  // Every name below is in the account folder, which every change starts from.
+  auto opened = OwnedTree::open(folder);
+  if (!opened) return err("nothing was changed: " + opened.error().text());
+  const OwnedTree& f = *opened;
 
   std::vector<std::string> old;
   for (const char* name : START_OVER_FILES)
-    if (is_file(f / name)) old.emplace_back(name);
+    if (is_file(folder / name)) old.emplace_back(name);
 
   StartedOver result;
-  if (!old.empty()) {
-    fs::path d = start_over_backup_dir(save_backups, f);
-    std::error_code ec;
-    fs::create_directories(d, ec);
-    if (ec) return err("making the backup folder " + path_text_lossy(d) + ": " + ec.message());
-    for (const auto& name : old) {
-      if (auto e = copy_verified(f / name, d / name)) {
-        fs::remove_all(d, ec);
-        return err("the backup failed, so nothing was changed: " + *e);
-      }
-    }
-    result.backup = d;
-  }
+  auto backup = back_up_old_saves(f, folder, save_backups, old);
+  if (!backup) return err(backup.error());
+  result.backup = *backup;
 
-  const fs::path n = f / "NR0000.orv.startover-new";
-  const fs::path n_tmp = with_suffix(n, ".tmp");
-  remove_quietly(n);
-  if (auto e = copy_verified(v, n)) {
-    remove_quietly(n_tmp);
+  const fs::path n = START_OVER_NEW;
+  const fs::path n_tmp = with_suffix(n, VERIFIED_COPY_SUFFIX);
+  remove_quietly(f, n);
+  if (auto e = copy_verified(f, v, f, n)) {
+    remove_quietly(f, n_tmp);
     return err("nothing was changed: " + *e);
   }
 
-  const fs::path marker = f / MIGRATED_MARKER;
-  std::error_code marker_ec;
-  const bool had_marker = fs::exists(marker, marker_ec);
-  const fs::path mod = f / DEFAULT_MOD_SAVE;
+  const fs::path marker = MIGRATED_MARKER;
+  const bool had_marker = holds_file(f, marker);
+  const fs::path mod = DEFAULT_MOD_SAVE;
 
   std::vector<std::string> renamed;
   bool placed = false;
   std::optional<std::string> failure;
   for (const auto& name : old) {
-    if (auto e = save_ops::rename(f / name, with_suffix(f / name, ".startover-old"))) {
+    if (auto e = save_ops::rename(f, name, with_suffix(name, START_OVER_OLD_SUFFIX))) {
       failure = name + ": " + *e;
       break;
     }
     renamed.push_back(name);
   }
-  if (!failure) failure = save_ops::create_empty(marker);
+  if (!failure) failure = save_ops::create_empty(f, marker);
   if (!failure) {
-    failure = save_ops::rename(n, mod);
+    failure = save_ops::rename(f, n, mod);
     placed = !failure;
   }
-  if (!failure && !files_equal(v, mod)) failure = "the copy doesn't match";
+  if (!failure && !files_equal(f, v, mod)) failure = "the copy doesn't match";
 
   if (failure) {
     // Only a save this run put in place is removed; the old files come back by name.
-    if (placed) remove_quietly(mod);
+    if (placed) remove_quietly(f, mod);
     for (auto it = renamed.rbegin(); it != renamed.rend(); ++it)
-      save_ops::rename(with_suffix(f / *it, ".startover-old"), f / *it);
-    remove_quietly(n);
-    if (!had_marker) remove_quietly(marker);
+      save_ops::rename(f, with_suffix(*it, START_OVER_OLD_SUFFIX), *it);
+    remove_quietly(f, n);
+    if (!had_marker) remove_quietly(f, marker);
     return err("nothing was changed: " + *failure);
   }
-  for (const auto& name : old) remove_quietly(with_suffix(f / name, ".startover-old"));
+  for (const auto& name : old) remove_quietly(f, with_suffix(name, START_OVER_OLD_SUFFIX));
   result.moved = old;
   return result;
 }
@@ -150,23 +178,31 @@ Result<StartOverPrompt> prepare_start_over(bool game_running) {
 
 StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_save_name) {
   const std::string stamp = now_time_stamp();
-  const fs::path r = install_dir / "save-backups";
+  const fs::path r = install_dir / SAVE_BACKUPS;
   std::vector<std::string> names;
   for (const std::string& name : {mod_save_name, std::string(DEFAULT_MOD_SAVE), std::string(OLD_MOD_SAVE)}) {
     bool seen = false;
     for (const auto& n : names) seen = seen || ascii_iequals(n, name);
     if (!seen) names.push_back(name);
   }
+  std::optional<OwnedTree> install;  // opened, and made when missing, once there is a save to copy
   int count = 0;
   for (const auto& name : names) {
     for (const auto& folder : account_save_folders(name)) {
       if (!folder.has_mod_save) continue;
-      const fs::path dest_dir = r / folder.path.filename();
-      std::error_code ec;
-      fs::create_directories(dest_dir, ec);
-      if (ec) return {ec.message(), note_colour::error};
+      if (!install) {
+        auto opened = OwnedTree::open_or_create(install_dir);
+        if (!opened) return {opened.error().reason, note_colour::error};
+        install = std::move(*opened);
+      }
+      // save-backups and the account's folder in it are walked from the install, never
+      // through a link.
+      auto dest = install->subtree(fs::path(SAVE_BACKUPS) / folder.path.filename(), true);
+      if (!dest) return {dest.error().reason, note_colour::error};
       const fs::path save = folder.path / u8path(name);
-      if (auto e = save_ops::copy_file(save, dest_dir / u8path(name + "." + stamp)))
+      auto account = OwnedTree::open(folder.path);
+      if (!account) return {"backing up " + path_text_lossy(save) + ": " + account.error().reason, note_colour::error};
+      if (auto e = save_ops::copy_file(*account, u8path(name), *dest, u8path(name + "." + stamp)))
         return {"backing up " + path_text_lossy(save) + ": " + *e, note_colour::error};
       ++count;
     }

@@ -21,6 +21,13 @@ struct StartedOver {
 // StartedOver { backup: Some("..."), moved: ["NR0000.orv"] }
 std::string started_over_debug(const StartedOver& r);
 
+// The install's folder of save backups, and the working names of a start over in the
+// account folder: the new copy before it takes the mod save's place, and each old file's
+// name with the suffix while the new one is put in place.
+inline constexpr const char* SAVE_BACKUPS = "save-backups";
+inline constexpr const char* START_OVER_NEW = "NR0000.orv.startover-new";
+inline constexpr const char* START_OVER_OLD_SUFFIX = ".startover-old";
+
 // The old mod save files, in the order they are moved.
 inline constexpr const char* START_OVER_FILES[] = {"NR0000.orv", "NR0000.orv.bak", "NR0000.depth6",
                                                    "NR0000.depth6.bak"};

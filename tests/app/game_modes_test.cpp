@@ -6,6 +6,7 @@
 #include "core/debug_form.h"
 #include "core/locks.h"
 #include "game/mode_fixture.h"
+#include "game/planted_link.h"
 
 namespace orv {
 namespace {
@@ -30,6 +31,21 @@ TEST_F(GameModes, StartOver) {
   auto [code2, out2] = run({"--start-over", "76561198000000001"});
   EXPECT_EQ(code2, 1);
   EXPECT_EQ(out2, "this account has no vanilla save (NR0000.sl2)\n");
+}
+
+// The install's save-backups is a link to a folder elsewhere: the start over stops before
+// anything changed, and nothing reaches that folder.
+TEST_F(GameModes, StartOverThroughALinkedBackupFolderChangesNothing) {
+  test::Outside outside(env.dir() / "outside");
+  if (!outside.plant(install / "save-backups", test::LinkTo::Folder)) GTEST_SKIP() << "no links here";
+  test::write_bytes(a / "NR0000.sl2", save(7));
+  test::write_bytes(a / "NR0000.orv", save(8));
+  auto [code, out] = run({"--start-over", std::to_string(ACCOUNT_A)});
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out.rfind("making the backup folder " + path_text(install / "save-backups"), 0), 0u) << out;
+  EXPECT_EQ(outside.contents(), test::Outside::untouched());
+  EXPECT_EQ(test::sorted_names_in(a), (std::vector<std::string>{"NR0000.orv", "NR0000.sl2"}));
+  EXPECT_EQ(test::read_bytes(a / "NR0000.orv"), save(8));
 }
 
 TEST_F(GameModes, StartOverRefusesWhileTheGameRuns) {

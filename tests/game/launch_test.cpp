@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "core/locks.h"
 #include "game/game_env.h"
+#include "game/planted_link.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
 #include "game/seeds.h"
@@ -328,6 +329,53 @@ TEST_F(Launch, PlayChecksInOrder) {
   auto missing = play(p, ready);
   EXPECT_EQ(missing.step, PlayStep::Me3Dialog);
   EXPECT_FALSE(missing.me3_version);
+}
+
+// A link planted where the launch writes or removes a file of a fixed name (Mod Engine 3's
+// output log in the data folder, the old custom-save profile) reaches nothing outside.
+TEST_F(Launch, APlantedLinkReachesNothingOutside) {
+  struct Case {
+    const char* name;
+    fs::path at;
+    test::LinkTo to;
+  };
+  const Case cases[] = {
+      {"the output log", env.local() / "Orvandel" / ME3_OUTPUT_LOG, test::LinkTo::File},
+      {"the output log's temporary name", env.local() / "Orvandel" / (std::string(ME3_OUTPUT_LOG) + ".tmp"),
+       test::LinkTo::File},
+      {"the old custom-save profile", install / CUSTOM_SAVE_PROFILE, test::LinkTo::Folder},
+  };
+  set("ORV_ME3_EXIT", "0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Outside outside(env.dir() / "outside");
+    if (!outside.plant(c.at, c.to)) GTEST_SKIP() << "no links here";
+    auto r = launch_via_me3(request(), {});
+    bool close = false;
+    if (r.session) outcome(r, close);
+    else ADD_FAILURE() << (r.note ? r.note->text : "no note");
+    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    fs::remove_all(env.dir() / "outside");
+  }
+}
+
+// A save override that is a link to a file elsewhere is not backed up from, so nothing is
+// launched with it.
+TEST_F(Launch, ASaveOverrideThatIsALinkIsNotCopiedFrom) {
+  const fs::path elsewhere = env.dir() / "elsewhere" / "NR0000.sl2";
+  test::write_bytes(elsewhere, test::sound_save(ACCOUNT_A));
+  std::error_code ec;
+  fs::create_symlink(elsewhere, account / "NR0000.sl2", ec);
+  if (ec) GTEST_SKIP() << "no links here";
+  set("ORV_ME3_EXIT", "0");
+  auto req = request();
+  req.state.save_override = "NR0000.sl2";
+  auto r = launch_via_me3(req, {});
+  EXPECT_FALSE(r.session);
+  ASSERT_TRUE(r.note);
+  EXPECT_EQ(r.note->colour, note_colour::error);
+  EXPECT_EQ(r.note->text.rfind("copying " + path_text(account / "NR0000.sl2") + " to ", 0), 0u) << r.note->text;
+  EXPECT_EQ(test::sorted_names_in(account), (std::vector<std::string>{"NR0000.orv", "NR0000.sl2"}));
 }
 
 }  // namespace

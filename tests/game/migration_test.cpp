@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_env.h"
+#include "game/planted_link.h"
 #include "game/save_folders.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
@@ -299,6 +300,54 @@ TEST_F(Migration, SaveCandidatesAndChoice) {
   auto none = list_save_candidates("NR0000.orv", std::nullopt, false);
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error(), "Couldn't tell which Steam account you're using. Start Steam and try again.");
+}
+
+// Moving the progress of NR0000.depth6 writes NR0000.orv and its .bak through temporary
+// names and makes the marker: a link planted under any of them reaches nothing outside.
+TEST_F(Migration, APlantedLinkReachesNothingOutside) {
+  struct Case {
+    const char* name;
+    std::string at;
+    test::LinkTo to;
+  };
+  const Case cases[] = {
+      {"the save copy's temporary name", std::string("NR0000.orv") + VERIFIED_COPY_SUFFIX, test::LinkTo::File},
+      {"the backup copy's temporary name", std::string("NR0000.orv.bak") + VERIFIED_COPY_SUFFIX, test::LinkTo::File},
+      {"the marker, to a file not there yet", MIGRATED_MARKER, test::LinkTo::Nothing},
+      {"the marker", MIGRATED_MARKER, test::LinkTo::File},
+      {"the marker's temporary name", std::string(MIGRATED_MARKER) + ".tmp", test::LinkTo::File},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& e : fs::directory_iterator(a)) fs::remove_all(e.path());
+    test::Outside outside(env.dir() / "outside");
+    put(a / "NR0000.depth6", save(2));
+    put(a / "NR0000.depth6.bak", save(12));
+    if (!outside.plant(a / c.at, c.to)) GTEST_SKIP() << "no links here";
+    auto r = migrate_folder(a, "NR0000.orv");
+    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    EXPECT_EQ(r.note, "moved your progress to NR0000.orv; NR0000.depth6 is kept") << r.error.value_or("");
+    EXPECT_EQ(get(a / "NR0000.orv"), save(2));
+    EXPECT_EQ(get(a / "NR0000.orv.bak"), save(12));
+    fs::remove_all(env.dir() / "outside");
+  }
+}
+
+// A mod save that is a link to a file elsewhere is not copied from.
+TEST_F(Migration, ASaveThatIsALinkIsNotCopiedFrom) {
+  const fs::path elsewhere = env.dir() / "elsewhere" / "NR0000.depth6";
+  put(elsewhere, save(2));
+  std::error_code ec;
+  fs::create_symlink(elsewhere, a / "NR0000.depth6", ec);
+  if (ec) GTEST_SKIP() << "no links here";
+  auto r = migrate_folder(a, "NR0000.orv");
+  EXPECT_FALSE(r.note);
+  EXPECT_EQ(r.error.value_or("").rfind(
+                "copying " + path_text(a / "NR0000.depth6") + " to " + path_text(a / "NR0000.orv") + ": ", 0),
+            0u)
+      << r.error.value_or("moved");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(a / "NR0000.orv")));
+  EXPECT_EQ(get(elsewhere), save(2));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/utf8.h"
+#include "game/planted_link.h"
 #include "support/save_writer.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +59,36 @@ TEST(Profile, CustomSaveCopyKeepsEveryOtherLine) {
   auto broken = write_profile_savefile(profile, "x");
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().rfind(path_text(profile) + ": ", 0), 0u);
+}
+
+// A link planted at the custom-save profile or its temporary name is replaced as a name.
+TEST(Profile, APlantedLinkReachesNothingOutside) {
+  struct Case {
+    const char* name;
+    const char* at;
+    test::LinkTo to;
+  };
+  const Case cases[] = {
+      {"the custom-save profile", CUSTOM_SAVE_PROFILE, test::LinkTo::File},
+      {"the custom-save profile, to a file not there yet", CUSTOM_SAVE_PROFILE, test::LinkTo::Nothing},
+      {"its temporary name", "orvandel-custom-save.me3.tmp", test::LinkTo::File},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::Outside outside(dir / "outside");
+    const fs::path profile = dir / "install" / "orvandel.me3";
+    write_text(profile, "savefile = \"x\"\n");
+    if (!outside.plant(dir / "install" / c.at, c.to)) GTEST_SKIP() << "no links here";
+    auto out = write_profile_savefile(profile, "NR0000.orv");
+    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    if (!out) {
+      ADD_FAILURE() << out.error();
+      continue;
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*out)));
+    EXPECT_EQ(read_profile_savefile(*out), "NR0000.orv");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "game/game_env.h"
 #include "game/migration.h"
+#include "game/planted_link.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
@@ -20,6 +21,22 @@ using test::ACCOUNT_B;
 void touch(const fs::path& p, const std::string& text = "x") {
   fs::create_directories(p.parent_path());
   test::write_bytes(p, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+platform::OwnedTree open_tree(const fs::path& root) {
+  auto tree = platform::OwnedTree::open(root);
+  if (!tree) throw std::runtime_error(tree.error().text());
+  return std::move(tree.value());
+}
+
+// copy_verified between two files of one folder.
+MaybeError copy_in(const fs::path& folder, const fs::path& from, const fs::path& to) {
+  const platform::OwnedTree tree = open_tree(folder);
+  return copy_verified(tree, from, tree, to);
+}
+
+bool equal_in(const fs::path& folder, const fs::path& a, const fs::path& b) {
+  return files_equal(open_tree(folder), a, b);
 }
 
 std::string slurp(const fs::path& p) {
@@ -146,20 +163,20 @@ TEST(CopyVerified, ReplacesOnlyWithAMatchingCopy) {
   test::TempDir dir;
   touch(dir / "src", "new contents");
   touch(dir / "dst", "old contents");
-  ASSERT_EQ(copy_verified(dir / "src", dir / "dst"), std::nullopt);
+  ASSERT_EQ(copy_in(dir.path(), "src", "dst"), std::nullopt);
   EXPECT_EQ(slurp(dir / "dst"), "new contents");
   EXPECT_FALSE(fs::exists(dir / "dst.tmp"));
-  EXPECT_TRUE(files_equal(dir / "src", dir / "dst"));
+  EXPECT_TRUE(equal_in(dir.path(), "src", "dst"));
 
   touch(dir / "dst", "old contents");
-  EXPECT_FALSE(files_equal(dir / "src", dir / "dst"));
-  EXPECT_FALSE(files_equal(dir / "src", dir / "missing"));
+  EXPECT_FALSE(equal_in(dir.path(), "src", "dst"));
+  EXPECT_FALSE(equal_in(dir.path(), "src", "missing"));
   // A copy whose digest does not match leaves the old file and no temporary one.
   save_ops::set_fault_hook([&](std::string_view op, const fs::path& p) -> std::optional<std::string> {
     if (op == "hash" && p == dir / "dst.tmp") return "no";
     return std::nullopt;
   });
-  auto mismatch = copy_verified(dir / "src", dir / "dst");
+  auto mismatch = copy_in(dir.path(), "src", "dst");
   save_ops::set_fault_hook({});
   ASSERT_TRUE(mismatch);
   EXPECT_EQ(*mismatch,
@@ -168,20 +185,20 @@ TEST(CopyVerified, ReplacesOnlyWithAMatchingCopy) {
   EXPECT_FALSE(fs::exists(dir / "dst.tmp"));
 
   // A source that cannot be copied leaves the destination alone.
-  auto missing = copy_verified(dir / "nothing", dir / "dst");
+  auto missing = copy_in(dir.path(), "nothing", "dst");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->rfind("copying " + path_text(dir / "nothing") + " to " + path_text(dir / "dst") + ": ", 0), 0u);
   EXPECT_EQ(slurp(dir / "dst"), "old contents");
   // A folder in the way of the final rename: the destination stays.
   fs::create_directories(dir / "blocked" / "inner");
-  EXPECT_TRUE(copy_verified(dir / "src", dir / "blocked"));
+  EXPECT_TRUE(copy_in(dir.path(), "src", "blocked"));
   EXPECT_TRUE(fs::is_directory(dir / "blocked" / "inner"));
 }
 
 TEST(BackupCopy, NameCarriesTagAndStamp) {
   test::TempDir dir;
   touch(dir / "NR0000.orv", "save");
-  auto b = backup_copy(dir / "NR0000.orv", "pre-migrate");
+  auto b = backup_copy(open_tree(dir.path()), "NR0000.orv", "pre-migrate");
   ASSERT_TRUE(b) << b.error();
   std::string name = path_text(b->filename());
   ASSERT_EQ(name.size(), std::string("NR0000.orv.pre-migrate-20250101-120000").size()) << name;
@@ -201,15 +218,58 @@ TEST(CopyVerified, TheCopyDoesNotTakeTheReadOnlyMarkAlong) {
   };
   touch(dir / "NR0000.sl2", "vanilla");
   fs::permissions(dir / "NR0000.sl2", fs::perms::owner_write, fs::perm_options::remove);
-  ASSERT_EQ(copy_verified(dir / "NR0000.sl2", dir / "NR0000.orv"), std::nullopt);
+  ASSERT_EQ(copy_in(dir.path(), "NR0000.sl2", "NR0000.orv"), std::nullopt);
   EXPECT_EQ(slurp(dir / "NR0000.orv"), "vanilla");
   EXPECT_FALSE(read_only(dir / "NR0000.orv"));
 
   touch(dir / "new", "new");
   fs::permissions(dir / "NR0000.orv", fs::perms::owner_write, fs::perm_options::remove);
-  ASSERT_EQ(copy_verified(dir / "new", dir / "NR0000.orv"), std::nullopt);
+  ASSERT_EQ(copy_in(dir.path(), "new", "NR0000.orv"), std::nullopt);
   EXPECT_EQ(slurp(dir / "NR0000.orv"), "new");
   EXPECT_FALSE(fs::exists(dir / "NR0000.orv.tmp"));
+}
+
+// A link planted under a name a verified copy writes leads nowhere outside: the copy takes
+// the name, as a name. A save that is itself a link is not copied from.
+TEST(CopyVerified, APlantedLinkReachesNothingOutside) {
+  struct Case {
+    const char* name;
+    std::string at;
+    test::LinkTo to;
+    bool copied;
+  };
+  const std::string tmp = std::string("NR0000.orv") + VERIFIED_COPY_SUFFIX;
+  const Case cases[] = {
+      {"the temporary name", tmp, test::LinkTo::File, true},
+      {"the temporary name, to a file not there yet", tmp, test::LinkTo::Nothing, true},
+      {"the name the copy is written under before it takes the temporary one", tmp + std::string(platform::COPY_SUFFIX),
+       test::LinkTo::File, true},
+      {"the destination", "NR0000.orv", test::LinkTo::File, true},
+      {"the source", "NR0000.sl2", test::LinkTo::File, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::Outside outside(dir / "outside");
+    const fs::path saves = dir / "saves";
+    fs::create_directories(saves);
+    if (c.at != "NR0000.sl2") touch(saves / "NR0000.sl2", "vanilla");
+    if (!outside.plant(saves / c.at, c.to)) GTEST_SKIP() << "no links here";
+    auto copied = copy_in(saves, "NR0000.sl2", "NR0000.orv");
+    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(saves / tmp)));
+    if (c.copied) {
+      EXPECT_EQ(copied, std::nullopt);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(saves / "NR0000.orv")));
+      EXPECT_EQ(slurp(saves / "NR0000.orv"), "vanilla");
+    } else {
+      EXPECT_EQ(copied.value_or("").rfind(
+                    "copying " + path_text(saves / "NR0000.sl2") + " to " + path_text(saves / "NR0000.orv") + ": ", 0),
+                0u)
+          << copied.value_or("copied");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(saves / "NR0000.orv")));
+    }
+  }
 }
 
 }  // namespace

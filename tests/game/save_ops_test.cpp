@@ -12,11 +12,20 @@
 namespace orv {
 namespace {
 
+using platform::OwnedTree;
+
+OwnedTree open_tree(const fs::path& root) {
+  auto tree = OwnedTree::open(root);
+  if (!tree) throw std::runtime_error(tree.error().text());
+  return std::move(tree.value());
+}
+
 TEST(SaveOps, AFolderInPlaceOfASaveIsAnErrorNotACrash) {
   test::TempDir dir;
   fs::create_directories(dir / "NR0000.sl2");
-  EXPECT_FALSE(save_ops::sha256(dir / "NR0000.sl2"));
-  EXPECT_TRUE(save_ops::copy_file(dir / "NR0000.sl2", dir / "copy"));
+  const OwnedTree tree = open_tree(dir.path());
+  EXPECT_FALSE(save_ops::sha256(tree, "NR0000.sl2"));
+  EXPECT_TRUE(save_ops::copy_file(tree, "NR0000.sl2", tree, "copy"));
 }
 
 TEST(SaveOps, ASaveAnotherProgramHoldsIsNamedAsInUse) {
@@ -27,10 +36,11 @@ TEST(SaveOps, ASaveAnotherProgramHoldsIsNamedAsInUse) {
   platform::FileLock game;
   std::error_code ec;
   ASSERT_EQ(game.try_lock(save, ec), platform::FileLock::Outcome::Locked) << ec.message();
-  auto hashed = save_ops::sha256(save);
+  const OwnedTree tree = open_tree(dir.path());
+  auto hashed = save_ops::sha256(tree, "NR0000.sl2");
   if (hashed) GTEST_SKIP() << "this system's file locks do not keep readers out";
   EXPECT_NE(hashed.error().find("another process"), std::string::npos) << hashed.error();
-  auto copied = save_ops::copy_file(save, dir / "copy");
+  auto copied = save_ops::copy_file(tree, "NR0000.sl2", tree, "copy");
   ASSERT_TRUE(copied);
   EXPECT_NE(copied->find("another process"), std::string::npos) << *copied;
 }

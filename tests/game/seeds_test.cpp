@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/utf8.h"
+#include "game/planted_link.h"
 #include "support/save_writer.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +113,48 @@ TEST(SeedPool, ReadsTheTableFromNatives) {
   auto pool = read_seed_pool(dir.path());
   ASSERT_TRUE(pool);
   EXPECT_EQ(*pool, (std::vector<SeedEntry>{{std::nullopt, 5, 8}}));
+}
+
+// A link planted at the natives folder, the switches file or its temporary name leads
+// nowhere outside the install: the file takes its name, or the write is refused.
+TEST(SeedSwitches, APlantedLinkReachesNothingOutside) {
+  struct Case {
+    const char* name;
+    fs::path at;
+    test::LinkTo to;
+    bool written;
+  };
+  const fs::path natives = "natives";
+  const Case cases[] = {
+      {"the natives folder", natives, test::LinkTo::Folder, false},
+      {"the switches file", natives / "debug-nightreign.seeds.toml", test::LinkTo::File, true},
+      {"its temporary name", natives / "debug-nightreign.seeds.toml.tmp", test::LinkTo::File, true},
+      {"its temporary name, to a file not there yet", natives / "debug-nightreign.seeds.toml.tmp",
+       test::LinkTo::Nothing, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::Outside outside(dir / "outside");
+    const fs::path install = dir / "install";
+    if (c.at != natives) fs::create_directories(install / natives);
+    if (!outside.plant(install / c.at, c.to)) GTEST_SKIP() << "no links here";
+    auto written = write_seed_switches(install, {3});
+    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    if (c.written) {
+      EXPECT_TRUE(written && *written) << (written ? "not written" : written.error());
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(seed_switches_path(install))));
+      auto bytes = test::read_bytes(seed_switches_path(install));
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(HEADER) + "off = [3]\n");
+    } else if (written) {
+      ADD_FAILURE() << "written through the link";
+    } else {
+      EXPECT_EQ(written.error().rfind(
+                    "couldn't save the seed switches in " + path_text(seed_switches_path(install)) + ": ", 0),
+                0u)
+          << written.error();
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_env.h"
+#include "game/planted_link.h"
 #include "game/save_folders.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
@@ -20,7 +21,7 @@ class StartOver : public ::testing::Test {
  protected:
   void SetUp() override {
     a = env.account(std::to_string(ACCOUNT_A));
-    backups = env.dir() / "install" / "save-backups";
+    backups = env.dir() / "install" / SAVE_BACKUPS;
     fs::create_directories(a);
   }
   Bytes save(std::uint32_t version) { return test::sound_save(ACCOUNT_A, version); }
@@ -195,6 +196,71 @@ TEST_F(StartOver, BackUpSavesCopiesEveryAccountsModSaves) {
   EXPECT_EQ(in_b[0].rfind("NR0000.depth6.", 0), 0u);
   EXPECT_EQ(in_b[1].rfind("NR0000.orv.", 0), 0u);
   EXPECT_EQ(names_in(install / "save-backups" / std::to_string(ACCOUNT_A)).size(), 1u);
+}
+
+// A link planted under a name the start over makes or removes reaches nothing outside: a
+// link in the way of the backup folder stops it before anything changed, a link under one
+// of the working names in the account folder is replaced or removed as a name.
+TEST_F(StartOver, APlantedLinkReachesNothingOutside) {
+  const std::string account = std::to_string(ACCOUNT_A);
+  struct Case {
+    const char* name;
+    fs::path at;
+    test::LinkTo to;
+    bool done;
+  };
+  const std::string new_tmp = std::string(START_OVER_NEW) + VERIFIED_COPY_SUFFIX;
+  const Case cases[] = {
+      {"the save-backups folder", backups, test::LinkTo::Folder, false},
+      {"the account's backup folder", backups / account, test::LinkTo::Folder, false},
+      {"the new copy", a / START_OVER_NEW, test::LinkTo::File, true},
+      {"the new copy's temporary name", a / new_tmp, test::LinkTo::File, true},
+      {"the name the new copy is written under first", a / (new_tmp + std::string(platform::COPY_SUFFIX)),
+       test::LinkTo::File, true},
+      {"an old file's working name", a / (std::string("NR0000.depth6") + START_OVER_OLD_SUFFIX), test::LinkTo::File,
+       true},
+      {"the marker, to a file not there yet", a / MIGRATED_MARKER, test::LinkTo::Nothing, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto& e : fs::directory_iterator(a)) fs::remove_all(e.path());
+    fs::remove_all(backups);
+    test::Outside outside(env.dir() / "outside");
+    put(a / "NR0000.sl2", save(1));
+    put(a / "NR0000.orv", save(2));
+    put(a / "NR0000.depth6", save(4));
+    if (!outside.plant(c.at, c.to)) GTEST_SKIP() << "no links here";
+    auto r = start_over(a, backups);
+    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    if (c.done) {
+      EXPECT_EQ(names_in(a), (std::vector<std::string>{"NR0000.orv", "NR0000.sl2", MIGRATED_MARKER}));
+      EXPECT_EQ(get(a / "NR0000.orv"), save(1));
+      if (r && r->backup) EXPECT_EQ(get(*r->backup / "NR0000.orv"), save(2));
+      else ADD_FAILURE() << (r ? "no backup" : r.error());
+    } else {
+      EXPECT_EQ(names_in(a), (std::vector<std::string>{"NR0000.depth6", "NR0000.orv", "NR0000.sl2"}));
+      EXPECT_EQ(get(a / "NR0000.orv"), save(2));
+      if (!r) EXPECT_EQ(r.error().rfind("making the backup folder ", 0), 0u) << r.error();
+      else ADD_FAILURE() << "started over through the link";
+    }
+    fs::remove_all(env.dir() / "outside");
+  }
+}
+
+// The same for the save-backups folder that Back up save fills.
+TEST_F(StartOver, BackUpSavesThroughAPlantedLinkReachesNothingOutside) {
+  const fs::path install = env.dir() / "install";
+  for (const fs::path& at : {install / SAVE_BACKUPS, install / SAVE_BACKUPS / std::to_string(ACCOUNT_A)}) {
+    SCOPED_TRACE(path_text(at));
+    fs::remove_all(install);
+    test::Outside outside(env.dir() / "outside");
+    put(a / "NR0000.orv", save(1));
+    if (!outside.plant(at, test::LinkTo::Folder)) GTEST_SKIP() << "no links here";
+    auto note = back_up_saves(install, "NR0000.orv");
+    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    EXPECT_EQ(note.colour, note_colour::error) << note.text;
+    fs::remove_all(env.dir() / "outside");
+  }
 }
 
 }  // namespace
