@@ -5,30 +5,43 @@
 #include "base/utf8.h"
 #include "core/paths.h"
 #include "platform/file_tree.h"
-#include "platform/file_write.h"
 #include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
-Result<InstallLock> take_lock(const fs::path& file, bool remove_file) {
+namespace {
+
+constexpr const char* STATE_FOLDER = ".orvandel";
+constexpr const char* LOCK_FILE = "lock";
+constexpr const char* LAUNCHER_LOCK_FILE = "orvandel-launcher.lock";
+
+fs::path state_lock_name() { return fs::path(STATE_FOLDER) / LOCK_FILE; }
+
+}  // namespace
+
+Result<InstallLock> take_lock(const platform::OwnedTree& tree, const fs::path& relative, bool remove_file) {
   InstallLock lock;
   lock.remove_file_ = remove_file;
-  std::error_code ec;
-  switch (lock.lock_.try_lock(file, ec)) {
+  FileError error;
+  switch (lock.lock_.try_lock(tree, relative, error)) {
     case platform::FileLock::Outcome::Locked: return lock;
     case platform::FileLock::Outcome::HeldElsewhere: return err(INSTALL_BUSY_TEXT);
     case platform::FileLock::Outcome::Failed: break;
   }
-  return err(path_text(file) + ": " + platform::os_error_text(ec));
+  return err(error.text());
 }
 
-fs::path install_lock_path(const fs::path& install_dir) { return install_dir / ".orvandel" / "lock"; }
+fs::path install_lock_path(const fs::path& install_dir) { return install_dir / STATE_FOLDER / LOCK_FILE; }
 
 Result<InstallLock> lock_install(const fs::path& install_dir) {
-  const fs::path file = install_lock_path(install_dir);
-  if (std::error_code ec = platform::create_own_folder(file.parent_path()))
-    return err(path_text(file.parent_path()) + ": " + platform::os_error_text(ec));
-  return take_lock(file, false);
+  const fs::path state_folder = install_dir / STATE_FOLDER;
+  // The install folder is trusted as it is named; below it the state folder and its lock file
+  // are walked part by part, so a link left under either name is refused or replaced.
+  Result<platform::OwnedTree, FileError> install = platform::OwnedTree::open_or_create(install_dir);
+  if (!install) return err(path_text(state_folder) + ": " + install.error().reason);
+  if (MaybeFileError e = install->make_folders(STATE_FOLDER)) return err(path_text(state_folder) + ": " + e->reason);
+  return take_lock(*install, state_lock_name(), false);
 }
 
 MaybeError check_install_location_unchanged(const LauncherConfig& config) {
@@ -49,6 +62,18 @@ std::vector<fs::path> missing_folders(const fs::path& folder) {
   return missing;
 }
 
+// Takes away again the folders of `made` (innermost first, as missing_folders lists them) that
+// are empty, each by its name below the existing folder that holds the outermost.
+void remove_made_folders(const std::vector<fs::path>& made) {
+  if (made.empty()) return;
+  fs::path above = made.back().parent_path();
+  if (above.empty()) above = ".";
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(above);
+  if (!tree) return;
+  for (const fs::path& folder : made)
+    (void)tree->remove_empty_folder(folder.lexically_relative(made.back().parent_path()));
+}
+
 }  // namespace
 
 Result<InstallLock> lock_configured_install(const LauncherConfig& config) {
@@ -61,33 +86,38 @@ Result<InstallLock> lock_configured_install(const LauncherConfig& config) {
   if (!refused) return lock;
   if (lock && file_was_there) lock->release();
   else if (lock) lock->release_and_remove();
-  for (const fs::path& folder : made) (void)platform::remove_empty_folder(folder);
+  remove_made_folders(made);
   return err(*refused);
 }
 
-fs::path launcher_lock_path(const fs::path& launcher_dir) { return launcher_dir / "orvandel-launcher.lock"; }
+fs::path launcher_lock_path(const fs::path& launcher_dir) { return launcher_dir / LAUNCHER_LOCK_FILE; }
 
 Result<InstallLock> lock_launcher_folder(const fs::path& launcher_dir) {
-  return take_lock(launcher_lock_path(launcher_dir), true);
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(launcher_dir);
+  if (!folder) return err(path_text(launcher_lock_path(launcher_dir)) + ": " + folder.error().reason);
+  return take_lock(*folder, LAUNCHER_LOCK_FILE, true);
 }
 
-std::error_code remove_state_folder(const fs::path& install_dir, InstallLock& lock,
-                                    const std::optional<std::string>& keep) {
-  const fs::path folder = install_dir / ".orvandel";
-  const fs::path lock_file = install_lock_path(install_dir);
-  std::error_code first;
-  if (std::optional<std::vector<platform::FolderEntry>> listed = platform::list_folder(folder)) {
+MaybeFileError remove_state_folder(const fs::path& install_dir, InstallLock& lock,
+                                   const std::optional<std::string>& keep) {
+  Result<platform::OwnedTree, FileError> install = platform::OwnedTree::open(install_dir);
+  if (!install) {
+    lock.release_and_remove();
+    return install.error();
+  }
+  MaybeFileError first;
+  // The names are read by the path; each goes by its name walked from the install folder.
+  if (std::optional<std::vector<platform::FolderEntry>> listed = platform::list_folder(install_dir / STATE_FOLDER)) {
     for (const platform::FolderEntry& e : *listed) {
-      const fs::path p = folder / e.name;
-      if (p == lock_file || (keep && path_text(e.name) == *keep)) continue;
-      std::error_code ec = platform::remove_tree(p);
-      if (ec && !first) first = ec;
+      if (e.name == LOCK_FILE || (keep && path_text(e.name) == *keep)) continue;
+      MaybeFileError removed = install->remove_tree(fs::path(STATE_FOLDER) / e.name);
+      if (removed && !first) first = removed;
     }
   }
   lock.release_and_remove();
   if (keep) return first;
-  std::error_code ec = platform::remove_tree(folder);
-  return first ? first : ec;
+  MaybeFileError removed = install->remove_tree(STATE_FOLDER);
+  return first ? first : removed;
 }
 
 }  // namespace orv

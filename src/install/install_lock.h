@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/files.h"
 #include "base/result.h"
 #include "core/config.h"
 #include "platform/file_lock.h"
@@ -36,7 +37,7 @@ class InstallLock {
   bool held() const { return lock_.held(); }
 
  private:
-  friend Result<InstallLock> take_lock(const fs::path& file, bool remove_file);
+  friend Result<InstallLock> take_lock(const platform::OwnedTree& tree, const fs::path& relative, bool remove_file);
   platform::FileLock lock_;
   bool remove_file_ = false;  // the file goes when the lock does
 };
@@ -44,9 +45,9 @@ class InstallLock {
 // The lock file of an install: `.orvandel/lock`.
 fs::path install_lock_path(const fs::path& install_dir);
 
-// Creates `.orvandel` when missing (never through a link left under its name) and takes
-// the lock without waiting. The error is INSTALL_BUSY_TEXT when another launcher holds
-// it, else the file's path and the system's text.
+// Creates the install folder and its `.orvandel` when missing (never through a link left under
+// the state folder's or the lock file's name) and takes the lock without waiting. The error is INSTALL_BUSY_TEXT when
+// another launcher holds it, else the file's path and the system's text.
 Result<InstallLock> lock_install(const fs::path& install_dir);
 
 // None while the settings file beside the launcher still names `config.install_dir` (the
@@ -69,8 +70,10 @@ Result<InstallLock> lock_launcher_folder(const fs::path& launcher_dir);
 
 // Empties the install's `.orvandel` while `lock`, its lock, is held: every entry but the
 // lock file and `keep` (when given) goes, then the lock file with the lock let go, then
-// the folder itself unless something was kept. Returns the first error.
-std::error_code remove_state_folder(const fs::path& install_dir, InstallLock& lock,
-                                    const std::optional<std::string>& keep = std::nullopt);
+// the folder itself unless something was kept. Each is removed by its name, walked from the
+// install folder, so a state folder swapped for a link meanwhile is never entered. Returns
+// the first error.
+MaybeFileError remove_state_folder(const fs::path& install_dir, InstallLock& lock,
+                                   const std::optional<std::string>& keep = std::nullopt);
 
 }  // namespace orv

@@ -12,6 +12,7 @@
 #include "install/relocate.h"
 #include "platform/file_tree.h"
 #include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 #include "platform/processes.h"
 #include "platform/self.h"
 
@@ -35,13 +36,12 @@ std::optional<std::uint32_t> probe_pid(std::string_view name) {
 }
 
 // What a run of ours makes under these names: an empty file, itself and no link.
-bool is_empty_file(const fs::path& path) {
-  std::error_code ec;
-  const std::optional<platform::EntryInfo> info = platform::entry_info(path, ec);
-  return info && info->kind == platform::EntryKind::File && info->size == 0;
+bool is_empty_file(const platform::OwnedTree& folder, const fs::path& name) {
+  const Result<std::optional<platform::EntryInfo>, FileError> info = folder.entry(name);
+  return info && *info && (*info)->kind == platform::EntryKind::File && (*info)->size == 0;
 }
 
-// The probes whose maker has ended.
+// The names of the probes whose maker has ended.
 std::vector<fs::path> abandoned_probes(const fs::path& launcher_dir) {
   std::vector<std::pair<fs::path, std::uint32_t>> probes;
   if (std::optional<std::vector<platform::FolderEntry>> listed = platform::list_folder(launcher_dir)) {
@@ -58,7 +58,7 @@ std::vector<fs::path> abandoned_probes(const fs::path& launcher_dir) {
   for (const auto& [name, pid] : probes) {
     const bool live = pid != self && std::any_of(running->begin(), running->end(),
                                                  [pid](const platform::ProcessEntry& p) { return p.pid == pid; });
-    if (!live) abandoned.push_back(launcher_dir / name);
+    if (!live) abandoned.push_back(name);
   }
   return abandoned;
 }
@@ -66,13 +66,16 @@ std::vector<fs::path> abandoned_probes(const fs::path& launcher_dir) {
 }  // namespace
 
 void clear_launcher_leftovers(const fs::path& launcher_dir) {
+  // Each name is looked at and removed in the launcher folder itself, as a name.
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(launcher_dir);
+  if (!folder) return;
   // Taken and dropped again: the lock removes its file as it goes (install_lock.h).
-  if (is_empty_file(launcher_lock_path(launcher_dir))) (void)lock_launcher_folder(launcher_dir);
+  if (is_empty_file(*folder, launcher_lock_path(launcher_dir).filename())) (void)lock_launcher_folder(launcher_dir);
   std::vector<fs::path> probes = abandoned_probes(launcher_dir);
   // The probe of earlier builds carried no pid; they made and removed it in one step.
-  probes.push_back(launcher_dir / LAUNCHER_WRITE_PROBE);
+  probes.push_back(LAUNCHER_WRITE_PROBE);
   for (const fs::path& probe : probes)
-    if (is_empty_file(probe)) (void)platform::remove_file(probe);
+    if (is_empty_file(*folder, probe)) (void)folder->remove(probe);
 }
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 #include "install/holder_queries.h"
 #include "platform/file_write.h"
 #include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 #include "platform/self.h"
 #include "platform/thread.h"
 
@@ -26,22 +27,27 @@ std::string not_writable_text(const fs::path& folder) {
 }
 
 // A rename retried while the error says another program (often an antivirus) holds the file.
-std::error_code rename_with_retry(const SelfUpdateOps& ops, const fs::path& from, const fs::path& to) {
+MaybeFileError rename_with_retry(const SelfUpdateOps& ops, const platform::OwnedTree& folder, const fs::path& from,
+                                 const fs::path& to) {
   const auto& waits = platform::IN_USE_WAITS;
-  std::error_code ec;
+  MaybeFileError e;
   for (int attempt = 1; attempt <= 5; attempt++) {
-    ec = ops.rename(from, to);
-    if (!ec) return ec;
-    if (!platform::is_in_use_error(ec) || attempt == 5) return ec;
+    e = ops.rename(folder, from, to);
+    if (!e) return e;
+    if (!platform::is_in_use_error(e->code) || attempt == 5) return e;
     ops.sleep(waits[attempt - 1]);
   }
-  return ec;
+  return e;
 }
 
-bool present(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
+// Whether anything (a link included, never followed) has the name in the folder.
+bool present(const platform::OwnedTree& folder, const fs::path& name) {
+  const Result<std::optional<platform::EntryInfo>, FileError> info = folder.entry(name);
+  return info && info->has_value();
 }
+
+// The name of one of the launcher's files in its folder.
+fs::path name_of(const fs::path& file) { return file.filename(); }
 
 }  // namespace
 
@@ -65,14 +71,14 @@ std::vector<fs::path> old_exe_names(const fs::path& exe) {
 }
 
 bool folder_write_test(const fs::path& folder) {
-  fs::path probe = folder / (".orvandel-write-test-" + std::to_string(platform::current_pid()));
-  // Created new, so that a link left under the probe's name is replaced, not written through.
-  const bool created = !platform::create_file_new(probe, "");
-  if (created) {
-    std::error_code ec;
-    fs::remove(probe, ec);
-  }
-  return created;
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder);
+  if (!tree) return false;
+  const fs::path probe = ".orvandel-write-test-" + std::to_string(platform::current_pid());
+  // What holds the probe's name (a leftover, a link) goes as a name, and the probe is then
+  // created new, so nothing is ever written through a link left there.
+  (void)tree->remove(probe);
+  // Never committed: the probe is removed again as it goes out of scope.
+  return bool(tree->create_new(probe));
 }
 
 std::string launcher_replace_error(const fs::path& exe, const LauncherReplaceFailure& failure,
@@ -103,9 +109,13 @@ std::string launcher_replace_error(const fs::path& exe, const LauncherReplaceFai
 
 SelfUpdateOps real_self_update_ops() {
   SelfUpdateOps ops;
-  ops.rename = [](const fs::path& a, const fs::path& b) { return platform::rename_replace(a, b); };
-  ops.remove = [](const fs::path& a) { return platform::remove_file(a); };
-  ops.copy = [](const fs::path& a, const fs::path& b) { return platform::copy_file_over(a, b); };
+  ops.rename = [](const platform::OwnedTree& t, const fs::path& a, const fs::path& b) {
+    return t.rename_once(a, b, platform::Replace::Yes);
+  };
+  ops.remove = [](const platform::OwnedTree& t, const fs::path& a) { return t.remove(a); };
+  ops.copy = [](const platform::OwnedTree& t, const fs::path& a, const fs::path& b) {
+    return t.copy_file_from(t, a, b, platform::Replace::Yes);
+  };
   ops.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   ops.holders = [](const fs::path& file) { return holder_queries().programs_holding(file); };
   return ops;
@@ -124,6 +134,14 @@ Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& 
   progress->start_phase("Updating launcher", release.version, 0);
   const fs::path download = launcher_download_name(exe);
   const fs::path folder = folder_of(exe);
+  // The launcher's folder, in which every name below is made, renamed and removed.
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder);
+  if (!tree) {
+    if (folder_write_test(folder)) return err("Couldn't download the launcher update: " + tree.error().text());
+    return err(not_writable_text(folder));
+  }
+  const fs::path exe_name = name_of(exe);
+  const fs::path download_name = name_of(download);
 
   std::string url = with_cache_buster(resolve_url(manifest_url, release.url), release.sha256);
   if (MaybeError fail = download_file(url, download, release.sha256, ops.download_limit, progress)) {
@@ -133,66 +151,68 @@ Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& 
   // The download is a new file: without the running launcher's permission bits it could
   // not be started on a system that keeps an executable bit. A failure here shows at
   // the next start, not now, so it is not worth failing the update for.
-  (void)platform::copy_permissions(exe, download);
+  (void)tree->copy_permissions_from(*tree, exe_name, download_name);
 
   LauncherReplaceFailure failure;
   bool failed = false;
+  auto fail_at = [&](const fs::path& path, const FileError& e) { failure = {path, e.code, std::nullopt}; };
 
   // A free old name: a missing one, or one whose earlier launcher can be deleted now.
   std::optional<fs::path> old;
   std::vector<fs::path> names = old_exe_names(exe);
   for (const fs::path& name : names) {
-    if (!present(name)) {
+    if (!present(*tree, name_of(name))) {
       old = name;
       break;
     }
-    std::error_code ec = ops.remove(name);
-    if (!ec) {
+    MaybeFileError e = ops.remove(*tree, name_of(name));
+    if (!e) {
       old = name;
       break;
     }
-    failure = {name, ec, std::nullopt};
+    fail_at(name, *e);
   }
   if (!old) {
     failed = true;
-  } else if (std::error_code ec = rename_with_retry(ops, exe, *old)) {
-    failure = {exe, ec, std::nullopt};
+  } else if (MaybeFileError e = rename_with_retry(ops, *tree, exe_name, name_of(*old))) {
+    fail_at(exe, *e);
     failed = true;
-  } else if (std::error_code e = rename_with_retry(ops, download, exe)) {
-    failure = {download, e, std::nullopt};
+  } else if (MaybeFileError moved = rename_with_retry(ops, *tree, download_name, exe_name)) {
+    fail_at(download, *moved);
     failed = true;
     // Put the running launcher back: a rename, else a copy; when neither works the
     // player is told where it is.
-    if (rename_with_retry(ops, *old, exe)) {
-      if (ops.copy(*old, exe)) {
-        ops.remove(exe);
+    if (rename_with_retry(ops, *tree, name_of(*old), exe_name)) {
+      if (ops.copy(*tree, name_of(*old), exe_name)) {
+        ops.remove(*tree, exe_name);
         failure.left_as = *old;
       }
     }
   }
   if (!failed) return exe;
 
-  std::error_code ignored;
-  fs::remove(download, ignored);
+  (void)tree->remove(download_name);
   std::vector<std::string> holders = ops.holders(failure.path);
   bool writable = exe.has_parent_path() ? folder_write_test(folder) : true;
   return err(launcher_replace_error(exe, failure, holders, writable));
 }
 
 bool cleanup_old_launchers(const fs::path& exe) {
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder_of(exe));
+  if (!tree) return false;
   bool clean = true;
   for (const fs::path& name : old_exe_names(exe)) {
-    if (present(name) && platform::remove_file(name)) clean = false;
+    if (present(*tree, name_of(name)) && tree->remove(name_of(name))) clean = false;
   }
   const fs::path download = launcher_download_name(exe);
-  if (present(download)) {
+  if (present(*tree, name_of(download))) {
     constexpr std::uint64_t ten_minutes = 6000000000ULL;  // 100-ns steps
     std::optional<std::uint64_t> written = platform::file_write_time(download);
     std::uint64_t now = platform::system_time_now();
     // An update may still be writing a younger download.
     if (!written || (*written <= now && now - *written < ten_minutes)) {
       clean = false;
-    } else if (platform::remove_file(download)) {
+    } else if (tree->remove(name_of(download))) {
       clean = false;
     }
   }

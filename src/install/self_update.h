@@ -2,7 +2,8 @@
 // Replacing the launcher's own executable with a newer release. A running executable
 // can be renamed but not overwritten on Windows, so the new file is downloaded beside
 // it, the running one moves to a free ".old" name and the download takes its place;
-// every step that fails puts the old executable back.
+// every step that fails puts the old executable back. Every name is created, renamed and
+// removed in the launcher's folder itself (platform/owned_tree.h), never through a link.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,9 +13,11 @@
 #include <system_error>
 #include <vector>
 
+#include "base/files.h"
 #include "base/result.h"
 #include "core/job_progress.h"
 #include "core/manifest.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
@@ -50,12 +53,14 @@ void start_cleanup_old_exe_thread(const fs::path& exe);
 constexpr std::uint64_t LAUNCHER_DOWNLOAD_LIMIT = std::uint64_t{256} << 20;
 
 // The operating-system seams of the replacement, so tests can stand in for files that
-// another process keeps busy.
+// another process keeps busy. Each acts on names in the launcher folder's tree; a rename is
+// one attempt (the update keeps its own waits), a rename or a copy takes the place of a file
+// already under the target name.
 struct SelfUpdateOps {
   std::uint64_t download_limit = LAUNCHER_DOWNLOAD_LIMIT;
-  std::function<std::error_code(const fs::path&, const fs::path&)> rename;
-  std::function<std::error_code(const fs::path&)> remove;
-  std::function<std::error_code(const fs::path&, const fs::path&)> copy;
+  std::function<MaybeFileError(const platform::OwnedTree&, const fs::path&, const fs::path&)> rename;
+  std::function<MaybeFileError(const platform::OwnedTree&, const fs::path&)> remove;
+  std::function<MaybeFileError(const platform::OwnedTree&, const fs::path&, const fs::path&)> copy;
   std::function<void(std::chrono::milliseconds)> sleep;
   std::function<std::vector<std::string>(const fs::path&)> holders;  // other programs holding a file
 };

@@ -13,6 +13,7 @@
 #include "platform/delayed_delete.h"
 #include "platform/file_tree.h"
 #include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 #include "platform/self.h"
 
 namespace orv {
@@ -29,6 +30,35 @@ InstallState kept_choices(const InstallState& old) {
   s.choices() = old.choices();
   s.logs_upload.reset();
   return s;
+}
+
+// A folder and its last name, trailing separators aside: the folder that holds it and the name.
+std::pair<fs::path, fs::path> holder_and_name(const fs::path& folder) {
+  const fs::path whole = folder.has_filename() ? folder : folder.parent_path();
+  fs::path holder = whole.parent_path();
+  if (holder.empty()) holder = ".";
+  return {holder, whole.filename()};
+}
+
+// Removes the folder `folder` with everything in it, by its name in the folder that holds it,
+// so a link left under its name goes as a link and nothing it leads to is touched. Errors are
+// ignored.
+void remove_folder_by_name(const fs::path& folder) {
+  const auto [holder, name] = holder_and_name(folder);
+  if (Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(holder)) (void)tree->remove_tree(name);
+}
+
+// The same for an empty folder only.
+void remove_empty_folder_by_name(const fs::path& folder) {
+  const auto [holder, name] = holder_and_name(folder);
+  if (Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(holder))
+    (void)tree->remove_empty_folder(name);
+}
+
+// Whether nothing has the name in the tree; an entry that cannot be looked at counts as there.
+bool gone_from(const platform::OwnedTree& tree, const fs::path& name) {
+  const Result<std::optional<platform::EntryInfo>, FileError> info = tree.entry(name);
+  return info && !info->has_value();
 }
 
 }  // namespace
@@ -89,6 +119,8 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   std::vector<std::string> names = uninstall_entries(install_dir, state, exe);
   const fs::path backups = install_dir / "save-backups";
   if (purge_backups && platform::entry_exists(backups)) names.push_back("save-backups");
+  // The install folder, trusted as the settings name it: each entry goes by its name in it.
+  const Result<platform::OwnedTree, FileError> install = platform::OwnedTree::open(install_dir);
 
   // Everything but the state folder; it stays while anything else does, so the install is
   // still known, and it goes last, with the lock held until its lock file is all it holds.
@@ -102,8 +134,9 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
     progress->start_phase("Removing Orvandel", name, 0);
     const std::optional<fs::path> path = entry_path(install_dir, name);
     if (!path) continue;
-    remove_path(*path);
-    if (platform::entry_exists(*path)) left.push_back(name);
+    const fs::path entry = path->filename();
+    if (install) (void)install->remove_tree(entry);
+    if (!install || !gone_from(*install, entry)) left.push_back(name);
     step("removed " + name);
   }
   auto refused = [&] {
@@ -132,7 +165,7 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
     }
     const std::optional<std::string> keep = remove_launcher ? std::nullopt : std::optional<std::string>("state.json");
     if (lock) (void)remove_state_folder(install_dir, *lock, keep);
-    else if (remove_launcher) remove_path(state_folder);
+    else if (remove_launcher && install) (void)install->remove_tree(".orvandel");
     const std::optional<std::vector<platform::FolderEntry>> rest = platform::list_folder(state_folder);
     if (remove_launcher ? platform::entry_exists(state_folder) : (rest && rest->size() > 1)) {
       left.push_back(".orvandel");
@@ -144,7 +177,7 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   // The launcher's data folder goes whole, unless the install or the launcher lives in it:
   // then the player's own files may be in it too, and it stays.
   if (std::optional<fs::path> data = launcher_data_dir()) {
-    if (!lies_within(install_dir, *data) && !lies_within(config.launcher_dir, *data)) remove_path(*data);
+    if (!lies_within(install_dir, *data) && !lies_within(config.launcher_dir, *data)) remove_folder_by_name(*data);
   }
   step("data folder removed");
 
@@ -161,10 +194,14 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
     return out;
   }
 
-  if (!same_folder(install_dir, config.launcher_dir)) (void)platform::remove_empty_folder(install_dir);
-  (void)platform::remove_file(config.launcher_dir / SETTINGS_FILE_NAME);
+  if (!same_folder(install_dir, config.launcher_dir)) remove_empty_folder_by_name(install_dir);
+  if (Result<platform::OwnedTree, FileError> launcher = platform::OwnedTree::open(config.launcher_dir))
+    (void)launcher->remove(SETTINGS_FILE_NAME);
   step("settings removed");
   bool scheduled = false;
+  // The running launcher cannot remove its own executable; the system's delayed deletion does,
+  // once this process has ended. It is the one change here not made through the launcher
+  // folder's tree: the command it starts deletes two fixed names of that folder, by name.
   if (exe) {
     const fs::path old_copy = launcher_old_copy(*exe);
     scheduled = hooks.remove_launcher_later ? hooks.remove_launcher_later(*exe, old_copy)

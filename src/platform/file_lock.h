@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/files.h"
+
 namespace orv::platform {
 
 namespace fs = std::filesystem;
+
+class OwnedTree;
 
 class FileLock {
  public:
@@ -27,6 +31,10 @@ class FileLock {
   // process or another) holds it; Failed with `error` set when the file cannot be opened
   // or locked for another reason.
   Outcome try_lock(const fs::path& file, std::error_code& error);
+  // The same for the file `relative` of `tree`, walked from the tree's folder as every path of
+  // the tree is: a link at any part on the way is refused (Failed, `error` naming it), and the
+  // file is made, replaced and removed by its name in the folder that walk reached.
+  Outcome try_lock(const OwnedTree& tree, const fs::path& relative, FileError& error);
   bool held() const;
   // Drops the lock and closes the file (the file itself stays).
   void release();
@@ -38,7 +46,10 @@ class FileLock {
  private:
   // The POSIX descriptor or the Windows handle, as an integer wide enough for both.
   long long handle_ = -1;
+  // The file's path; for a lock taken in a tree on POSIX, its name in the folder held open as
+  // `folder_` (-1 otherwise).
   fs::path file_;
+  long long folder_ = -1;
 };
 
 }  // namespace orv::platform

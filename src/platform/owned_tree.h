@@ -124,6 +124,9 @@ class OwnedTree {
   // The same from another tree's entry.
   MaybeFileError rename_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
                              Replace replace = Replace::No) const;
+  // The same as rename, tried once: for a caller that keeps its own schedule of waits while
+  // another program holds a file (the error's code tells it so).
+  MaybeFileError rename_once(const fs::path& from, const fs::path& to, Replace replace = Replace::No) const;
 
   // Copies the regular file `from` of `from_tree` to `to` here: created new under a temporary
   // name, each piece handed to `on_piece` before it is written, flushed and renamed into place
@@ -132,6 +135,10 @@ class OwnedTree {
   MaybeFileError copy_file_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
                                 Replace replace = Replace::No,
                                 const std::function<void(const char*, std::size_t)>& on_piece = {}) const;
+  // Gives the regular file `to` here the permission bits of the regular file `from` of
+  // `from_tree` (the executable bits included); neither is taken through a link. Windows keeps
+  // no such bits on a file: there both are only looked at.
+  MaybeFileError copy_permissions_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to) const;
   // Makes `to` a link with the same target as the link `from` of `from_tree`; `to` must not exist.
   MaybeFileError copy_link_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to) const;
   // Makes `link` a hard link to the existing file `target`, both in this tree.
@@ -148,6 +155,14 @@ class OwnedTree {
 
   // Sets a file's last-write time, in 100-nanosecond steps since 1601-01-01 UTC.
   MaybeFileError set_write_time(const fs::path& relative, std::uint64_t time) const;
+
+  // For the platform's own code that acts on one entry in its own way (a lock on a file of the
+  // tree): walks to the folder that holds `relative` as every method does and calls `use` while
+  // that walk holds, with the folder's descriptor and the last part's name on Linux, and with
+  // -1 and the whole path on Windows (the folders on the way held, as in every method). `use`
+  // must not keep the descriptor beyond the call (it may duplicate it).
+  MaybeFileError with_folder_of(const fs::path& relative,
+                                const std::function<MaybeFileError(long long folder, const fs::path& name)>& use) const;
 
   struct Impl;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/planted_link.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -108,6 +109,65 @@ TEST(InstallLock, TheStateFolderGoesWithItsLockHeldToTheEnd) {
   ASSERT_TRUE(lock) << lock.error();
   EXPECT_FALSE(remove_state_folder(install, *lock));
   EXPECT_FALSE(fs::exists(install / ".orvandel"));
+}
+
+// A link planted under each fixed name the locks and the state folder's removal make or remove,
+// to a file or a folder elsewhere, before the call or (for the state folder) while its lock is
+// held: nothing it leads to is written, locked or emptied.
+TEST(InstallLock, ALinkUnderAFixedNameReachesNothingOutside) {
+  enum Run { LOCK_INSTALL, LOCK_LAUNCHER_FOLDER, REMOVE_STATE_FOLDER, REMOVE_STATE_FOLDER_KEEPING_STATE };
+  struct Case {
+    const char* name;
+    fs::path at;  // below the install (the launcher folder for its lock)
+    bool to_folder;
+    Run run;
+    bool refused;  // the call fails rather than replacing the link
+  };
+  const Case cases[] = {
+      {"the install's lock file, to a file", ".orvandel/lock", false, LOCK_INSTALL, false},
+      {"the install's lock file, to a folder", ".orvandel/lock", true, LOCK_INSTALL, false},
+      {"the state folder, to a folder", ".orvandel", true, LOCK_INSTALL, true},
+      {"the launcher folder's lock file, to a file", "orvandel-launcher.lock", false, LOCK_LAUNCHER_FOLDER, false},
+      {"the launcher folder's lock file, to a folder", "orvandel-launcher.lock", true, LOCK_LAUNCHER_FOLDER, false},
+      {"an entry of the state folder, to a folder", ".orvandel/staging", true, REMOVE_STATE_FOLDER, false},
+      {"the state folder swapped while its lock is held", ".orvandel", true, REMOVE_STATE_FOLDER, false},
+      {"the state folder swapped while its lock is held, keeping the state", ".orvandel", true,
+       REMOVE_STATE_FOLDER_KEEPING_STATE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const test::Outside outside(dir / "elsewhere");
+    const fs::path install = dir / "install";
+    fs::create_directories(install / ".orvandel");
+    const fs::path at = install / c.at;
+    if (c.run == LOCK_INSTALL || c.run == LOCK_LAUNCHER_FOLDER) {
+      if (c.at == ".orvandel") fs::remove(at);
+      if (std::error_code ec = outside.plant(at, c.to_folder)) GTEST_SKIP() << "no links here: " << ec.message();
+      Result<InstallLock> lock = c.run == LOCK_INSTALL ? lock_install(install) : lock_launcher_folder(install);
+      EXPECT_EQ(!lock, c.refused) << (lock ? "" : lock.error());
+      if (lock) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+        EXPECT_TRUE(outside.untouched());
+        // Held on the file of its own: the next one is refused.
+        EXPECT_FALSE(c.run == LOCK_INSTALL ? lock_install(install) : lock_launcher_folder(install));
+      }
+    } else {
+      Result<InstallLock> lock = lock_install(install);
+      ASSERT_TRUE(lock) << lock.error();
+      std::ofstream(install / ".orvandel" / "state.json") << "{}";
+      if (c.at == ".orvandel") {
+        // Another program puts a link where the state folder was, whose lock this run holds.
+        fs::rename(at, install / "moved-away");
+      }
+      if (std::error_code ec = outside.plant(at, c.to_folder)) GTEST_SKIP() << "no links here: " << ec.message();
+      const std::optional<std::string> keep =
+          c.run == REMOVE_STATE_FOLDER_KEEPING_STATE ? std::optional<std::string>("state.json") : std::nullopt;
+      (void)remove_state_folder(install, *lock, keep);
+      EXPECT_FALSE(lock->held());
+    }
+    EXPECT_TRUE(outside.untouched());
+  }
 }
 
 }  // namespace

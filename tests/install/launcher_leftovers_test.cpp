@@ -10,6 +10,7 @@
 #include "platform/child_process.h"
 #include "platform/self.h"
 #include "support/build_paths.h"
+#include "support/planted_link.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -42,6 +43,7 @@ class LauncherLeftovers : public ::testing::Test {
   fs::path probe(std::uint32_t pid) const { return launcher_write_probe(dir.path(), pid); }
 
   test::TempDir dir;
+  test::TempDir elsewhere;
   std::optional<platform::ChildProcess> running;
   std::uint32_t gone_pid = 0;
 };
@@ -95,19 +97,34 @@ TEST_F(LauncherLeftovers, OnlyWhatAnEndedRunOfOursLeftGoes) {
   }
 }
 
-// A link under either name is no file of ours: it stays, and so does what it leads to.
+// A link under any of the names is no file of ours: it stays, and what it leads to (an empty
+// file, like a leftover's, or a folder) keeps what it holds.
 TEST_F(LauncherLeftovers, LinksStay) {
-  const fs::path canary = dir / "canary.txt";
+  const fs::path canary = elsewhere / "canary.txt";
   write_bytes(canary, "");
-  for (const fs::path& name : {launcher_lock_path(dir.path()), probe(gone_pid)}) {
-    SCOPED_TRACE(path_text(name.filename()));
-    std::error_code ec;
-    fs::create_symlink(canary, name, ec);
-    if (ec) GTEST_SKIP() << "no links here: " << ec.message();
-    clear_launcher_leftovers(dir.path());
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(name, ec)));
-    EXPECT_TRUE(fs::exists(canary));
-    fs::remove(name, ec);
+  const test::Outside outside(elsewhere.path());
+  struct Case {
+    const char* name;
+    fs::path at;
+  };
+  const Case cases[] = {
+      {"the lock file", launcher_lock_path(dir.path())},
+      {"the probe of a process that has ended", probe(gone_pid)},
+      {"the probe of earlier builds", dir / LAUNCHER_WRITE_PROBE},
+  };
+  for (const Case& c : cases) {
+    for (const fs::path& target : {canary, outside.folder()}) {
+      SCOPED_TRACE(std::string(c.name) + " to " + path_text(target.filename()));
+      std::error_code ec;
+      if (target == canary) fs::create_symlink(target, c.at, ec);
+      else fs::create_directory_symlink(target, c.at, ec);
+      if (ec) GTEST_SKIP() << "no links here: " << ec.message();
+      clear_launcher_leftovers(dir.path());
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(c.at, ec)));
+      EXPECT_TRUE(fs::is_regular_file(canary));
+      EXPECT_TRUE(outside.untouched());
+      fs::remove(c.at, ec);
+    }
   }
 }
 

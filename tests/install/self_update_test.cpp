@@ -7,6 +7,7 @@
 #include "install_helpers.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
+#include "support/planted_link.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -33,24 +34,33 @@ struct Busy {
   std::set<fs::path> no_rename_to;  // renames onto these fail, as when an antivirus holds the name
   int failing_copies = 0;
   std::vector<std::chrono::milliseconds> sleeps;
+  std::function<void(const fs::path& from)> after_rename;  // each rename that went through, by its source
 };
+
+FileError denied(const fs::path& path) {
+  const std::error_code ec = platform::access_denied_error();
+  return FileError{path, platform::os_error_text(ec), ec};
+}
 
 SelfUpdateOps busy_ops(Busy& b) {
   SelfUpdateOps ops = real_self_update_ops();
-  ops.remove = [&b](const fs::path& p) {
-    if (b.held.count(p)) return platform::access_denied_error();
-    return platform::remove_file(p);
+  const SelfUpdateOps real = real_self_update_ops();
+  ops.remove = [&b, real](const platform::OwnedTree& t, const fs::path& p) -> MaybeFileError {
+    if (b.held.count(t.path(p))) return denied(t.path(p));
+    return real.remove(t, p);
   };
-  ops.rename = [&b](const fs::path& from, const fs::path& to) {
-    if (b.held.count(from) || b.no_rename_to.count(to)) return platform::access_denied_error();
-    return platform::rename_replace(from, to);
+  ops.rename = [&b, real](const platform::OwnedTree& t, const fs::path& from, const fs::path& to) -> MaybeFileError {
+    if (b.held.count(t.path(from)) || b.no_rename_to.count(t.path(to))) return denied(t.path(to));
+    MaybeFileError e = real.rename(t, from, to);
+    if (!e && b.after_rename) b.after_rename(t.path(from));
+    return e;
   };
-  ops.copy = [&b](const fs::path& from, const fs::path& to) {
+  ops.copy = [&b, real](const platform::OwnedTree& t, const fs::path& from, const fs::path& to) -> MaybeFileError {
     if (b.failing_copies > 0) {
       b.failing_copies--;
-      return platform::access_denied_error();
+      return denied(t.path(to));
     }
-    return platform::copy_file_over(from, to);
+    return real.copy(t, from, to);
   };
   ops.sleep = [&b](std::chrono::milliseconds d) { b.sleeps.push_back(d); };
   ops.holders = [](const fs::path&) { return std::vector<std::string>{}; };
@@ -174,6 +184,70 @@ TEST_F(SelfUpdateTest, WhenTheOldLauncherCannotBePutBackThePlayerIsToldWhereItIs
                      "file is missing.";
   ASSERT_GE(r.error().size(), tail.size());
   EXPECT_EQ(r.error().substr(r.error().size() - tail.size()), tail);
+}
+
+// A link planted under each name the update and the clean-up make, rename or remove beside the
+// launcher, to a file or a folder elsewhere: the link is replaced or removed as a name, and what
+// it leads to keeps its bytes.
+TEST_F(SelfUpdateTest, ALinkUnderAFixedNameReachesNothingOutside) {
+  enum Run { UPDATE, UPDATE_PUT_BACK_BY_COPY, CLEANUP, WRITE_TEST };
+  enum When { BEFORE, ONCE_THE_LAUNCHER_MOVED_ASIDE };
+  struct Case {
+    const char* name;
+    fs::path at;
+    bool to_folder;
+    Run run;
+    When when;
+  };
+  const std::vector<fs::path> old = old_exe_names(exe);
+  const fs::path probe = exe.parent_path() / (".orvandel-write-test-" + std::to_string(platform::current_pid()));
+  fs::path copy_tmp = exe;
+  copy_tmp += platform::COPY_SUFFIX;
+  const Case cases[] = {
+      {"the download's name, to a file", launcher_download_name(exe), false, UPDATE, BEFORE},
+      {"the download's name, to a folder", launcher_download_name(exe), true, UPDATE, BEFORE},
+      {"the first old name, to a file", old[0], false, UPDATE, BEFORE},
+      {"the first old name, to a folder", old[0], true, UPDATE, BEFORE},
+      {"the launcher's own name once it is free, to a file", exe, false, UPDATE_PUT_BACK_BY_COPY,
+       ONCE_THE_LAUNCHER_MOVED_ASIDE},
+      {"the put-back copy's temporary name, to a file", copy_tmp, false, UPDATE_PUT_BACK_BY_COPY, BEFORE},
+      {"an old name at the clean-up, to a folder", old[3], true, CLEANUP, BEFORE},
+      {"an old name at the clean-up, to a file", old[0], false, CLEANUP, BEFORE},
+      {"the write test's probe, to a file", probe, false, WRITE_TEST, BEFORE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir elsewhere;
+    const test::Outside outside(elsewhere.path());
+    for (const fs::path& p : old) fs::remove(p);
+    write_bytes(exe, "OLD LAUNCHER");
+    Busy b;
+    if (c.when == BEFORE) {
+      if (std::error_code ec = outside.plant(c.at, c.to_folder)) GTEST_SKIP() << "no links here: " << ec.message();
+    } else {
+      b.after_rename = [&](const fs::path& from) {
+        if (from == exe) {
+          ASSERT_FALSE(outside.plant(c.at, c.to_folder));
+        }
+      };
+    }
+    if (c.run == UPDATE_PUT_BACK_BY_COPY) b.no_rename_to.insert(exe);
+    if (c.run == UPDATE || c.run == UPDATE_PUT_BACK_BY_COPY) {
+      auto r = update(b);
+      EXPECT_EQ(bool(r), c.run == UPDATE) << (r ? "" : r.error());
+      EXPECT_EQ(read_bytes(exe), c.run == UPDATE ? "NEW LAUNCHER" : "OLD LAUNCHER");
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(exe)));
+    } else if (c.run == CLEANUP) {
+      EXPECT_TRUE(cleanup_old_launchers(exe));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(c.at)));
+    } else {
+      EXPECT_TRUE(folder_write_test(exe.parent_path()));
+      EXPECT_FALSE(fs::exists(fs::symlink_status(c.at)));
+    }
+    EXPECT_TRUE(outside.untouched());
+    std::error_code ec;
+    fs::remove(c.at, ec);
+  }
 }
 
 TEST(LauncherReplaceError, Texts) {

@@ -4,6 +4,7 @@
 
 #include "install/install_lock.h"
 #include "install/relocate_fixture.h"
+#include "support/planted_link.h"
 #include "support/player_choices.h"
 
 namespace orv {
@@ -202,6 +203,60 @@ TEST_F(Uninstall, NeverReachesOutsideTheInstall) {
   EXPECT_EQ(read_bytes(local / "Programs" / "x"), "beside the install");
   EXPECT_FALSE(fs::exists(fs::symlink_status(install / "mod")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(install / "save-backups")));
+}
+
+// A link planted under each fixed name the uninstall removes (the install's entries, an entry
+// of its state folder, the data folder and one inside it, the settings file), to a file or a
+// folder elsewhere, before the uninstall or (the state folder, whose lock it holds) while it
+// runs: the link goes as a link, and what it leads to keeps all it holds.
+TEST_F(Uninstall, ALinkUnderAFixedNameReachesNothingOutside) {
+  struct Case {
+    const char* name;
+    fs::path at;
+    bool to_folder;
+    bool done;                   // the uninstall goes through (else it stops before removing anything)
+    bool while_it_runs = false;  // planted after its first step, what was there moved aside
+  };
+  const Case cases[] = {
+      {"mod, to a folder", install / "mod", true, true},
+      {"natives, to a file", install / "natives", false, true},
+      {"the profile, to a file", install / "orvandel.me3", false, true},
+      {"save-backups, to a folder", install / "save-backups", true, true},
+      {"the state folder's staging, to a folder", install / ".orvandel" / "staging", true, true},
+      {"the state folder itself, to a folder", install / ".orvandel", true, false},
+      {"the state folder swapped for a link while its lock is held", install / ".orvandel", true, true, true},
+      {"the data folder, to a folder", data, true, true},
+      {"the data folder's crash reports, to a folder", data / "crash-reports", true, true},
+      {"the settings file, to a file", launcher_dir / SETTINGS_FILE_NAME, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir elsewhere;
+    const test::Outside outside(elsewhere.path());
+    remove_path(install);
+    make_install();
+    write_bytes(data / "crash-reports" / "a.dmp", "dump");
+    write_bytes(launcher_dir / SETTINGS_FILE_NAME, settings);
+    UninstallHooks h = uninstall_hooks();
+    h.remove_launcher_later = [](const fs::path&, const fs::path&) { return true; };
+    if (!c.while_it_runs) {
+      remove_path(c.at);
+      if (std::error_code ec = outside.plant(c.at, c.to_folder)) GTEST_SKIP() << "no links here: " << ec.message();
+    } else {
+      h.at_step = [&, planted = false](std::string_view) mutable {
+        if (std::exchange(planted, true)) return;
+        fs::rename(c.at, install / "moved-away");
+        ASSERT_FALSE(outside.plant(c.at, c.to_folder));
+      };
+    }
+    auto r = uninstall(config(), state, true, true, progress, h);
+    EXPECT_EQ(bool(r), c.done) << (r ? r->message : r.error());
+    if (c.done) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(c.at)));
+    }
+    EXPECT_TRUE(outside.untouched());
+    remove_path(c.at);
+  }
 }
 
 TEST_F(Uninstall, TheDataFolderStaysWhenTheInstallLivesInIt) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "install/install_helpers.h"
+#include "platform/fs_ops.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -186,6 +187,18 @@ TEST(OwnedTree, ALinkOnTheWayRefusesEveryChange) {
        [&] { return tree.copy_file_from(tree, "own.txt", in_link / "x.txt", Replace::Yes).has_value(); }},
       {"hard_link into it", [&] { return tree.hard_link("own.txt", in_link / "linked.txt").has_value(); }},
       {"set_write_time", [&] { return tree.set_write_time(in_link / "file.txt", 0).has_value(); }},
+      {"rename_once into it", [&] { return tree.rename_once("own.txt", in_link / "x.txt", Replace::Yes).has_value(); }},
+      {"copy_permissions_from into it",
+       [&] { return tree.copy_permissions_from(tree, "own.txt", in_link / "x.txt").has_value(); }},
+      {"with_folder_of",
+       [&] {
+         bool used = false;
+         const MaybeFileError e = tree.with_folder_of(in_link / "x.txt", [&](long long, const fs::path&) {
+           used = true;
+           return MaybeFileError();
+         });
+         return e.has_value() && !used;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +279,40 @@ TEST(OwnedTree, RenamesReplaceOnlyWhenAsked) {
   OwnedTree other = open_tree(tmp / "other");
   ASSERT_FALSE(tree.rename_from(other, "moved", "moved-here"));
   EXPECT_EQ(read_bytes(tmp / "root" / "moved-here"), "m");
+}
+
+// One attempt, with the system's code in the error, for a caller that keeps its own waits.
+TEST(OwnedTree, ARenameTriedOnceGivesTheSystemsCode) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "a", "a");
+  write_bytes(tmp / "root" / "b", "b");
+  OwnedTree tree = open_tree(tmp / "root");
+  MaybeFileError taken = tree.rename_once("a", "b");
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(taken->code);
+  EXPECT_EQ(taken->reason, platform::os_error_text(taken->code));
+  ASSERT_FALSE(tree.rename_once("a", "b", Replace::Yes));
+  EXPECT_EQ(read_bytes(tmp / "root" / "b"), "a");
+}
+
+// The permission bits go from one regular file to another; a link at either is refused.
+TEST(OwnedTree, PermissionsGoFromFileToFileNeverThroughALink) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "run", "#!/bin/sh\n");
+  write_bytes(tmp / "root" / "new", "#!/bin/sh\n");
+  write_bytes(tmp / "outside.txt", "outside");
+  fs::permissions(tmp / "root" / "run", fs::perms::owner_all);
+  fs::permissions(tmp / "outside.txt", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms outside_before = fs::status(tmp / "outside.txt").permissions();
+  OwnedTree tree = open_tree(tmp / "root");
+  ASSERT_FALSE(tree.copy_permissions_from(tree, "run", "new"));
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(tmp / "root" / "new").permissions(), fs::perms::owner_all);
+#endif
+  if (!plant_file_link(tmp / "outside.txt", tmp / "root" / "link")) GTEST_SKIP() << "no links here";
+  EXPECT_TRUE(tree.copy_permissions_from(tree, "run", "link"));
+  EXPECT_TRUE(tree.copy_permissions_from(tree, "link", "new"));
+  EXPECT_EQ(fs::status(tmp / "outside.txt").permissions(), outside_before);
 }
 
 TEST(OwnedTree, CopiesKeepTheirBytesAndBitsAndHandEachPieceOver) {

@@ -1,6 +1,7 @@
 #include "platform/file_lock.h"
 
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include <fcntl.h>
@@ -8,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_write.h"
+#include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
+#include "platform/posix/fd.h"
 
 namespace orv::platform {
 
@@ -16,27 +19,60 @@ namespace {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-}  // namespace
+std::error_code errno_code(int e) { return std::error_code(e, std::system_category()); }
 
-FileLock::Outcome FileLock::try_lock(const fs::path& file, std::error_code& error) {
-  release();
-  error.clear();
+// Creates `name` in `dir` new and empty; 0 or the errno (EEXIST when the name is taken).
+int make_new(int dir, const std::string& name) {
+  posix::Fd fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return errno;
+  if (::fsync(fd.get()) != 0) {
+    const int e = errno;
+    ::unlinkat(dir, name.c_str(), 0);
+    return e;
+  }
+  return 0;
+}
+
+// Puts a new empty file under `name` in `dir` in place of what holds it (a link, a hard link to
+// some other file): made beside it under a free name, then renamed over it, so what was there
+// goes as a name and nothing is written through it. 0 or the errno.
+int replace_with_new(int dir, const std::string& name) {
+  const std::string base = name + "." + std::to_string(::getpid()) + ".";
+  for (int n = 0; n < 100; ++n) {
+    const std::string fresh = base + std::to_string(n);
+    const int made = make_new(dir, fresh);
+    if (made == EEXIST) continue;
+    if (made) return made;
+    if (::renameat(dir, fresh.c_str(), dir, name.c_str()) != 0) {
+      const int e = errno;
+      ::unlinkat(dir, fresh.c_str(), 0);
+      return e;
+    }
+    return 0;
+  }
+  return EEXIST;
+}
+
+// The lock on `name` in `dir` (AT_FDCWD and a whole path for a lock named by its path): the
+// descriptor it is held by, or -1 with the outcome and error of why not.
+int lock_in(int dir, const std::string& name, FileLock::Outcome& outcome, std::error_code& error) {
+  outcome = FileLock::Outcome::Failed;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(dir, name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       const int e = errno;
-      std::error_code made;
+      int made = 0;
       if (e == ENOENT) {
-        made = write_new_file(file, {});  // another process may just have made it: fine
-        if (made.value() == EEXIST) made.clear();
+        made = make_new(dir, name);  // another process may just have made it: fine
+        if (made == EEXIST) made = 0;
       } else if (e == ELOOP) {
-        made = create_file_new(file, {});  // a symbolic link takes no lock: replaced
+        made = replace_with_new(dir, name);  // a symbolic link takes no lock: replaced
       } else {
-        made = std::error_code(e, std::system_category());
+        made = e;
       }
       if (made) {
-        error = made;
-        return Outcome::Failed;
+        error = errno_code(made);
+        return -1;
       }
       continue;
     }
@@ -44,9 +80,9 @@ FileLock::Outcome FileLock::try_lock(const fs::path& file, std::error_code& erro
     if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_nlink != 1) {
       // A hard link to some other file, or not a file at all: never locked through.
       ::close(fd);
-      if (std::error_code made = create_file_new(file, {})) {
-        error = made;
-        return Outcome::Failed;
+      if (const int made = replace_with_new(dir, name)) {
+        error = errno_code(made);
+        return -1;
       }
       continue;
     }
@@ -58,27 +94,78 @@ FileLock::Outcome FileLock::try_lock(const fs::path& file, std::error_code& erro
     if (rc != 0) {
       const int e = errno;
       ::close(fd);
-      if (e == EWOULDBLOCK) return Outcome::HeldElsewhere;
-      error = std::error_code(e, std::system_category());
-      return Outcome::Failed;
+      if (e == EWOULDBLOCK) {
+        outcome = FileLock::Outcome::HeldElsewhere;
+        return -1;
+      }
+      error = errno_code(e);
+      return -1;
     }
     struct stat named {};
-    if (::lstat(file.c_str(), &named) != 0 || !same_file(named, held)) {
+    if (::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(named, held)) {
       // Removed or replaced by its holder meanwhile: this lock guards nothing.
       ::close(fd);
       continue;
     }
-    handle_ = fd;
-    file_ = file;
-    return Outcome::Locked;
+    outcome = FileLock::Outcome::Locked;
+    return fd;
   }
   error = std::make_error_code(std::errc::resource_unavailable_try_again);
-  return Outcome::Failed;
+  return -1;
+}
+
+}  // namespace
+
+FileLock::Outcome FileLock::try_lock(const fs::path& file, std::error_code& error) {
+  release();
+  error.clear();
+  Outcome outcome;
+  const int fd = lock_in(AT_FDCWD, file.native(), outcome, error);
+  if (fd >= 0) {
+    handle_ = fd;
+    file_ = file;
+  }
+  return outcome;
+}
+
+FileLock::Outcome FileLock::try_lock(const OwnedTree& tree, const fs::path& relative, FileError& error) {
+  release();
+  Outcome outcome = Outcome::Failed;
+  MaybeFileError failed = tree.with_folder_of(relative, [&](long long folder, const fs::path& name) -> MaybeFileError {
+    const int dir = static_cast<int>(folder);
+    std::error_code ec;
+    const int fd = lock_in(dir, name.native(), outcome, ec);
+    if (fd < 0) {
+      if (outcome == Outcome::Failed) return FileError{tree.path(relative), os_error_text(ec), ec};
+      return std::nullopt;
+    }
+    // The folder is kept open with the lock, so its file is removed by name in that very folder.
+    const int kept = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) {
+      const std::error_code e = posix::last_error();
+      ::close(fd);
+      outcome = Outcome::Failed;
+      return FileError{tree.path(relative), os_error_text(e), e};
+    }
+    handle_ = fd;
+    folder_ = kept;
+    file_ = name;
+    return std::nullopt;
+  });
+  if (failed) {
+    error = *failed;
+    return Outcome::Failed;
+  }
+  return outcome;
 }
 
 bool FileLock::held() const { return handle_ >= 0; }
 
 void FileLock::release() {
+  if (folder_ >= 0) {
+    ::close(static_cast<int>(folder_));
+    folder_ = -1;
+  }
   if (handle_ < 0) return;
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
@@ -88,10 +175,12 @@ void FileLock::release() {
 
 void FileLock::release_and_remove() {
   if (handle_ < 0) return;
+  const int dir = folder_ >= 0 ? static_cast<int>(folder_) : AT_FDCWD;
   struct stat held {
   }, named{};
-  if (::fstat(static_cast<int>(handle_), &held) == 0 && ::lstat(file_.c_str(), &named) == 0 && same_file(held, named))
-    ::unlink(file_.c_str());
+  if (::fstat(static_cast<int>(handle_), &held) == 0 &&
+      ::fstatat(dir, file_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(held, named))
+    ::unlinkat(dir, file_.c_str(), 0);
   release();
 }
 

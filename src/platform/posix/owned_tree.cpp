@@ -27,7 +27,8 @@ namespace {
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 FileError error_at(const fs::path& path, int code) {
-  return FileError{path, os_error_text(std::error_code(code, std::system_category()))};
+  const std::error_code ec(code, std::system_category());
+  return FileError{path, os_error_text(ec), ec};
 }
 
 // The parts of a relative path, empty ones (a doubled or trailing separator) left out.
@@ -146,8 +147,10 @@ void remove_children(int dir, const fs::path& path, MaybeFileError& first) {
 
 // Renames `from_name` in `from_dir` to `to_name` in `to_dir`; without `replace` the rename
 // fails when the target exists. While another program holds the target (EBUSY, ETXTBSY and
-// the like) it is tried again after each of IN_USE_WAITS. The errno of the failure, or 0.
-int rename_in(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name, Replace replace) {
+// the like) it is tried again after each of IN_USE_WAITS, unless `wait` is false. The errno of
+// the failure, or 0.
+int rename_in(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name, Replace replace,
+              bool wait = true) {
   auto once = [&]() -> int {
     if (replace == Replace::Yes)
       return ::renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
@@ -159,12 +162,13 @@ int rename_in(int from_dir, const std::string& from_name, int to_dir, const std:
     return ::renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
   };
   int e = once();
-  for (const std::chrono::milliseconds wait : IN_USE_WAITS) {
+  if (!wait) return e;
+  for (const std::chrono::milliseconds pause : IN_USE_WAITS) {
     if (e == 0 || !is_in_use_error(std::error_code(e, std::system_category()))) return e;
     struct stat st {};
     // A folder in the way will go on being in the way.
     if (::fstatat(to_dir, to_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return e;
-    std::this_thread::sleep_for(wait);
+    std::this_thread::sleep_for(pause);
     e = once();
   }
   return e;
@@ -289,6 +293,28 @@ struct OwnedTree::Impl {
   }
 };
 
+namespace {
+
+// A rename from an entry of one tree to a name in another (or the same).
+MaybeFileError rename_between(const OwnedTree::Impl& from_tree, const OwnedTree::Impl& to_tree, const fs::path& from,
+                              const fs::path& to, Replace replace, bool wait) {
+  auto source = from_tree.parent_of(from);
+  if (!source) return source.error().error();
+  auto target = to_tree.parent_of(to);
+  if (!target) return target.error().error();
+  const auto& [from_dir, from_name] = *source;
+  const auto& [to_dir, to_name] = *target;
+  if (const int e = rename_in(from_dir.fd.get(), from_name, to_dir.fd.get(), to_name, replace, wait)) {
+    // The error names the source when it is that one that is missing.
+    struct stat st {};
+    const bool source_gone = ::fstatat(from_dir.fd.get(), from_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
+    return error_at(source_gone ? from_dir.path / from_name : to_dir.path / to_name, e);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 OwnedTree::OwnedTree(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 OwnedTree::OwnedTree(OwnedTree&&) noexcept = default;
 OwnedTree& OwnedTree::operator=(OwnedTree&&) noexcept = default;
@@ -307,7 +333,7 @@ Result<OwnedTree, FileError> OwnedTree::open(const fs::path& root) {
 Result<OwnedTree, FileError> OwnedTree::open_or_create(const fs::path& root) {
   std::error_code ec;
   fs::create_directories(root, ec);
-  if (ec) return FileError{root, os_error_text(ec)};
+  if (ec) return FileError{root, os_error_text(ec), ec};
   return open(root);
 }
 
@@ -410,19 +436,11 @@ MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Repla
 
 MaybeFileError OwnedTree::rename_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
                                       Replace replace) const {
-  auto source = from_tree.impl_->parent_of(from);
-  if (!source) return source.error().error();
-  auto target = impl_->parent_of(to);
-  if (!target) return target.error().error();
-  const auto& [from_dir, from_name] = *source;
-  const auto& [to_dir, to_name] = *target;
-  if (const int e = rename_in(from_dir.fd.get(), from_name, to_dir.fd.get(), to_name, replace)) {
-    // The error names the source when it is that one that is missing.
-    struct stat st {};
-    const bool source_gone = ::fstatat(from_dir.fd.get(), from_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
-    return error_at(source_gone ? from_dir.path / from_name : to_dir.path / to_name, e);
-  }
-  return std::nullopt;
+  return rename_between(*from_tree.impl_, *impl_, from, to, replace, true);
+}
+
+MaybeFileError OwnedTree::rename_once(const fs::path& from, const fs::path& to, Replace replace) const {
+  return rename_between(*impl_, *impl_, from, to, replace, false);
 }
 
 MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
@@ -451,6 +469,19 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
   if (const int e = rename_in(o.folder.fd.get(), o.temporary, o.folder.fd.get(), o.name, replace))
     return error_at(o.path, e);
   o.done = true;
+  return std::nullopt;
+}
+
+MaybeFileError OwnedTree::copy_permissions_from(const OwnedTree& from_tree, const fs::path& from,
+                                                const fs::path& to) const {
+  Result<TreeFile, FileError> source = from_tree.open_read(from);
+  if (!source) return source.error();
+  struct stat st {};
+  if (::fstat(source->impl_->file.get(), &st) != 0) return error_at(source->path(), errno);
+  // The target is opened as itself for the change, so a link there is refused, not followed.
+  Result<TreeFile, FileError> target = open_read(to);
+  if (!target) return target.error();
+  if (::fchmod(target->impl_->file.get(), st.st_mode & 07777) != 0) return error_at(target->path(), errno);
   return std::nullopt;
 }
 
@@ -554,6 +585,13 @@ MaybeFileError OwnedTree::set_write_time(const fs::path& relative, std::uint64_t
   if (::utimensat(folder.fd.get(), name.c_str(), ts, AT_SYMLINK_NOFOLLOW) != 0)
     return error_at(folder.path / name, errno);
   return std::nullopt;
+}
+
+MaybeFileError OwnedTree::with_folder_of(
+    const fs::path& relative, const std::function<MaybeFileError(long long folder, const fs::path& name)>& use) const {
+  auto parent = impl_->parent_of(relative);
+  if (!parent) return parent.error().error();
+  return use(parent->first.fd.get(), fs::path(parent->second));
 }
 
 }  // namespace orv::platform

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include "platform/file_write.h"
+#include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 
 namespace orv::platform {
 
@@ -97,6 +99,24 @@ FileLock::Outcome FileLock::try_lock(const fs::path& file, std::error_code& erro
   }
   error = error_of(ERROR_SHARING_VIOLATION);
   return Outcome::Failed;
+}
+
+FileLock::Outcome FileLock::try_lock(const OwnedTree& tree, const fs::path& relative, FileError& error) {
+  Outcome outcome = Outcome::Failed;
+  std::error_code ec;
+  // The folders on the way are held while the file is opened, made or replaced by its path: no
+  // part of that path can be swapped for a link meanwhile, and the file itself is opened as
+  // itself. Once the file is open the lock goes by its handle alone.
+  MaybeFileError walked = tree.with_folder_of(relative, [&](long long, const fs::path& path) -> MaybeFileError {
+    outcome = try_lock(path, ec);
+    return std::nullopt;
+  });
+  if (walked) {
+    error = *walked;
+    return Outcome::Failed;
+  }
+  if (outcome == Outcome::Failed) error = FileError{tree.path(relative), os_error_text(ec), ec};
+  return outcome;
 }
 
 bool FileLock::held() const { return handle_ != -1; }

@@ -27,7 +27,8 @@ namespace orv::platform {
 namespace {
 
 FileError error_at(const fs::path& path, DWORD code) {
-  return FileError{path, os_error_text(std::error_code(static_cast<int>(code), std::system_category()))};
+  const std::error_code ec(static_cast<int>(code), std::system_category());
+  return FileError{path, os_error_text(ec), ec};
 }
 FileError last_error_at(const fs::path& path) { return error_at(path, ::GetLastError()); }
 
@@ -144,9 +145,9 @@ std::optional<DWORD> make_replaceable(const fs::path& file) {
 }
 
 // Renames `from` to `to` (replacing a file there when asked, never copying across volumes),
-// trying again after each of IN_USE_WAITS while another program holds one of them. The
-// system's error code, or 0.
-DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace) {
+// trying again after each of IN_USE_WAITS while another program holds one of them (unless
+// `wait` is false). The system's error code, or 0.
+DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace, bool wait = true) {
   auto once = [&]() -> DWORD {
     const std::optional<DWORD> before = replace == Replace::Yes ? make_replaceable(to) : std::nullopt;
     if (::MoveFileExW(from.c_str(), to.c_str(), replace == Replace::Yes ? MOVEFILE_REPLACE_EXISTING : 0)) return 0;
@@ -155,12 +156,13 @@ DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace) {
     return code;
   };
   DWORD code = once();
-  for (const std::chrono::milliseconds wait : IN_USE_WAITS) {
+  if (!wait) return code;
+  for (const std::chrono::milliseconds pause : IN_USE_WAITS) {
     if (code == 0 || !is_in_use_error(std::error_code(static_cast<int>(code), std::system_category()))) return code;
     // A folder in the way answers "access denied", and will go on doing so.
     const DWORD there = ::GetFileAttributesW(to.c_str());
     if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY)) return code;
-    std::this_thread::sleep_for(wait);
+    std::this_thread::sleep_for(pause);
     code = once();
   }
   return code;
@@ -308,7 +310,8 @@ TreeFile::~TreeFile() = default;
 const fs::path& TreeFile::path() const { return impl_->path; }
 
 MaybeFileError TreeFile::write(const char* data, std::size_t size) {
-  if (std::error_code ec = write_all(impl_->file.get(), data, size)) return FileError{impl_->path, os_error_text(ec)};
+  if (std::error_code ec = write_all(impl_->file.get(), data, size))
+    return FileError{impl_->path, os_error_text(ec), ec};
   return std::nullopt;
 }
 
@@ -416,7 +419,7 @@ Result<OwnedTree, FileError> OwnedTree::open(const fs::path& root) {
 Result<OwnedTree, FileError> OwnedTree::open_or_create(const fs::path& root) {
   std::error_code ec;
   fs::create_directories(root, ec);
-  if (ec) return FileError{root, os_error_text(ec)};
+  if (ec) return FileError{root, os_error_text(ec), ec};
   return open(root);
 }
 
@@ -530,19 +533,33 @@ MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Repla
   return rename_from(*this, from, to, replace);
 }
 
-MaybeFileError OwnedTree::rename_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
-                                      Replace replace) const {
-  auto source = from_tree.impl_->parent_of(from);
+namespace {
+
+// A rename from an entry of one tree to a name in another (or the same).
+MaybeFileError rename_between(const OwnedTree::Impl& from_tree, const OwnedTree::Impl& to_tree, const fs::path& from,
+                              const fs::path& to, Replace replace, bool wait) {
+  auto source = from_tree.parent_of(from);
   if (!source) return source.error().error();
-  auto target = impl_->parent_of(to);
+  auto target = to_tree.parent_of(to);
   if (!target) return target.error().error();
   const fs::path& from_path = source->second;
   const fs::path& to_path = target->second;
-  if (const DWORD code = rename_path(from_path, to_path, replace)) {
+  if (const DWORD code = rename_path(from_path, to_path, replace, wait)) {
     const bool source_gone = ::GetFileAttributesW(from_path.c_str()) == INVALID_FILE_ATTRIBUTES;
     return error_at(source_gone ? from_path : to_path, code);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+MaybeFileError OwnedTree::rename_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
+                                      Replace replace) const {
+  return rename_between(*from_tree.impl_, *impl_, from, to, replace, true);
+}
+
+MaybeFileError OwnedTree::rename_once(const fs::path& from, const fs::path& to, Replace replace) const {
+  return rename_between(*impl_, *impl_, from, to, replace, false);
 }
 
 MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
@@ -562,7 +579,8 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
     if (!got) return got.error();
     if (*got == 0) break;
     if (on_piece) on_piece(buffer.data(), *got);
-    if (std::error_code ec = write_all(o.file.get(), buffer.data(), *got)) return FileError{o.path, os_error_text(ec)};
+    if (std::error_code ec = write_all(o.file.get(), buffer.data(), *got))
+      return FileError{o.path, os_error_text(ec), ec};
   }
   // The copy keeps the hidden and system marks, never the read-only one.
   const DWORD source = ::GetFileAttributesW(in->path().c_str());
@@ -572,6 +590,16 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
   if (o.keep_attributes) ::SetFileAttributesW(o.temporary.c_str(), o.keep_attributes);
   if (const DWORD code = rename_path(o.temporary, o.path, replace)) return error_at(o.path, code);
   o.done = true;
+  return std::nullopt;
+}
+
+MaybeFileError OwnedTree::copy_permissions_from(const OwnedTree& from_tree, const fs::path& from,
+                                                const fs::path& to) const {
+  // No permission bits to give; both must still be regular files of their trees.
+  Result<TreeFile, FileError> source = from_tree.open_read(from);
+  if (!source) return source.error();
+  Result<TreeFile, FileError> target = open_read(to);
+  if (!target) return target.error();
   return std::nullopt;
 }
 
@@ -673,6 +701,13 @@ MaybeFileError OwnedTree::set_write_time(const fs::path& relative, std::uint64_t
   ft.dwHighDateTime = static_cast<DWORD>(time >> 32);
   if (!::SetFileTime(h.get(), nullptr, nullptr, &ft)) return last_error_at(path);
   return std::nullopt;
+}
+
+MaybeFileError OwnedTree::with_folder_of(
+    const fs::path& relative, const std::function<MaybeFileError(long long folder, const fs::path& name)>& use) const {
+  auto parent = impl_->parent_of(relative);
+  if (!parent) return parent.error().error();
+  return use(-1, parent->second);
 }
 
 }  // namespace orv::platform
