@@ -12,6 +12,7 @@ ReleaseFiles::ReleaseFiles(const fs::path& install_dir, const std::vector<Compon
   for (const Component& c : components) count += c.files.size();
   by_key_.reserve(count);
   listings_.reserve(components.size());
+  listing_of_.reserve(components.size());
   for (const Component& c : components)
     if (c.id == "core") add(install_dir, c.files);
   for (const Component& c : components)
@@ -24,6 +25,7 @@ ReleaseFiles::ReleaseFiles(const fs::path& install_dir, const std::vector<FileEn
 }
 
 void ReleaseFiles::add(const fs::path& install_dir, const std::vector<FileEntry>& entries) {
+  listing_of_.emplace(&entries, listings_.size());
   Listing& listing = listings_.emplace_back();
   listing.entries = &entries;
   listing.files.reserve(entries.size());
@@ -55,17 +57,20 @@ void ReleaseFiles::add(const fs::path& install_dir, const std::vector<FileEntry>
   }
 }
 
+const ReleaseFiles::Listing* ReleaseFiles::listing(const std::vector<FileEntry>& files) const {
+  auto it = listing_of_.find(&files);
+  return it == listing_of_.end() ? nullptr : &listings_[it->second];
+}
+
 const std::vector<const ReleaseFile*>& ReleaseFiles::files_of(const std::vector<FileEntry>& files) const {
-  for (const Listing& l : listings_)
-    if (l.entries == &files) return l.files;
   static const std::vector<const ReleaseFile*> none;
-  return none;
+  const Listing* l = listing(files);
+  return l ? l->files : none;
 }
 
 std::size_t ReleaseFiles::distinct_paths(const std::vector<FileEntry>& files) const {
-  for (const Listing& l : listings_)
-    if (l.entries == &files) return l.distinct;
-  return 0;
+  const Listing* l = listing(files);
+  return l ? l->distinct : 0;
 }
 
 const ReleaseFile* ReleaseFiles::find(const std::string& key) const {

@@ -59,6 +59,7 @@ class ReleaseFiles {
     std::size_t distinct = 0;
   };
   void add(const fs::path& install_dir, const std::vector<FileEntry>& entries);
+  const Listing* listing(const std::vector<FileEntry>& files) const;
 
   struct Node {
     ReleaseFile file;
@@ -66,6 +67,8 @@ class ReleaseFiles {
   };
   std::unordered_map<std::string, Node> by_key_;
   std::vector<Listing> listings_;
+  // Where each gathered list's listing is: a release may have thousands of components.
+  std::unordered_map<const std::vector<FileEntry>*, std::size_t> listing_of_;
   std::optional<std::string> conflict_;
 };
 
