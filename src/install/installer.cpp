@@ -144,7 +144,6 @@ class CheckedFile {
 Result<std::vector<CheckedFile>> check_files(const fs::path& install_dir, const fs::path& staging,
                                              const Component& component, const ReleaseFiles& release) {
   const std::vector<const ReleaseFile*>& of = release.files_of(component.files);
-  if (of.size() != component.files.size()) return err("bad path");
   std::vector<CheckedFile> out;
   out.reserve(component.files.size());
   for (std::size_t i = 0; i < component.files.size(); i++) {
@@ -368,6 +367,9 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
 Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
                                          const Component& component, const ReleaseFiles& release, InstallState& state,
                                          bool verify, const JobProgressRef& progress) {
+  // A component the release's files were not gathered from stands alone.
+  if (release.files_of(component.files).size() != component.files.size())
+    return install_component(install_dir, manifest_url, component, state, verify, progress);
   std::optional<fs::path> staging = safe_join(staging_root(install_dir), component.id);
   if (!staging) return err("bad path");
   Result<std::vector<CheckedFile>> checked = check_files(install_dir, *staging, component, release);

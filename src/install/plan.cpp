@@ -57,7 +57,7 @@ std::vector<const FileEntry*> files_needing_work(const fs::path& install_dir, co
                                                  bool verify, const JobProgressRef& progress) {
   std::vector<const FileEntry*> out;
   const std::vector<const ReleaseFile*>& of = release.files_of(files);
-  if (of.size() != files.size()) return out;
+  if (of.size() != files.size()) return files_needing_work(install_dir, files, record, verify, progress);
   const RecordedDigests recorded(install_dir, record);
   const platform::FolderStats stats(install_dir);
   for (std::size_t i = 0; i < files.size(); i++) {

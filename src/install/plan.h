@@ -30,9 +30,9 @@ std::optional<std::size_t> find_file_needing_repair(const fs::path& install_dir,
                                                     const JobProgressRef& progress, std::size_t start);
 
 // Every entry that needs work, in the manifest's order. `release` has gathered `files`
-// (with the release's other components): an entry whose file another entry places is
-// that entry's to judge, and a file some entry lists as a configuration file is judged as
-// one.
+// with the release's other components (a list it has not is judged on its own): an entry
+// whose file another entry places is that entry's to judge, and a file some entry lists
+// as a configuration file is judged as one.
 std::vector<const FileEntry*> files_needing_work(const fs::path& install_dir, const std::vector<FileEntry>& files,
                                                  const ReleaseFiles& release, const InstalledComponent* record,
                                                  bool verify, const JobProgressRef& progress);
