@@ -1,7 +1,12 @@
 #include "core/paths.h"
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -133,6 +138,21 @@ TEST(InstallPathKey, OneFileOneKey) {
             platform::file_names_ignore_case());
 }
 
+// The short (8.3) name the system gave an existing entry, when it gave one.
+static std::optional<std::string> short_name(const fs::path& entry) {
+#ifdef _WIN32
+  wchar_t buf[MAX_PATH];
+  const DWORD n = GetShortPathNameW(entry.c_str(), buf, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::nullopt;
+  const fs::path found(std::wstring(buf, n));
+  if (found.filename() == entry.filename()) return std::nullopt;
+  return path_text(found.filename());
+#else
+  (void)entry;
+  return std::nullopt;
+#endif
+}
+
 // Two spellings are one key exactly where the system reads them as one file.
 TEST(InstallPathKey, SpellingsTheSystemReadsAsOneName) {
   test::TempDir dir;
@@ -152,12 +172,11 @@ TEST(InstallPathKey, SpellingsTheSystemReadsAsOneName) {
       {"a dot inside", "natives/user..ini", "natives/user.ini", false, false},
       {"a name of its own with a tilde", "natives/user~1.ini", "natives/user.ini", false, false},
   };
-  // A short name of an existing folder (NTFS's form, and Wine's), as that folder's own name.
-  for (const char* alias : {"LONGFO~1", "LONG~2EK"}) {
-    std::error_code ec;
-    if (fs::exists(dir / "mod" / alias, ec))
-      cases.push_back(
-          {"short name", std::string("mod/") + alias + "/a.bin", "mod/long folder name/a.bin", true, false});
+  // A short name of an existing folder, as that folder's own name.
+  if (std::optional<std::string> alias = short_name(dir / "mod" / "long folder name")) {
+    cases.push_back({"short name", "mod/" + *alias + "/a.bin", "mod/long folder name/a.bin", true, false});
+  } else if (test::windows_build()) {
+    ADD_FAILURE() << "no short name for a long folder name";
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

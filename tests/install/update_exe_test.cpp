@@ -305,5 +305,46 @@ TEST_F(UpdateExeTest, AnEditedConfigStaysWhateverSpellingOrComponentNamesIt) {
   }
 }
 
+// Two components naming one file with other bytes make a release the install cannot hold:
+// it is refused before anything is placed, naming both entries.
+TEST_F(UpdateExeTest, TwoComponentsNamingOneFileWithOtherBytesAreRefused) {
+  struct Case {
+    const char* name;
+    std::string core, extra;  // the paths each lists
+    bool one_on_windows, one_elsewhere;
+  };
+  const Case cases[] = {
+      {"the same path", "natives/user.ini", "natives/user.ini", true, true},
+      {"a dot part", "natives/user.ini", "./natives/user.ini", true, true},
+      {"a trailing dot and letter case", "natives/user.ini", "natives/User.ini.", true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "twice-" + std::to_string(n++);
+    const fs::path dir = work / name;
+    write_bytes(exe.parent_path() / "orvandel-launcher.toml", "install_dir = '" + path_text(dir) +
+                                                                  "'\nmanifest_url = '" +
+                                                                  server->url("/" + name + "/manifest.json") + "'\n");
+    Release r(site / name, "1");
+    r.add_archive("core", {{c.core, "level = 1\n"}, {"core.bin", "C"}});
+    r.list_file("core", c.core, "level = 1\n", true);
+    r.list_file("core", "core.bin", "C");
+    r.add_archive("extra", {{c.extra, "level = 22\n"}});
+    r.list_file("extra", c.extra, "level = 22\n");
+    r.publish();
+    auto out = run({"--update"});
+    if (test::windows_build() ? c.one_on_windows : c.one_elsewhere) {
+      EXPECT_EQ(out.exit_code, 1);
+      EXPECT_EQ(out.out, "error: core: " + c.core + " and " + c.extra + " name the same file\n");
+      EXPECT_FALSE(fs::exists(dir / "core.bin"));
+      EXPECT_FALSE(fs::exists(dir / "natives"));
+    } else {
+      EXPECT_EQ(out.exit_code, 0) << out.out;
+      EXPECT_EQ(read_bytes(dir / u8path(c.core)), "level = 1\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv
