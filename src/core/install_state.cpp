@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/utf8.h"
 #include "core/json_reader.h"
+#include "core/paths.h"
 #include "platform/file_write.h"
 #include "platform/fs_ops.h"
 
@@ -217,6 +218,22 @@ MaybeFileError save_install_state(const InstallState& state, const fs::path& ins
     if (current && *current == bytes) return std::nullopt;
   }
   return platform::write_file_atomic(target, bytes);
+}
+
+RecordedDigests::RecordedDigests(const fs::path& install_dir, const InstalledComponent* record)
+    : install_dir_(install_dir), record_(record) {}
+
+const std::string* RecordedDigests::find(const std::string& path, const std::string& key) const {
+  if (!record_) return nullptr;
+  if (auto it = record_->files.find(path); it != record_->files.end()) return &it->second;
+  if (!by_key_) {
+    by_key_.emplace();
+    by_key_->reserve(record_->files.size());
+    for (const auto& [recorded, digest] : record_->files)
+      by_key_->emplace(install_path_key(install_dir_, recorded), &digest);
+  }
+  auto it = by_key_->find(key);
+  return it == by_key_->end() ? nullptr : it->second;
 }
 
 }  // namespace orv

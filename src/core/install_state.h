@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/files.h"
@@ -18,6 +19,23 @@ struct InstalledComponent {
   std::string version;
   std::map<std::string, std::string> files;  // relative path -> lower-case SHA-256 hex
   bool operator==(const InstalledComponent&) const = default;
+};
+
+// The digests a component's record holds, looked up by the file a path names
+// (install_path_key): a release that spells a path otherwise than the record did ("mod/a.cfg."
+// for "mod/a.cfg" on Windows) still finds what the record says of that file. A path recorded
+// word for word is found without computing a key; the record's keys are computed once, on
+// the first path it lacks so.
+class RecordedDigests {
+ public:
+  RecordedDigests(const fs::path& install_dir, const InstalledComponent* record);
+  // The digest recorded for `path`, whose install_path_key is `key`; none without one.
+  const std::string* find(const std::string& path, const std::string& key) const;
+
+ private:
+  fs::path install_dir_;
+  const InstalledComponent* record_;
+  mutable std::optional<std::unordered_map<std::string, const std::string*>> by_key_;
 };
 
 // The player's choices: the answers to the window's questions and its switches. One record,

@@ -79,18 +79,27 @@ std::string path_key(const fs::path& path) {
   return text;
 }
 
-std::string install_path_key(std::string_view relative) {
+std::string install_path_key(const fs::path& install_dir, std::string_view relative) {
   std::string out;
+  out.reserve(relative.size());
   std::size_t start = 0;
   for (std::size_t i = 0; i <= relative.size(); ++i) {
     if (i < relative.size() && relative[i] != '/' && relative[i] != '\\') continue;
     std::string_view part = relative.substr(start, i - start);
     start = i + 1;
     if (part.empty() || part == ".") continue;
+    // Only a name the system may read otherwise (Windows: trailing dots or spaces, a '~' of
+    // a short name) is looked up: most names are taken as they stand, without a call.
+    std::string name;
+    if (platform::name_may_read_otherwise(part)) {
+      name = platform::name_as_read(out.empty() ? install_dir : install_dir / u8path(out), part);
+      if (!name.empty()) part = name;
+    }
     if (!out.empty()) out += '\\';
     out += part;
   }
-  return platform::file_names_ignore_case() ? path_key(u8path(out)) : out;
+  // The key holds no "\\?\" nor trailing separator, so it needs only path_key's folding.
+  return platform::file_names_ignore_case() ? unicode_lower(out) : out;
 }
 
 bool path_within(const fs::path& a, const fs::path& b) {

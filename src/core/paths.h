@@ -23,11 +23,13 @@ bool joins_inside(const fs::path& base, std::string_view relative);
 // lower-cased, without a leading "\\?\" and without trailing '\'.
 std::string path_key(const fs::path& path);
 
-// The form in which two relative install paths name the same file on this system: the
-// components without empty and "." parts, joined by '\', compared by path_key where the
-// file system ignores letter case ("mod/Data.bin" and "mod\\data.bin" are one file on
-// Windows, two elsewhere).
-std::string install_path_key(std::string_view relative);
+// The name under which the system knows a relative install path, in the form two names of
+// one file share: the parts without empty and "." ones, joined by '\\'; on Windows each part
+// without its trailing dots and spaces, a short (8.3) name of an existing entry as that
+// entry's own name, and the whole lower-cased ("mod/Data.bin.", "MOD\\data.bin" and
+// "mod/DATA~1.BIN" are one file there, three elsewhere). Every decision whether two install
+// paths are one file is taken on it.
+std::string install_path_key(const fs::path& install_dir, std::string_view relative);
 
 // True when `a` is `b` or lies inside it (by path_key).
 bool path_within(const fs::path& a, const fs::path& b);

@@ -111,69 +111,61 @@ MaybeError unpack_archive(const fs::path& archive, const fs::path& staging,
 }
 
 // A file of the release with its path checked once: where it lands in the install and in
-// the component's staging folder, and the key under which this file system knows it.
+// the component's staging folder, and what the release makes of the file it names.
 class CheckedFile {
  public:
   // Both joins go through safe_join; none when either is refused.
-  static std::optional<CheckedFile> check(const fs::path& install_dir, const fs::path& staging,
-                                          const FileEntry& entry) {
+  static std::optional<CheckedFile> check(const fs::path& install_dir, const fs::path& staging, const FileEntry& entry,
+                                          const ReleaseFile& file) {
     std::optional<fs::path> installed = safe_join(install_dir, entry.path);
     if (!installed) return std::nullopt;
     std::optional<fs::path> staged = safe_join(staging, entry.path);
     if (!staged) return std::nullopt;
-    return CheckedFile(entry, std::move(*installed), std::move(*staged));
+    return CheckedFile(entry, file, std::move(*installed), std::move(*staged));
   }
   const FileEntry& entry() const { return *entry_; }
+  const ReleaseFile& file() const { return *file_; }
   const fs::path& installed() const { return installed_; }
   const fs::path& staged() const { return staged_; }
-  const std::string& key() const { return key_; }  // install_path_key of the entry's path
+  const std::string& key() const { return *file_->key; }  // install_path_key of the entry's path
 
  private:
-  CheckedFile(const FileEntry& entry, fs::path installed, fs::path staged)
-      : entry_(&entry),
-        installed_(std::move(installed)),
-        staged_(std::move(staged)),
-        key_(install_path_key(entry.path)) {}
+  CheckedFile(const FileEntry& entry, const ReleaseFile& file, fs::path installed, fs::path staged)
+      : entry_(&entry), file_(&file), installed_(std::move(installed)), staged_(std::move(staged)) {}
   const FileEntry* entry_;
+  const ReleaseFile* file_;
   fs::path installed_;
   fs::path staged_;
-  std::string key_;
-};
-
-struct CheckedFiles {
-  std::vector<CheckedFile> files;  // one per entry of the component, in its order
-  std::size_t distinct = 0;        // how many files of this file system they name
 };
 
 // A release that names a file outside the install is refused whole rather than installed
-// with a hole in it. Two entries that are one file on this file system (the same path, or
-// on Windows the same but for letter case) would leave that file with one entry's bytes
-// and the record vouching for both; such a release is refused too.
-Result<CheckedFiles> check_files(const fs::path& install_dir, const fs::path& staging, const Component& component) {
-  CheckedFiles out;
-  out.files.reserve(component.files.size());
-  std::map<std::string, const FileEntry*> by_key;
-  for (const FileEntry& e : component.files) {
-    std::optional<CheckedFile> checked = CheckedFile::check(install_dir, staging, e);
+// with a hole in it, and so is one with two entries that are one file on this file system
+// but hold other bytes (ReleaseFiles::conflict).
+Result<std::vector<CheckedFile>> check_files(const fs::path& install_dir, const fs::path& staging,
+                                             const Component& component, const ReleaseFiles& release) {
+  const std::vector<const ReleaseFile*>& of = release.files_of(component.files);
+  std::vector<CheckedFile> out;
+  out.reserve(component.files.size());
+  for (std::size_t i = 0; i < component.files.size(); i++) {
+    std::optional<CheckedFile> checked = CheckedFile::check(install_dir, staging, component.files[i], *of[i]);
     if (!checked) return err("bad path");
-    auto [it, fresh] = by_key.emplace(checked->key(), &e);
-    if (!fresh && (it->second->path != e.path || it->second->sha256 != e.sha256 || it->second->size != e.size))
-      return err(it->second->path + " and " + e.path + " name the same file");
-    out.files.push_back(std::move(*checked));
+    out.push_back(std::move(*checked));
   }
-  out.distinct = by_key.size();
+  if (release.conflict()) return err(*release.conflict());
   return out;
 }
 
 // The files that need work, in the manifest's order, with the progress of checking them
 // and then of downloading what they need.
 std::vector<const CheckedFile*> files_to_fetch(const fs::path& install_dir, const Component& component,
-                                               const std::vector<CheckedFile>& files, const InstalledComponent* old,
-                                               bool verify, const JobProgressRef& progress) {
+                                               const ReleaseFiles& release, const std::vector<CheckedFile>& files,
+                                               const InstalledComponent* old, bool verify,
+                                               const JobProgressRef& progress) {
   std::uint64_t all_bytes = 0;
   for (const FileEntry& e : component.files) all_bytes += e.size;
   progress->start_phase("Checking " + component.name, "", all_bytes);
-  std::vector<const FileEntry*> needs = files_needing_work(install_dir, component.files, old, verify, progress);
+  std::vector<const FileEntry*> needs =
+      files_needing_work(install_dir, component.files, release, old, verify, progress);
   const std::uint64_t to_download = component_download_size(needs, component);
   progress->start_phase("Downloading " + component.name, std::to_string(needs.size()) + " files", to_download);
   std::vector<const CheckedFile*> out;
@@ -245,7 +237,7 @@ MaybeError stop_vouching(InstallState& state, const fs::path& install_dir, const
   bool dropped = false;
   for (auto& [id, record] : state.components) {
     const std::set<std::string>& gone = id == component_id ? changing : written;
-    auto is_gone = [&](const auto& f) { return gone.count(install_path_key(f.first)) > 0; };
+    auto is_gone = [&](const auto& f) { return gone.count(install_path_key(install_dir, f.first)) > 0; };
     if (std::erase_if(record.files, is_gone) > 0) dropped = true;
   }
   if (!dropped) return std::nullopt;
@@ -255,12 +247,8 @@ MaybeError stop_vouching(InstallState& state, const fs::path& install_dir, const
 // A configuration file in the install counts as the player's edit when its digest is
 // neither the one the old record holds for it nor the new default's; one that cannot be
 // hashed counts as edited when the old record has a digest for it.
-bool edited_by_player(const CheckedFile& f, const InstalledComponent* old) {
-  const std::string* recorded = nullptr;
-  if (old) {
-    auto it = old->files.find(f.entry().path);
-    if (it != old->files.end()) recorded = &it->second;
-  }
+bool edited_by_player(const CheckedFile& f, const RecordedDigests& old) {
+  const std::string* recorded = old.find(f.entry().path, f.key());
   Result<std::string> digest = sha256_file(f.installed());
   if (!digest) return recorded != nullptr;
   return (!recorded || digest.value() != *recorded) && digest.value() != f.entry().sha256;
@@ -272,14 +260,17 @@ struct Placed {
 };
 
 // Each staged file into its place; an edited configuration file stays, its new default
-// put beside it as ".new".
-Result<Placed> place_files(const std::vector<const CheckedFile*>& needs, const InstalledComponent* old) {
+// put beside it as ".new". A file is a configuration file when any entry of the release
+// lists it as one.
+Result<Placed> place_files(const fs::path& install_dir, const std::vector<const CheckedFile*>& needs,
+                           const InstalledComponent* old) {
+  const RecordedDigests recorded(install_dir, old);
   Placed placed;
   for (const CheckedFile* f : needs) {
     const FileEntry& e = f->entry();
     std::error_code st;
     if (!fs::exists(f->staged(), st)) return err(e.path + " is missing from the release");
-    if (e.config && fs::exists(f->installed(), st) && edited_by_player(*f, old)) {
+    if (f->file().config && fs::exists(f->installed(), st) && edited_by_player(*f, recorded)) {
       fs::path beside = f->installed();
       beside += ".new";
       if (MaybeError fail = replace_with_retry(f->staged(), beside, shown_name(e.path) + ".new")) return err(*fail);
@@ -295,8 +286,8 @@ Result<Placed> place_files(const std::vector<const CheckedFile*>& needs, const I
 
 // Whether the record in the state already says what the new one would (a routine check
 // that fetched nothing): then it stays as it is instead of being built again.
-bool record_is_current(const InstalledComponent* old, const Component& component, const CheckedFiles& checked) {
-  return old && old->version == component.version && old->files.size() == checked.distinct &&
+bool record_is_current(const InstalledComponent* old, const Component& component, const ReleaseFiles& release) {
+  return old && old->version == component.version && old->files.size() == release.distinct_paths(component.files) &&
          std::all_of(component.files.begin(), component.files.end(), [old](const FileEntry& e) {
            auto it = old->files.find(e.path);
            return it != old->files.end() && it->second == e.sha256;
@@ -310,32 +301,32 @@ InstalledComponent record_of(const Component& component) {
   return built;
 }
 
-// Deletes the files of the old record that the component no longer lists. A path that
-// another component now records belongs to that component and stays. Paths are compared as
-// the file system does, so a file renamed only in letter case on Windows is not deleted as
-// its old name. Only a path the new record lacks word for word can be gone; the others'
-// records are looked through only when there is one (doing it for every component made a
-// check of many components quadratic). True when a file was deleted.
+// Deletes the files of the old record that the component no longer lists. A file that any
+// component of the release lists, or another component records, stays: it belongs to that
+// component now. Paths are compared as the file system reads them (install_path_key), so a
+// file renamed only in letter case or by a trailing dot on Windows is not deleted as its old
+// name. Only a path the new record lacks word for word can be gone; the others' records are
+// looked through only when there is one (doing it for every component made a check of
+// many components quadratic). True when a file was deleted.
 bool delete_unlisted(const fs::path& install_dir, const InstallState& state, const std::string& component_id,
-                     const InstalledComponent& old, const InstalledComponent& record,
-                     const std::vector<CheckedFile>& files) {
-  std::vector<const std::string*> unlisted;
+                     const InstalledComponent& old, const InstalledComponent& record, const ReleaseFiles& release) {
+  std::vector<std::pair<const std::string*, std::string>> unlisted;
   for (const auto& [path, digest] : old.files) {
     if (record.files.count(path)) continue;
     if (path.ends_with(".toml") || path.ends_with(".ini")) continue;
-    unlisted.push_back(&path);
+    std::string key = install_path_key(install_dir, path);
+    if (release.find(key)) continue;
+    unlisted.emplace_back(&path, std::move(key));
   }
   if (unlisted.empty()) return false;
-  // The new record lists exactly the component's files.
-  std::set<std::string> listed;
-  for (const CheckedFile& f : files) listed.insert(f.key());
+  std::set<std::string> recorded;
   for (const auto& [id, other] : state.components) {
     if (id == component_id) continue;
-    for (const auto& [path, digest] : other.files) listed.insert(install_path_key(path));
+    for (const auto& [path, digest] : other.files) recorded.insert(install_path_key(install_dir, path));
   }
   bool deleted = false;
-  for (const std::string* path : unlisted) {
-    if (listed.count(install_path_key(*path))) continue;
+  for (const auto& [path, key] : unlisted) {
+    if (recorded.count(key)) continue;
     std::optional<fs::path> target = safe_join(install_dir, *path);
     if (!target) continue;
     std::error_code rm;
@@ -349,9 +340,9 @@ bool delete_unlisted(const fs::path& install_dir, const InstallState& state, con
 void relink_aliases(const fs::path& install_dir, const std::vector<Alias>& aliases,
                     const std::set<std::string>& replaced) {
   for (const Alias& a : aliases) {
-    const std::string from = install_path_key(a.from);
+    const std::string from = install_path_key(install_dir, a.from);
     if (!replaced.count(from)) continue;
-    if (from == install_path_key(a.to)) continue;
+    if (from == install_path_key(install_dir, a.to)) continue;
     std::optional<fs::path> to = safe_join(install_dir, a.to);
     if (!to) continue;
     std::error_code rm;
@@ -369,9 +360,19 @@ fs::path downloads_dir(const fs::path& install_dir) { return orvandel_dir(instal
 Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
                                          const Component& component, InstallState& state, bool verify,
                                          const JobProgressRef& progress) {
+  return install_component(install_dir, manifest_url, component, ReleaseFiles(install_dir, component.files), state,
+                           verify, progress);
+}
+
+Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
+                                         const Component& component, const ReleaseFiles& release, InstallState& state,
+                                         bool verify, const JobProgressRef& progress) {
+  // A component the release's files were not gathered from stands alone.
+  if (release.files_of(component.files).size() != component.files.size())
+    return install_component(install_dir, manifest_url, component, state, verify, progress);
   std::optional<fs::path> staging = safe_join(staging_root(install_dir), component.id);
   if (!staging) return err("bad path");
-  Result<CheckedFiles> checked = check_files(install_dir, *staging, component);
+  Result<std::vector<CheckedFile>> checked = check_files(install_dir, *staging, component, release);
   if (!checked) return err(checked.error());
   // What an interrupted run left in staging goes; the folder itself is made only when
   // something is fetched (making and removing it is most of the cost of a component
@@ -385,7 +386,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   if (auto it = state.components.find(component.id); it != state.components.end()) old = &it->second;
 
   const std::vector<const CheckedFile*> needs =
-      files_to_fetch(install_dir, component, checked->files, old, verify, progress);
+      files_to_fetch(install_dir, component, release, *checked, old, verify, progress);
   if (!needs.empty()) {
     if (MaybeError fail = fetch_into_staging(install_dir, manifest_url, component, *staging, needs, progress))
       return err(*fail);
@@ -396,16 +397,16 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
     if (MaybeError fail = stop_vouching(state, install_dir, component.id, needs)) return err(*fail);
   }
   relabel_progress(progress, "Installing " + component.name);
-  Result<Placed> placed = place_files(needs, old);
+  Result<Placed> placed = place_files(install_dir, needs, old);
   if (!placed) return err(placed.error());
 
   // The new record holds every file of the component with the manifest's digest, so a
   // kept configuration file stays untouched until a later release changes its default.
-  const bool same_record = needs.empty() && record_is_current(old, component, *checked);
+  const bool same_record = needs.empty() && record_is_current(old, component, release);
   InstalledComponent built;
   if (!same_record) built = record_of(component);
   const InstalledComponent& record = same_record ? *old : built;
-  const bool deleted = old && delete_unlisted(install_dir, state, component.id, *old, record, checked->files);
+  const bool deleted = old && delete_unlisted(install_dir, state, component.id, *old, record, release);
   relink_aliases(install_dir, component.aliases, placed->replaced);
   if (!needs.empty()) fs::remove_all(*staging, ec);
 
@@ -469,7 +470,8 @@ MaybeError replace_with_retry(const fs::path& source, const fs::path& destinatio
 
 void apply_aliases(const fs::path& install_dir, const std::vector<Alias>& aliases) {
   for (const Alias& a : aliases) {
-    if (install_path_key(a.from) == install_path_key(a.to)) continue;  // a file is its own alias already
+    if (install_path_key(install_dir, a.from) == install_path_key(install_dir, a.to))
+      continue;  // a file is its own alias already
     std::optional<fs::path> from = safe_join(install_dir, a.from);
     std::optional<fs::path> to = safe_join(install_dir, a.to);
     if (!from || !to) continue;

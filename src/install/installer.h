@@ -12,6 +12,7 @@
 #include "core/install_state.h"
 #include "core/job_progress.h"
 #include "core/manifest.h"
+#include "core/release_files.h"
 
 namespace orv {
 
@@ -31,6 +32,13 @@ struct InstallOutcome {
 Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
                                          const Component& component, InstallState& state, bool verify,
                                          const JobProgressRef& progress);
+// The same with the files of the whole release gathered (ReleaseFiles over its
+// components): a file that another component's entry places is that entry's, a file any
+// entry lists as a configuration file keeps the player's edits, and a file any component
+// lists is never deleted as dropped. The single-component form gathers the component alone.
+Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
+                                         const Component& component, const ReleaseFiles& release, InstallState& state,
+                                         bool verify, const JobProgressRef& progress);
 
 // Places `source` at `destination`: a rename, else a copy, retried while another
 // program holds the destination. `shown` is the name used in messages.

@@ -53,9 +53,11 @@ JobResult update(JobInputs& in, bool verify) {
   in.state.components = std::move(on_disk.components);
   std::vector<std::string> kept;
   bool any_done = false;
-  for (const Component& c : sort_components_core_first(m.components)) {
+  const std::vector<Component> ordered = sort_components_core_first(m.components);
+  const ReleaseFiles release(in.config.install_dir, ordered);
+  for (const Component& c : ordered) {
     Result<InstallOutcome> done =
-        install_component(in.config.install_dir, in.config.manifest_url, c, in.state, verify, in.progress);
+        install_component(in.config.install_dir, in.config.manifest_url, c, release, in.state, verify, in.progress);
     if (!done) {
       // The records of the components before it are kept.
       if (any_done) (void)save_install_state(in.state, in.config.install_dir);

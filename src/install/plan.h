@@ -12,6 +12,7 @@
 #include "core/install_state.h"
 #include "core/job_progress.h"
 #include "core/manifest.h"
+#include "core/release_files.h"
 
 namespace orv {
 
@@ -28,13 +29,21 @@ std::optional<std::size_t> find_file_needing_repair(const fs::path& install_dir,
                                                     const InstalledComponent* record, bool verify,
                                                     const JobProgressRef& progress, std::size_t start);
 
-// Every entry that needs work, in the manifest's order.
+// Every entry that needs work, in the manifest's order. `release` has gathered `files`
+// with the release's other components (a list it has not is judged on its own): an entry
+// whose file another entry places is that entry's to judge, and a file some entry lists
+// as a configuration file is judged as one.
+std::vector<const FileEntry*> files_needing_work(const fs::path& install_dir, const std::vector<FileEntry>& files,
+                                                 const ReleaseFiles& release, const InstalledComponent* record,
+                                                 bool verify, const JobProgressRef& progress);
+// The same for a list of entries on its own.
 std::vector<const FileEntry*> files_needing_work(const fs::path& install_dir, const std::vector<FileEntry>& files,
                                                  const InstalledComponent* record, bool verify,
                                                  const JobProgressRef& progress);
 
 std::uint64_t component_download_size(const std::vector<const FileEntry*>& needs, const Component& component);
 
+// Every component checked with the release's files gathered across them all.
 Pending verify_components(const JobProgressRef& progress, const fs::path& install_dir,
                           const std::vector<Component>& components,
                           const std::map<std::string, InstalledComponent>& installed);

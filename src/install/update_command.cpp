@@ -81,11 +81,12 @@ int run_update_command(const LauncherConfig& config, bool verify,
     ids.push_back(c.id);
     by_id.emplace(c.id, &c);
   }
+  const ReleaseFiles release(config.install_dir, m.components);
   bool any_done = false;
   for (const std::string& id : sort_component_names_core_first(ids)) {
     const Component* c = by_id.at(id);
     Result<InstallOutcome> done =
-        install_component(config.install_dir, config.manifest_url, *c, state, verify, progress);
+        install_component(config.install_dir, config.manifest_url, *c, release, state, verify, progress);
     if (!done) {
       // The records of the components before it are kept.
       if (any_done) (void)save_install_state(state, config.install_dir);

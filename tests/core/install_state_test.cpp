@@ -9,6 +9,8 @@
 
 #include "base/files.h"
 #include "base/utf8.h"
+#include "core/paths.h"
+#include "support/build_paths.h"
 #include "support/player_choices.h"
 #include "support/temp_dir.h"
 
@@ -261,6 +263,41 @@ TEST(InstallState, EveryProblemGivesTheDefault) {
   }
   // Sanity: the same shapes without the fault do load.
   EXPECT_NE(parse_install_state(R"({"release":"1","seeds_off":[1,255]})"), def);
+}
+
+// A release that spells a path otherwise than the record did finds the record's digest
+// where the system reads both spellings as one file.
+TEST(InstallStateRecordedDigests, LookedUpByTheFileAPathNames) {
+  test::TempDir dir;
+  const InstalledComponent record{"1", {{"natives/user.cfg.", "d1"}, {"natives/Mod.bin", "d2"}, {"a.bin", "d3"}}};
+  const RecordedDigests digests(dir.path(), &record);
+  const bool windows = test::windows_build();
+  struct Case {
+    const char* path;
+    const char* windows;    // the digest found on Windows (nullptr: none)
+    const char* elsewhere;  // elsewhere
+  };
+  const Case cases[] = {
+      {"a.bin", "d3", "d3"},
+      {"./a.bin", "d3", "d3"},
+      {"natives/user.cfg.", "d1", "d1"},
+      {"natives/user.cfg", "d1", nullptr},
+      {"natives\\user.cfg ", "d1", nullptr},
+      {"NATIVES/mod.bin", "d2", nullptr},
+      {"natives/other.bin", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string* found = digests.find(c.path, install_path_key(dir.path(), c.path));
+    const char* want = windows ? c.windows : c.elsewhere;
+    if (!want) {
+      EXPECT_EQ(found, nullptr);
+    } else {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(*found, want);
+    }
+  }
+  EXPECT_EQ(RecordedDigests(dir.path(), nullptr).find("a.bin", "a.bin"), nullptr);
 }
 
 }  // namespace orv

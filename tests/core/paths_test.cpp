@@ -1,5 +1,13 @@
 #include "core/paths.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "base/utf8.h"
@@ -123,9 +131,62 @@ TEST(LiesWithin, OtherSpellingsOfTheSamePlace) {
 }
 
 TEST(InstallPathKey, OneFileOneKey) {
-  EXPECT_EQ(install_path_key("mod/./sub//a.bin"), install_path_key("mod\\sub\\a.bin"));
-  EXPECT_NE(install_path_key("mod/a.bin"), install_path_key("mod/b.bin"));
-  EXPECT_EQ(install_path_key("mod/Data.bin") == install_path_key("MOD/data.bin"), platform::file_names_ignore_case());
+  test::TempDir dir;
+  EXPECT_EQ(install_path_key(dir.path(), "mod/./sub//a.bin"), install_path_key(dir.path(), "mod\\sub\\a.bin"));
+  EXPECT_NE(install_path_key(dir.path(), "mod/a.bin"), install_path_key(dir.path(), "mod/b.bin"));
+  EXPECT_EQ(install_path_key(dir.path(), "mod/Data.bin") == install_path_key(dir.path(), "MOD/data.bin"),
+            platform::file_names_ignore_case());
+}
+
+// The short (8.3) name the system gave an existing entry, when it gave one.
+static std::optional<std::string> short_name(const fs::path& entry) {
+#ifdef _WIN32
+  wchar_t buf[MAX_PATH];
+  const DWORD n = GetShortPathNameW(entry.c_str(), buf, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::nullopt;
+  const fs::path found(std::wstring(buf, n));
+  if (found.filename() == entry.filename()) return std::nullopt;
+  return path_text(found.filename());
+#else
+  (void)entry;
+  return std::nullopt;
+#endif
+}
+
+// Two spellings are one key exactly where the system reads them as one file.
+TEST(InstallPathKey, SpellingsTheSystemReadsAsOneName) {
+  test::TempDir dir;
+  fs::create_directories(dir / "mod" / "long folder name");
+  struct Case {
+    const char* name;
+    std::string a, b;
+    bool one_on_windows, one_elsewhere;
+  };
+  std::vector<Case> cases = {
+      {"letter case", "natives/User.INI", "natives/user.ini", true, false},
+      {"trailing dot", "natives/user.ini.", "natives/user.ini", true, false},
+      {"trailing space", "natives/user.ini ", "natives/user.ini", true, false},
+      {"dots and spaces of a folder", "natives. ./user.ini", "natives/user.ini", true, false},
+      {"separators and dot parts", "natives\\.\\user.ini", "natives//user.ini", true, true},
+      {"another name", "natives/user.ini.bak", "natives/user.ini", false, false},
+      {"a dot inside", "natives/user..ini", "natives/user.ini", false, false},
+      {"a name of its own with a tilde", "natives/user~1.ini", "natives/user.ini", false, false},
+  };
+  // A short name of an existing folder, as that folder's own name.
+  if (std::optional<std::string> alias = short_name(dir / "mod" / "long folder name")) {
+    cases.push_back({"short name", "mod/" + *alias + "/a.bin", "mod/long folder name/a.bin", true, false});
+  } else if (test::windows_build()) {
+    ADD_FAILURE() << "no short name for a long folder name";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(install_path_key(dir.path(), c.a) == install_path_key(dir.path(), c.b),
+              test::windows_build() ? c.one_on_windows : c.one_elsewhere);
+  }
+  // Elsewhere a name is taken as it stands.
+  if (!test::windows_build()) {
+    EXPECT_EQ(install_path_key(dir.path(), "natives/User.ini."), "natives\\User.ini.");
+  }
 }
 
 TEST(PathKey, ComparisonForm) {

@@ -227,6 +227,45 @@ TEST_F(InstallerTest, EditedConfigurationFilesKeepTheirEditsWithTheNewDefaultBes
   EXPECT_TRUE(again->kept_edits.empty());
 }
 
+// The record vouches for a file however a later release spells its name: an untouched
+// configuration file takes the new default, and only a real edit is kept.
+TEST_F(InstallerTest, AConfigurationFileSpelledOtherwiseIsJudgedByItsRecord) {
+  struct Case {
+    const char* name;
+    std::string spelling;
+    bool windows_only;  // the same file only where the system reads it so
+  };
+  const Case cases[] = {
+      {"a dot part", "./natives/user.ini", false},
+      {"a trailing dot", "natives/user.ini.", true},
+      {"a trailing space", "natives/user.ini ", true},
+      {"letter case", "Natives/USER.ini", true},
+  };
+  for (const Case& c : cases) {
+    if (c.windows_only && !platform::file_names_ignore_case()) continue;
+    SCOPED_TRACE(c.name);
+    for (bool edited : {false, true}) {
+      fs::remove_all(site);
+      fs::remove_all(install);
+      state = InstallState{};
+      release = Release(site);
+      release.add_archive("core", {{"natives/user.ini", "level = 1\n"}});
+      release.list_file("core", "natives/user.ini", "level = 1\n", true);
+      ASSERT_TRUE(install_one("core"));
+      if (edited) write_bytes(install / "natives/user.ini", "level = 9 # mine\n");
+
+      release = Release(site, "2");
+      release.add_archive("core", {{c.spelling, "level = 2\n"}});
+      release.list_file("core", c.spelling, "level = 2\n", true);
+      auto r = install_one("core");
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(r->kept_edits, edited ? std::vector<std::string>{c.spelling} : std::vector<std::string>{});
+      EXPECT_EQ(read_bytes(install / "natives/user.ini"), edited ? "level = 9 # mine\n" : "level = 2\n");
+      EXPECT_EQ(fs::exists(install / "natives/user.ini.new"), edited);
+    }
+  }
+}
+
 TEST_F(InstallerTest, DroppedFilesAreDeletedButSettingsFilesStay) {
   release.add_file("core", "keep.bin", "k");
   release.add_file("core", "drop.bin", "d");

@@ -149,6 +149,40 @@ TEST(Plan, VerifyComponentsCountsEveryComponentAndLabelsTheBar) {
   EXPECT_EQ(verify_components(progress, dir.path(), {}, installed), (Pending{0, 0}));
 }
 
+// A file belongs to the first entry that names it (core's first), and is a configuration
+// file when any entry lists it as one: the player's edit of it is no work for anyone.
+TEST(Plan, AFileListedByTwoComponentsIsJudgedOnceAsItsFirstEntrySays) {
+  test::TempDir dir;
+  const std::string d = sha256_hex(kContent);
+  auto make = [&](const char* id, bool config) {
+    Component c;
+    c.id = id;
+    c.name = id;
+    c.version = "1";
+    c.files_url = "files/";
+    c.files = {{"natives/user.ini", kContent.size(), d, config}};
+    return c;
+  };
+  write_bytes(dir / "natives/user.ini", "the player's own settings");
+  std::map<std::string, InstalledComponent> installed{{"core", {"1", {{"natives/user.ini", d}}}},
+                                                      {"extra", {"1", {{"natives/user.ini", d}}}}};
+  struct Case {
+    const char* name;
+    std::vector<Component> components;
+  };
+  const Case cases[] = {
+      {"config in core, ordinary in extra", {make("core", true), make("extra", false)}},
+      {"ordinary in core, config in extra", {make("core", false), make("extra", true)}},
+      {"extra listed before core", {make("extra", false), make("core", true)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(verify_components(new_job_progress(), dir.path(), c.components, installed), (Pending{0, 0}));
+  }
+  // Without a record the file is work once, for the entry that places it.
+  EXPECT_EQ(verify_components(new_job_progress(), dir.path(), cases[0].components, {}), (Pending{1, kContent.size()}));
+}
+
 TEST(Plan, HasCoreComponent) {
   EXPECT_FALSE(has_core_component({}));
   EXPECT_FALSE(has_core_component({{"Core", {"1", {}}}}));

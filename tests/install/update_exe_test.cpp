@@ -206,5 +206,145 @@ TEST_F(UpdateExeTest, AWrongLauncherDigestLeavesTheLauncherAndTheReleaseRecord) 
   EXPECT_FALSE(s.release);
 }
 
+// A configuration file the player edited is one file however the release spells it and
+// whichever components list it: the edit stays, the new default goes beside it as ".new",
+// and the next run finds nothing to keep again.
+TEST_F(UpdateExeTest, AnEditedConfigStaysWhateverSpellingOrComponentNamesIt) {
+  struct Listed {
+    std::string component, path, bytes;
+    bool config;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Listed> first, second;  // two releases, installed one after the other
+    std::string edited;                 // the file the player edits after the first
+    std::string new_default;            // what the second puts beside it
+    bool windows_only;                  // the spellings are one file on Windows alone
+  };
+  const std::string a = "level = 1\n", b = "level = 2\n";
+  const Case cases[] = {
+      {"an ordinary entry with a trailing dot beside it",
+       {{"core", "natives/user.ini", a, true}},
+       {{"core", "natives/user.ini", b, true}, {"core", "natives/user.ini.", b, false}},
+       "natives/user.ini",
+       b,
+       false},
+      {"an ordinary entry with a trailing dot listed first",
+       {{"core", "natives/user.ini", a, true}},
+       {{"core", "natives/user.ini.", b, false}, {"core", "natives/user.ini", b, true}},
+       "natives/user.ini",
+       b,
+       false},
+      {"an ordinary entry with a trailing space beside it",
+       {{"core", "natives/user.ini", a, true}},
+       {{"core", "natives/user.ini", b, true}, {"core", "natives/user.ini ", b, false}},
+       "natives/user.ini",
+       b,
+       false},
+      {"config in one component, ordinary in another",
+       {{"core", "natives/user.ini", a, true}},
+       {{"core", "natives/user.ini", b, true}, {"extra", "natives/user.ini", b, false}},
+       "natives/user.ini",
+       b,
+       false},
+      {"ordinary in core, config in another component",
+       {{"core", "natives/user.ini", a, true}},
+       {{"core", "natives/user.ini", b, false}, {"extra", "natives/user.ini", b, true}},
+       "natives/user.ini",
+       b,
+       false},
+      {"moving from core to another component",
+       {{"core", "natives/user.cfg", a, true}, {"core", "mod/core.bin", "C", false}},
+       {{"core", "mod/core.bin", "C", false}, {"extra", "natives/user.cfg", a, true}},
+       "natives/user.cfg",
+       a,
+       false},
+      {"recorded with a trailing dot, listed without",
+       {{"core", "natives/user.cfg.", a, true}},
+       {{"core", "natives/user.cfg", b, true}},
+       "natives/user.cfg",
+       b,
+       true},
+  };
+  const std::string mine = "level = 9 # the player's own\n";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.windows_only && !test::windows_build()) continue;
+    // Each case its own install and release, named in the launcher's settings.
+    const std::string name = "edited-" + std::to_string(n++);
+    const fs::path dir = work / name;
+    write_bytes(exe.parent_path() / "orvandel-launcher.toml", "install_dir = '" + path_text(dir) +
+                                                                  "'\nmanifest_url = '" +
+                                                                  server->url("/" + name + "/manifest.json") + "'\n");
+    auto publish_as = [&](const std::vector<Listed>& listed, const char* version) {
+      Release r(site / name, version);
+      // Archives, so that no name with a trailing dot or space has to be fetched by address.
+      std::map<std::string, std::vector<itest::ZipItem>> entries;
+      for (const Listed& l : listed) entries[l.component].push_back({l.path, l.bytes});
+      for (const auto& [id, items] : entries) r.add_archive(id, items);
+      for (const Listed& l : listed) r.list_file(l.component, l.path, l.bytes, l.config);
+      r.publish();
+    };
+    publish_as(c.first, "1");
+    auto first = run({"--update"});
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    write_bytes(dir / u8path(c.edited), mine);
+
+    publish_as(c.second, "2");
+    auto second = run({"--update"});
+    EXPECT_EQ(second.exit_code, 0) << second.out << second.err;
+    EXPECT_NE(second.out.find("kept edits: [\"" + c.edited), std::string::npos) << second.out;
+    EXPECT_EQ(read_bytes(dir / u8path(c.edited)), mine);
+    EXPECT_EQ(read_bytes(dir / u8path(c.edited + ".new")), c.new_default);
+
+    auto third = run({"--update"});
+    EXPECT_EQ(third.exit_code, 0) << third.out << third.err;
+    EXPECT_EQ(third.out.find("kept edits: [\""), std::string::npos) << third.out;
+    EXPECT_EQ(read_bytes(dir / u8path(c.edited)), mine);
+  }
+}
+
+// Two components naming one file with other bytes make a release the install cannot hold:
+// it is refused before anything is placed, naming both entries.
+TEST_F(UpdateExeTest, TwoComponentsNamingOneFileWithOtherBytesAreRefused) {
+  struct Case {
+    const char* name;
+    std::string core, extra;  // the paths each lists
+    bool one_on_windows, one_elsewhere;
+  };
+  const Case cases[] = {
+      {"the same path", "natives/user.ini", "natives/user.ini", true, true},
+      {"a dot part", "natives/user.ini", "./natives/user.ini", true, true},
+      {"a trailing dot and letter case", "natives/user.ini", "natives/User.ini.", true, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "twice-" + std::to_string(n++);
+    const fs::path dir = work / name;
+    write_bytes(exe.parent_path() / "orvandel-launcher.toml", "install_dir = '" + path_text(dir) +
+                                                                  "'\nmanifest_url = '" +
+                                                                  server->url("/" + name + "/manifest.json") + "'\n");
+    Release r(site / name, "1");
+    r.add_archive("core", {{c.core, "level = 1\n"}, {"core.bin", "C"}});
+    r.list_file("core", c.core, "level = 1\n", true);
+    r.list_file("core", "core.bin", "C");
+    r.add_archive("extra", {{c.extra, "level = 22\n"}});
+    r.list_file("extra", c.extra, "level = 22\n");
+    r.publish();
+    auto out = run({"--update"});
+    if (test::windows_build() ? c.one_on_windows : c.one_elsewhere) {
+      EXPECT_EQ(out.exit_code, 1);
+      EXPECT_EQ(out.out, "error: core: " + c.core + " and " + c.extra + " name the same file\n");
+      EXPECT_FALSE(fs::exists(dir / "core.bin"));
+      EXPECT_FALSE(fs::exists(dir / "natives"));
+    } else {
+      EXPECT_EQ(out.exit_code, 0) << out.out;
+      EXPECT_EQ(read_bytes(dir / u8path(c.core)), "level = 1\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv
