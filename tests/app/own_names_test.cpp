@@ -4,6 +4,7 @@
 // writes it) and the place the link leads to must be exactly as it was.
 #include "core/own_names.h"
 
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -243,6 +244,8 @@ struct Writers {
   // What the writers make or clear inside the folder: the link's target holds each of them
   // (a folder with a sentinel), so that a writer that enters it finds something to spoil.
   std::vector<std::string> inside = {};
+  // What a file link's target holds: what the writers take for a file of theirs to redo.
+  std::string content = "the sentinel file";
 };
 
 const std::map<std::string, Writers>& writers_of_names() {
@@ -257,7 +260,7 @@ const std::map<std::string, Writers>& writers_of_names() {
       {"natives/debug-nightreign.seeds.toml", {{"launch files"}}},
       {"natives/debug-nightreign.seeds.toml.tmp", {{"launch files"}}},
       {"orvandel-custom-save.me3", {{"launch files"}}},
-      {"natives/orvandel-logs/crash-reports/{report}/.sent", {{"crash upload"}}},
+      {"natives/orvandel-logs/crash-reports/{report}/.sent", {{"crash upload"}, false, {}, "rejected"}},
       {".orvandel-moving", {{"move"}, true, {"mod", ".orvandel", "save-backups"}}},
       {"orvandel-launcher.toml", {{"move"}}},
       {"orvandel-launcher.toml.tmp", {{"move"}}},
@@ -271,7 +274,7 @@ const std::map<std::string, Writers>& writers_of_names() {
       {"me3-0.13.0.zip.download", {{"install me3"}}},
       {"me3-0.13.0.staging", {{"install me3"}, true, {"bin"}}},
       {"me3-output.log", {{"launch files"}}},
-      {"crash-reports/{report}/.sent", {{"crash upload"}}},
+      {"crash-reports/{report}/.sent", {{"crash upload"}, false, {}, "rejected"}},
       {"NR0000.orv", {{"prepare saves", "start over"}}},
       {"NR0000.orv.tmp", {{"prepare saves"}}},
       {"NR0000.orv.startover-new", {{"start over"}}},
@@ -317,7 +320,8 @@ fs::path root_for(const OwnName& name, const World& w) {
 
 // Puts a link at `at` leading out to a place of its own under `outside`, holding a sentinel:
 // what was at `at` moves there first, so the link leads to what the launcher would find.
-fs::path plant_link(const fs::path& at, const fs::path& outside, bool folder, const std::vector<std::string>& inside) {
+fs::path plant_link(const fs::path& at, const fs::path& outside, bool folder, const std::vector<std::string>& inside,
+                    const std::string& content) {
   const fs::path target = outside / ("target-" + path_text(at.filename()));
   std::error_code ec;
   fs::create_directories(at.parent_path());
@@ -325,7 +329,7 @@ fs::path plant_link(const fs::path& at, const fs::path& outside, bool folder, co
     fs::rename(at, target);
     folder = fs::is_directory(target);
   } else if (!folder) {
-    write_bytes(target, "the sentinel file");
+    write_bytes(target, content);
   }
   if (folder) write_bytes(target / "sentinel", "the sentinel");
   if (folder)
@@ -335,17 +339,35 @@ fs::path plant_link(const fs::path& at, const fs::path& outside, bool folder, co
   return target;
 }
 
-class OwnNames : public ::testing::TestWithParam<std::size_t> {
- protected:
-  static void SetUpTestSuite() { site_ = new Site; }
-  static void TearDownTestSuite() {
-    delete site_;
-    site_ = nullptr;
+// The site, served for the suite's life: made by the first test that asks.
+class SiteOnce : public ::testing::Environment {
+ public:
+  static const Site& get() {
+    if (!site_) site_ = std::make_unique<Site>();
+    return *site_;
   }
-  static Site* site_;
+  void TearDown() override { site_.reset(); }
+
+ private:
+  static inline std::unique_ptr<Site> site_;
 };
 
-Site* OwnNames::site_ = nullptr;
+const auto* const site_environment = ::testing::AddGlobalTestEnvironment(new SiteOnce);
+
+class OwnNames : public ::testing::TestWithParam<std::size_t> {};
+
+// Each writer, in a world without links, does its work: a row whose writer stopped early would
+// show nothing.
+TEST(OwnNamesWriters, EachDoesItsWorkWithoutALink) {
+  if (test::windows_build()) GTEST_SKIP() << "Wine makes no links";
+  for (const auto& [name, exerciser] : exercisers()) {
+    SCOPED_TRACE(name);
+    World w(SiteOnce::get());
+    exerciser.prepare(w);
+    const std::string out = exerciser.run(w);
+    EXPECT_TRUE(out.starts_with("exit 0:") || out == "ok" || out == "ok; ok") << out;
+  }
+}
 
 TEST_P(OwnNames, ALinkUnderTheNameReachesNothingOutside) {
   if (test::windows_build()) GTEST_SKIP() << "Wine makes no links";
@@ -358,13 +380,13 @@ TEST_P(OwnNames, ALinkUnderTheNameReachesNothingOutside) {
     ASSERT_NE(run, exercisers().end()) << exerciser;
     const std::vector<std::string> positions = parts_of(name.path);
     for (std::size_t i = 0; i < positions.size(); ++i) {
-      World w(*site_);
+      World w(SiteOnce::get());
       run->second.prepare(w);
       const std::string at = concrete(positions[i], w);
       SCOPED_TRACE(exerciser + ", a link at " + at);
       const bool last = i + 1 == positions.size();
       plant_link(root_for(name, w) / u8path(at), w.outside, !last || writers.folder,
-                 last ? writers.inside : std::vector<std::string>{});
+                 last ? writers.inside : std::vector<std::string>{}, writers.content);
       const auto before = full_tree(w.outside);
       const std::string out = run->second.run(w);
       if (std::getenv("OWN_NAMES_DEBUG")) std::cerr << "[" << exerciser << " @ " << at << "] " << out << "\n";
