@@ -4,6 +4,7 @@
 // writes it) and the place the link leads to must be exactly as it was.
 #include "core/own_names.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -21,9 +22,16 @@
 #include "game/game_env.h"
 #include "game/launch.h"
 #include "game/profile.h"
+#include "game/save_folders.h"
 #include "game/seeds.h"
 #include "install/install_helpers.h"
+#include "install/install_lock.h"
+#include "install/installer.h"
 #include "install/me3.h"
+#include "install/move_record.h"
+#include "install/relocate.h"
+#include "install/relocate_plan.h"
+#include "install/self_update.h"
 #include "platform/child_process.h"
 #include "platform/registry.h"
 #include "platform/self.h"
@@ -415,6 +423,51 @@ TEST(OwnNamesTable, EveryExercisedNameIsListed) {
     bool listed = false;
     for (const OwnName& n : own_names()) listed = listed || n.path == path;
     EXPECT_TRUE(listed) << path;
+  }
+}
+
+// The paths the writers build for themselves are the listed ones, so that the list cannot drift
+// from what they write.
+TEST(OwnNamesTable, TheWritersOwnPathsAreListed) {
+  const fs::path install = u8path("install");
+  const fs::path launcher = u8path("launcher");
+  const fs::path exe = launcher / "orvandel.exe";
+  struct Case {
+    const char* name;
+    fs::path built;
+    fs::path folder;     // the folder the listed name lies in
+    std::string listed;  // as own_names gives it
+  };
+  const Case cases[] = {
+      {"state folder", orvandel_dir(install), install, ".orvandel"},
+      {"install state", state_path(install), install, ".orvandel/state.json"},
+      {"install lock", install_lock_path(install), install, ".orvandel/lock"},
+      {"staging", staging_root(install), install, ".orvandel/staging"},
+      {"downloads", downloads_dir(install), install, ".orvandel/downloads"},
+      {"seed switches", seed_switches_path(install), install, "natives/debug-nightreign.seeds.toml"},
+      {"custom save profile", custom_save_profile_path(install / "orvandel.me3"), install, "orvandel-custom-save.me3"},
+      {"crash marker", install_crash_reports_dir(install) / REPORT / ".sent", install,
+       "natives/orvandel-logs/crash-reports/{report}/.sent"},
+      {"move staging", install / MOVE_STAGING_NAME, install, ".orvandel-moving"},
+      {"launcher lock", launcher_lock_path(launcher), launcher, "orvandel-launcher.lock"},
+      {"move record", move_record_path(launcher), launcher, "orvandel-launcher.move"},
+      {"settings", launcher / SETTINGS_FILE_NAME, launcher, "orvandel-launcher.toml"},
+      {"launcher probe", launcher / LAUNCHER_WRITE_PROBE, launcher, ".orvandel-launcher-write-test"},
+      {"old launcher", old_exe_names(exe).front(), launcher, "{exe}.old"},
+      {"launcher download", launcher_download_name(exe), launcher, "{stem}.exe.download"},
+      {"me3 copy", fs::path(std::string("me3-") + ME3_PINNED_VERSION), "", "me3-0.13.0"},
+      {"mod save", fs::path(DEFAULT_MOD_SAVE), "", "NR0000.orv"},
+      {"migrated marker", fs::path(MIGRATED_MARKER), "", "orvandel-save-migrated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool listed =
+        std::any_of(own_names().begin(), own_names().end(), [&c](const OwnName& n) { return n.path == c.listed; });
+    EXPECT_TRUE(listed) << c.listed;
+    std::string path = replaced(c.listed, "{exe}", "orvandel.exe");
+    path = replaced(path, "{stem}", "orvandel");
+    path = replaced(path, "{report}", REPORT);
+    EXPECT_EQ(c.built, c.folder / u8path(path));
   }
 }
 
