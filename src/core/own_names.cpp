@@ -44,6 +44,8 @@ std::vector<OwnName> all_names() {
       {OwnFolder::Launcher, MOVE_RECORD_FILE, "the record of a move under way; removed once it is settled"},
       {OwnFolder::Launcher, plus(MOVE_RECORD_FILE, TEMPORARY_SUFFIX), "the move record's temporary file"},
       {OwnFolder::Launcher, LAUNCHER_WRITE_PROBE, "an old probe of the launcher folder, removed at start"},
+      {OwnFolder::Launcher, plus(LAUNCHER_WRITE_PROBE, ".{pid}"), "a move's probe of the launcher folder"},
+      {OwnFolder::Launcher, plus(SELF_UPDATE_WRITE_PROBE, "{pid}"), "a self-update's probe of the launcher folder"},
       {OwnFolder::Launcher, plus("{exe}", OLD_LAUNCHER_SUFFIX), "a self-update moves the running launcher aside to it"},
       {OwnFolder::Launcher, plus("{stem}.", LAUNCHER_DOWNLOAD_EXTENSION),
        "a self-update downloads the new launcher to it"},

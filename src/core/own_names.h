@@ -33,6 +33,8 @@ inline constexpr const char* MOVE_RECORD_FILE = "orvandel-launcher.move";
 // A move's probe of the launcher folder, followed by a dot and the process id; the bare name
 // is what older launchers left.
 inline constexpr const char* LAUNCHER_WRITE_PROBE = ".orvandel-launcher-write-test";
+// A self-update's probe of the launcher folder, followed by the process id.
+inline constexpr const char* SELF_UPDATE_WRITE_PROBE = ".orvandel-write-test-";
 // A self-update's old name: the executable's name followed by this (then "-2" to "-9").
 inline constexpr const char* OLD_LAUNCHER_SUFFIX = ".old";
 // A self-update's download: the executable's name with its extension replaced by this.

@@ -233,6 +233,19 @@ const std::map<std::string, Exerciser>& exercisers() {
                                   w.data / own::ME3_OUTPUT_LOG);
          return out;
        }},
+      {"move here",
+       [](World& w) {
+         LauncherConfig config;
+         config.install_dir = w.install;
+         config.launcher_dir = w.launcher_dir;
+         RelocateHooks hooks;
+         hooks.game_running = [] { return false; };
+         hooks.exe_path = [exe = w.exe] { return std::optional<fs::path>(exe); };
+         return said(relocate_install(config, load_install_state(w.install), w.tmp / "Games" / "Orvandel", false, true,
+                                      new_job_progress(), hooks));
+       }},
+      {"launcher folder test",
+       [](World& w) { return folder_write_test(w.launcher_dir) ? std::string("ok") : std::string("not writable"); }},
       {"install me3",
        [](World& w) { return said(install_me3(w.site().me3_url(), w.site().me3_sha(), new_job_progress())); }},
       {"crash upload", [](World& w) { return said(upload_crash_reports(w.install, w.site().manifest_url(), false)); }},
@@ -276,6 +289,8 @@ const std::map<std::string, Writers>& writers_of_names() {
       {"orvandel-launcher.move", {{"move"}}},
       {"orvandel-launcher.move.tmp", {{"move"}}},
       {".orvandel-launcher-write-test", {{"start"}}},
+      {".orvandel-launcher-write-test.{pid}", {{"move here"}}},
+      {".orvandel-write-test-{pid}", {{"launcher folder test"}}},
       {"{exe}.old", {{"update"}}},
       {"{stem}.exe.download", {{"update"}}},
       {"me3-0.13.0", {{"install me3"}, true, {"bin"}}},
@@ -453,6 +468,7 @@ TEST(OwnNamesTable, TheWritersOwnPathsAreListed) {
       {"move record", move_record_path(launcher), launcher, "orvandel-launcher.move"},
       {"settings", launcher / SETTINGS_FILE_NAME, launcher, "orvandel-launcher.toml"},
       {"launcher probe", launcher / LAUNCHER_WRITE_PROBE, launcher, ".orvandel-launcher-write-test"},
+      {"move's probe", launcher_write_probe(launcher, 7), launcher, ".orvandel-launcher-write-test.{pid}"},
       {"old launcher", old_exe_names(exe).front(), launcher, "{exe}.old"},
       {"launcher download", launcher_download_name(exe), launcher, "{stem}.exe.download"},
       {"me3 copy", fs::path(std::string("me3-") + ME3_PINNED_VERSION), "", "me3-0.13.0"},
@@ -467,6 +483,7 @@ TEST(OwnNamesTable, TheWritersOwnPathsAreListed) {
     std::string path = replaced(c.listed, "{exe}", "orvandel.exe");
     path = replaced(path, "{stem}", "orvandel");
     path = replaced(path, "{report}", REPORT);
+    path = replaced(path, "{pid}", "7");
     EXPECT_EQ(c.built, c.folder / u8path(path));
   }
 }
