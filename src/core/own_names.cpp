@@ -38,7 +38,7 @@ std::vector<OwnName> all_names() {
        "the crash upload marks a report sent"},
       {OwnFolder::Install, MOVE_STAGING_FOLDER, "a move gathers its copies in it in the new install folder"},
 
-      {OwnFolder::Launcher, SETTINGS_FILE, "the settings, written when the install moves"},
+      {OwnFolder::Launcher, SETTINGS_FILE, "the settings, written when the install moves; removed with the launcher"},
       {OwnFolder::Launcher, plus(SETTINGS_FILE, TEMPORARY_SUFFIX), "the settings' temporary file"},
       {OwnFolder::Launcher, LAUNCHER_LOCK_FILE, "the lock of moves and uninstalls"},
       {OwnFolder::Launcher, MOVE_RECORD_FILE, "the record of a move under way; removed once it is settled"},
@@ -47,6 +47,7 @@ std::vector<OwnName> all_names() {
       {OwnFolder::Launcher, plus(LAUNCHER_WRITE_PROBE, ".{pid}"), "a move's probe of the launcher folder"},
       {OwnFolder::Launcher, plus(SELF_UPDATE_WRITE_PROBE, "{pid}"), "a self-update's probe of the launcher folder"},
       {OwnFolder::Launcher, plus("{exe}", OLD_LAUNCHER_SUFFIX), "a self-update moves the running launcher aside to it"},
+      {OwnFolder::Launcher, plus("{stem}.", OLD_LAUNCHER_COPY_EXTENSION), "the uninstall removes it with the launcher"},
       {OwnFolder::Launcher, plus("{stem}.", LAUNCHER_DOWNLOAD_EXTENSION),
        "a self-update downloads the new launcher to it"},
 

@@ -37,6 +37,9 @@ inline constexpr const char* LAUNCHER_WRITE_PROBE = ".orvandel-launcher-write-te
 inline constexpr const char* SELF_UPDATE_WRITE_PROBE = ".orvandel-write-test-";
 // A self-update's old name: the executable's name followed by this (then "-2" to "-9").
 inline constexpr const char* OLD_LAUNCHER_SUFFIX = ".old";
+// The old copy the uninstall removes with the launcher: the executable's name with its extension
+// replaced by this.
+inline constexpr const char* OLD_LAUNCHER_COPY_EXTENSION = "exe.old";
 // A self-update's download: the executable's name with its extension replaced by this.
 inline constexpr const char* LAUNCHER_DOWNLOAD_EXTENSION = "exe.download";
 

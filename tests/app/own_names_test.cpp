@@ -32,6 +32,7 @@
 #include "install/relocate.h"
 #include "install/relocate_plan.h"
 #include "install/self_update.h"
+#include "install/uninstall.h"
 #include "platform/child_process.h"
 #include "platform/registry.h"
 #include "platform/self.h"
@@ -161,13 +162,35 @@ class World {
   // The launcher with `args`: its exit code and what it printed.
   // Another test on this machine may be running a stand-in game for a few seconds, which the
   // modes rightly refuse to work beside: then it runs again.
+  static bool game_seen(const std::string& out) {
+    return out.starts_with("Close Nightreign") || out.starts_with("the game is running") ||
+           out.find("nightreign.exe (process") != std::string::npos;
+  }
   std::pair<int, std::string> run(const std::vector<std::string>& args) const {
     for (int attempt = 0;; ++attempt) {
       auto r = platform::run_capture(exe, args, std::chrono::seconds(60));
       if (!r) return {-1, r.error()};
       const std::string out = r->out + r->err;
-      const bool game_seen = out.starts_with("Close Nightreign") || out.starts_with("the game is running");
-      if (!game_seen || attempt == 40) return {r->exit_code, out};
+      if (!game_seen(out) || attempt == 40) return {r->exit_code, out};
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+  }
+
+  // The same outside the job that ties run_capture's children to the test, for the modes that
+  // leave a command behind to delete the launcher once it has ended.
+  std::pair<int, std::string> run_leaving_programs(const std::vector<std::string>& args) const {
+    for (int attempt = 0;; ++attempt) {
+      platform::ChildOptions o;
+      o.program = exe;
+      o.args = args;
+      o.no_window = true;
+      o.stdout_file = tmp / "launcher-out.txt";
+      auto child = platform::spawn_child(o);
+      if (!child) return {-1, child.error().text()};
+      const std::optional<int> code = child->wait_for(std::chrono::seconds(60));
+      if (!code) return {-1, "the launcher did not end"};
+      const std::string out = read_bytes(tmp / "launcher-out.txt");
+      if (!game_seen(out) || attempt == 40) return {*code, out};
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
   }
@@ -207,6 +230,14 @@ const std::map<std::string, Exerciser>& exercisers() {
       {"uninstall",
        [](World& w) {
          return said(w.run({"--uninstall", "--purge-backups"}));
+       }},
+      {"uninstall all",
+       [](World& w) {
+         auto [code, out] = w.run_leaving_programs({"--uninstall", "--purge-backups", "--remove-launcher"});
+         // The launcher and its old copy go about three seconds after it has ended.
+         for (int i = 0; i < 200 && fs::exists(fs::symlink_status(w.exe)); ++i)
+           std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         return said({code, out});
        }},
       {"move",
        [](World& w) {
@@ -283,7 +314,7 @@ const std::map<std::string, Writers>& writers_of_names() {
       {"orvandel-custom-save.me3", {{"launch files"}}},
       {"natives/orvandel-logs/crash-reports/{report}/.sent", {{"crash upload"}, false, {}, "rejected"}},
       {".orvandel-moving", {{"move"}, true, {"mod", ".orvandel", "save-backups"}}},
-      {"orvandel-launcher.toml", {{"move"}}},
+      {"orvandel-launcher.toml", {{"move", "uninstall all"}}},
       {"orvandel-launcher.toml.tmp", {{"move"}}},
       {"orvandel-launcher.lock", {{"move", "uninstall"}}},
       {"orvandel-launcher.move", {{"move"}}},
@@ -292,6 +323,7 @@ const std::map<std::string, Writers>& writers_of_names() {
       {".orvandel-launcher-write-test.{pid}", {{"move here"}}},
       {".orvandel-write-test-{pid}", {{"launcher folder test"}}},
       {"{exe}.old", {{"update"}}},
+      {"{stem}.exe.old", {{"uninstall all"}}},
       {"{stem}.exe.download", {{"update"}}},
       {"me3-0.13.0", {{"install me3"}, true, {"bin"}}},
       {"me3-0.13.0.zip.download", {{"install me3"}}},
@@ -471,6 +503,7 @@ TEST(OwnNamesTable, TheWritersOwnPathsAreListed) {
       {"move's probe", launcher_write_probe(launcher, 7), launcher, ".orvandel-launcher-write-test.{pid}"},
       {"old launcher", old_exe_names(exe).front(), launcher, "{exe}.old"},
       {"launcher download", launcher_download_name(exe), launcher, "{stem}.exe.download"},
+      {"launcher's old copy", launcher_old_copy(exe), launcher, "{stem}.exe.old"},
       {"me3 copy", fs::path(std::string("me3-") + ME3_PINNED_VERSION), "", "me3-0.13.0"},
       {"mod save", fs::path(DEFAULT_MOD_SAVE), "", "NR0000.orv"},
       {"migrated marker", fs::path(MIGRATED_MARKER), "", "orvandel-save-migrated"},
