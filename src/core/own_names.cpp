@@ -63,6 +63,8 @@ std::vector<OwnName> all_names() {
       {OwnFolder::Save, start_over_new, "start over copies the vanilla save to it"},
       {OwnFolder::Save, plus(start_over_new, SAVE_COPY_SUFFIX), "start over's copy before it takes its name"},
       {OwnFolder::Save, plus(MOD_SAVE, START_OVER_OLD_SUFFIX), "start over moves the old mod save aside to it"},
+      {OwnFolder::Save, plus(plus(MOD_SAVE, BACKUP_SUFFIX), START_OVER_OLD_SUFFIX),
+       "start over moves the old mod save's backup aside to it"},
       {OwnFolder::Save, SAVE_MIGRATED_MARKER, "start over and the saves' preparation mark the folder with it"},
 
       {OwnFolder::Temporary, sent_report, "a bug report being sent"},

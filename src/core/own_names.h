@@ -52,6 +52,7 @@ inline constexpr const char* ME3_OUTPUT_LOG = "me3-output.log";
 // A save folder (one Steam account's).
 inline constexpr const char* MOD_SAVE = "NR0000.orv";
 inline constexpr const char* SAVE_COPY_SUFFIX = ".tmp";  // a verified copy before it takes its name
+inline constexpr const char* BACKUP_SUFFIX = ".bak";     // a save's backup beside it
 inline constexpr const char* START_OVER_NEW_SUFFIX = ".startover-new";
 inline constexpr const char* START_OVER_OLD_SUFFIX = ".startover-old";
 inline constexpr const char* SAVE_MIGRATED_MARKER = "orvandel-save-migrated";

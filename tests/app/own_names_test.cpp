@@ -335,6 +335,7 @@ const std::map<std::string, Writers>& writers_of_names() {
       {"NR0000.orv.startover-new", {{"start over"}}},
       {"NR0000.orv.startover-new.tmp", {{"start over"}}},
       {"NR0000.orv.startover-old", {{"start over"}}},
+      {"NR0000.orv.bak.startover-old", {{"start over"}}},
       {"orvandel-save-migrated", {{"start over", "prepare saves"}}},
       {"orvandel-bug-report-{pid}.zip", {{"send report"}}},
       {"orvandel-bug-report-{pid}.zip.tmp", {{"send report"}}},
