@@ -5,12 +5,13 @@
 #include <string>
 
 #include "base/result.h"
+#include "core/own_names.h"
 
 namespace orv {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* SETTINGS_FILE_NAME = "orvandel-launcher.toml";
+inline constexpr const char* SETTINGS_FILE_NAME = own::SETTINGS_FILE;
 
 struct LauncherSettings {
   std::optional<std::string> install_dir;

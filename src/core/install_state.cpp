@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/utf8.h"
 #include "core/json_reader.h"
+#include "core/own_names.h"
 #include "core/paths.h"
 #include "platform/file_write.h"
 #include "platform/fs_ops.h"
@@ -130,7 +131,7 @@ class StateWriter {
 
 }  // namespace
 
-fs::path state_path(const fs::path& install_dir) { return install_dir / ".orvandel" / "state.json"; }
+fs::path state_path(const fs::path& install_dir) { return install_dir / own::STATE_FOLDER / own::INSTALL_STATE_FILE; }
 
 InstallState parse_install_state(std::string_view bytes) {
   InstallState state;

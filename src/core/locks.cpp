@@ -6,6 +6,7 @@
 #include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/own_names.h"
 #include "platform/file_holders.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
@@ -37,7 +38,7 @@ std::vector<ProcessInfo> other_launcher_processes() {
     if (p.pid == me || !p.path) continue;
     if (ascii_lower(path_text_lossy(p.path->parent_path())) != folder) continue;
     std::string name = ascii_lower(path_text_lossy(p.path->filename()));
-    if (name == file || name.starts_with(file + ".old")) out.push_back(p);
+    if (name == file || name.starts_with(file + own::OLD_LAUNCHER_SUFFIX)) out.push_back(p);
   }
   return out;
 }
@@ -64,7 +65,7 @@ FilesInUse who_has_files_open(const fs::path& install_dir) {
       if (e.kind == platform::EntryKind::Link) continue;
       std::string name = ascii_lower(path_text_lossy(e.name));
       if (e.kind == platform::EntryKind::Folder) {
-        if (name != ".orvandel" && name != "save-backups") stack.push_back(folder / e.name);
+        if (name != own::STATE_FOLDER && name != own::SAVE_BACKUPS_FOLDER) stack.push_back(folder / e.name);
       } else if (name.ends_with(".dll") || name.ends_with(".exe")) {
         fs::path p = folder / e.name;
         if (ascii_lower(path_text_lossy(p)) != self_text) candidates.push_back(std::move(p));

@@ -6,6 +6,7 @@
 #include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/own_names.h"
 #include "platform/file_tree.h"
 #include "platform/fs_ops.h"
 #include "platform/resolve.h"
@@ -58,12 +59,12 @@ std::optional<fs::path> join_inside(const fs::path& base, std::string_view relat
     joined += name;
   }
   if (joined.empty()) return std::nullopt;
-  if (ascii_iequals(without_trailing_dots_and_spaces(first), ".orvandel")) return std::nullopt;
+  if (ascii_iequals(without_trailing_dots_and_spaces(first), own::STATE_FOLDER)) return std::nullopt;
   fs::path out = base;
   out /= u8path(joined);
   // A name that the system reads otherwise is checked once more on where the folder it
   // lands in really is.
-  if (read_otherwise && lies_within(out.parent_path(), base / ".orvandel")) return std::nullopt;
+  if (read_otherwise && lies_within(out.parent_path(), base / own::STATE_FOLDER)) return std::nullopt;
   return out;
 }
 
