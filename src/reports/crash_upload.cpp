@@ -26,13 +26,22 @@ bool marker_pending(const fs::path& report_dir) {
   return !marker || *marker == "rejected";
 }
 
-// The marker is written through a tree on the crash-reports folder that listed the report,
-// created new and renamed into place (whatever holds its name is replaced, never written
-// through; a report folder that is a link is refused): failing to write it only means the
-// report is sent once more.
-void write_marker(const fs::path& report_dir, std::string_view content) {
-  Result<platform::OwnedTree, FileError> reports = platform::OwnedTree::open(report_dir.parent_path());
-  if (reports) (void)reports->write_file(report_dir.filename() / ".sent", content);
+// The marker is written through a tree on the folder the report was found under (the install
+// or the data folder), walked from there: created new and renamed into place, so whatever
+// holds its name is replaced, never written through, and a link on the way (the natives or
+// logs folder, the reports folder, the report's own folder) is refused. Failing to write it
+// only means the report is sent once more.
+void write_marker(const fs::path& install_dir, const fs::path& report_dir, std::string_view content) {
+  std::vector<fs::path> roots{install_dir};
+  if (auto data = launcher_data_dir()) roots.push_back(*data);
+  for (const fs::path& root : roots) {
+    // The report's folder was named by joining onto its root, so the root is a prefix of it.
+    const fs::path relative = report_dir.lexically_relative(root);
+    if (relative.empty() || !platform::is_tree_relative(relative)) continue;
+    Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(root);
+    if (tree) (void)tree->write_file(relative / ".sent", content);
+    return;
+  }
 }
 
 }  // namespace
@@ -127,10 +136,11 @@ Result<std::uint32_t> upload_crash_reports(const fs::path& install_dir, const st
       }
     }
     if (status >= 200 && status <= 299) {
-      write_marker(report, "");
+      write_marker(install_dir, report, "");
       ++sent;
     } else if (status == 400 || status == 413) {
-      write_marker(report, fmt::format("rejected: HTTP {}{}", status, server_error_text(answer_body_text(*answer))));
+      write_marker(install_dir, report,
+                   fmt::format("rejected: HTTP {}{}", status, server_error_text(answer_body_text(*answer))));
     } else {
       return err(fmt::format("crash upload: HTTP {}", status));
     }
