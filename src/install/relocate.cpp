@@ -297,6 +297,13 @@ bool move_back(const MoveRecord& r) {
     if (!there || !back || !platform::entry_exists(*there)) continue;
     if (platform::rename_no_replace(*there, *back)) all = false;
   }
+  // Every entry was in the old folder when the move began: the undo is done only when each
+  // is there again (one not found in the new folder may be where the system cannot see it).
+  for (const std::string& entry : r.entries) {
+    if (entry == STATE_FOLDER) continue;
+    const std::optional<fs::path> back = entry_path(r.from, entry);
+    if (!back || !platform::entry_exists(*back)) all = false;
+  }
   return all;
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/move_record.h"
 #include "install/relocate_fixture.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
@@ -338,6 +339,51 @@ TEST_F(MoveModes, AHeldTemporaryStateFileIsWaitedForThenNamedInTheSystemsWords) 
   let_go.join();
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(configured_install(), fresh);
+}
+
+// Targets the system reaches otherwise than their text reads. Through a link into the
+// install's mod folder and ".." out of it again, the target is a folder of the install
+// that only that link leads to: it is refused as lying in mod, by a copy and by renames
+// alike, before anything is copied or renamed. ".." after a folder that does not exist
+// leads nowhere and is refused with the path as given.
+TEST_F(MoveModes, ATargetIsTakenAsTheSystemReachesIt) {
+  const fs::path elsewhere = tmp / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::error_code ec;
+  fs::create_directory_symlink(install / "mod", elsewhere / "lnk", ec);
+  if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+  const fs::path through_mod = elsewhere / "lnk" / ".." / "x";
+  const fs::path after_missing = elsewhere / "missing" / ".." / "x";
+  struct Case {
+    const char* name;
+    fs::path target;
+    bool copy;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"copy through a link into mod", through_mod, true, "The new folder can't be inside the install's mod folder."},
+      {"renames through a link into mod", through_mod, false,
+       "The new folder can't be inside the install's mod folder."},
+      {"copy past a missing folder", after_missing, true,
+       "The folder " + path_text(after_missing) + " can't be reached: \"..\" follows a folder that doesn't exist."},
+      {"renames past a missing folder", after_missing, false,
+       "The folder " + path_text(after_missing) + " can't be reached: \"..\" follows a folder that doesn't exist."},
+  };
+  const std::map<std::string, std::string> before = full_tree(install);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--move-install", path_text(c.target)};
+    if (c.copy) args.push_back("--copy");
+    auto [code, out] = run(args);
+    if (game_seen(out)) GTEST_SKIP() << out;
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out, c.out + "\n");
+    EXPECT_TRUE(full_tree(install) == before);
+    EXPECT_FALSE(fs::exists(install / "x"));
+    EXPECT_FALSE(fs::exists(elsewhere / "x"));
+    EXPECT_EQ(settings_text(), "<none>");
+    EXPECT_FALSE(fs::exists(move_record_path(launcher_dir)));
+  }
 }
 
 // Under Wine the command interpreter expands a %NAME% inside a variable's value a second

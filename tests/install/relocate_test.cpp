@@ -251,6 +251,36 @@ TEST_F(Relocate, AFailedRenameMovesEveryEarlierEntryBack) {
   EXPECT_FALSE(fs::exists(to));
 }
 
+// Renames stopped half-way whose undo cannot bring every entry back (the new folder was
+// taken away meanwhile, with mod in it): the record of the move stays, so the next start
+// tries again, and once the folder is back that start puts everything in place.
+TEST_F(Relocate, AnUndoThatCannotBringEveryEntryBackKeepsTheRecord) {
+  const fs::path to = tmp / "new";
+  const fs::path away = tmp / "taken-away";
+  RelocateHooks h = hooks();
+  h.at_step = [&](std::string_view step) {
+    if (step == "moved mod") fs::rename(to, away);
+  };
+  auto r = relocate_install(config(), state, to, false, false, progress, h);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("Could not move natives: ", 0), 0u) << r.error();
+  EXPECT_FALSE(fs::exists(install / "mod"));
+  EXPECT_TRUE(fs::exists(move_record_path(launcher_dir)));
+  EXPECT_EQ(settings_text(), "<none>");
+  // Not yet: the next start says so and keeps the record.
+  EXPECT_FALSE(settle_interrupted_move(launcher_dir));
+  EXPECT_TRUE(fs::exists(move_record_path(launcher_dir)));
+
+  fs::rename(away, to);
+  auto settled = settle_interrupted_move(launcher_dir);
+  ASSERT_TRUE(settled) << settled.error();
+  ASSERT_TRUE(settled->has_value());
+  EXPECT_FALSE((*settled)->finished);
+  EXPECT_FALSE(fs::exists(move_record_path(launcher_dir)));
+  expect_untouched("<none>");
+  EXPECT_FALSE(fs::exists(to));
+}
+
 TEST_F(Relocate, AStagedFileChangedBeforeVerificationStopsTheCopy) {
   const test::CopyTarget target(tmp);
   RelocateHooks h = hooks();
@@ -374,7 +404,12 @@ TEST_F(Relocate, ATargetInsideAnEntryIsRefusedHoweverItIsSpelled) {
                                    install / "natives" / ".." / "mod" / "deeper" / "x"};
   std::error_code ec;
   fs::create_directory_symlink(install / "mod", tmp / "link-to-mod", ec);
-  if (!ec) targets.push_back(tmp / "link-to-mod" / "x");
+  if (!ec) {
+    targets.push_back(tmp / "link-to-mod" / "x");
+    // The system takes ".." after the link: this is a folder of the install that only the
+    // link into mod leads to.
+    if (!test::windows_build()) targets.push_back(tmp / "link-to-mod" / ".." / "x");
+  }
   test::BindMount bound(install / "save-backups", tmp / "bound");
   if (bound) targets.push_back(tmp / "bound" / "x");
   if (test::windows_build()) {
