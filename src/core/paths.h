@@ -52,14 +52,15 @@ bool same_folder(const fs::path& a, const fs::path& b);
 // `given` is the path as the player wrote it, which the settings file keeps and the texts
 // show. `existing` is the longest part of it that exists, resolved by the system (realpath;
 // GetFinalPathNameByHandleW: links, "..", short names and mapped drives taken as the system
-// takes them), `rest` the names after that part (in the form the system reads them, "."
-// dropped), and `resolved` the two joined: where the folder really is or will be. `way` holds
-// every existing folder the system passes through on the way there, each resolved, so a
-// caller can tell whether the spelling depends on one of them (a link into a folder and ".."
-// out of it again leads nowhere once that folder is gone).
+// takes them), `existing_as_given` that part as the player wrote it (the folder to open, so
+// that what is made in it is named in the player's words), `rest` the names after that part (in the form the system
+// reads them, "." dropped), and `resolved` the two joined: where the folder really is or will be. `way` holds every
+// existing folder the system passes through on the way there, each resolved, so a caller can tell whether the spelling
+// depends on one of them (a link into a folder and ".." out of it again leads nowhere once that folder is gone).
 struct ChosenPath {
   fs::path given;
   fs::path existing;
+  fs::path existing_as_given;
   fs::path rest;
   fs::path resolved;
   std::vector<fs::path> way;

@@ -227,8 +227,9 @@ TEST_F(Relocate, ASettingsFileThatCannotBeSavedPutsEverythingBack) {
     const std::string prefix =
         "could not save the new location in " + path_text(launcher_dir / SETTINGS_FILE_NAME) + ": ";
     ASSERT_EQ(r.error().rfind(prefix, 0), 0u) << r.error();
+    // (The new file cannot take the temporary name: the system says it is taken.)
     if (!test::windows_build())
-      EXPECT_EQ(r.error().substr(prefix.size()), std::error_code(EISDIR, std::system_category()).message());
+      EXPECT_EQ(r.error().substr(prefix.size()), std::error_code(EEXIST, std::system_category()).message());
     else EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
     // The rewritten texts are put back too, and the new folder made by the move is gone.
     expect_untouched("# mine\n");
@@ -252,14 +253,17 @@ TEST_F(Relocate, AFailedRenameMovesEveryEarlierEntryBack) {
 }
 
 // Renames stopped half-way whose undo cannot bring every entry back (the new folder was
-// taken away meanwhile, with mod in it): the record of the move stays, so the next start
-// tries again, and once the folder is back that start puts everything in place.
+// taken away meanwhile, with mod in it, and a file there stops the next rename): the record
+// of the move stays, so the next start tries again, and once the folder is back that start
+// puts everything in place.
 TEST_F(Relocate, AnUndoThatCannotBringEveryEntryBackKeepsTheRecord) {
   const fs::path to = tmp / "new";
   const fs::path away = tmp / "taken-away";
   RelocateHooks h = hooks();
   h.at_step = [&](std::string_view step) {
-    if (step == "moved mod") fs::rename(to, away);
+    if (step != "moved mod") return;
+    fs::rename(to, away);
+    write_bytes(away / "natives", "in the way");
   };
   auto r = relocate_install(config(), state, to, false, false, progress, h);
   ASSERT_FALSE(r);
@@ -272,6 +276,7 @@ TEST_F(Relocate, AnUndoThatCannotBringEveryEntryBackKeepsTheRecord) {
   EXPECT_TRUE(fs::exists(move_record_path(launcher_dir)));
 
   fs::rename(away, to);
+  fs::remove(to / "natives");
   auto settled = settle_interrupted_move(launcher_dir);
   ASSERT_TRUE(settled) << settled.error();
   ASSERT_TRUE(settled->has_value());
