@@ -170,6 +170,7 @@ TEST(ResolveChosenPath, TheExistingPartAsTheSystemReadsItThenTheRest) {
     EXPECT_EQ(r->given, c.given);
     EXPECT_EQ(r->resolved, *c.resolved);
     EXPECT_EQ(r->rest.empty() ? r->existing : r->existing / r->rest, r->resolved);
+    EXPECT_EQ(platform::final_path(r->existing_as_given), r->existing);
     ASSERT_GE(r->way.size(), c.way_ends.size());
     const std::vector<fs::path> ends(r->way.end() - static_cast<std::ptrdiff_t>(c.way_ends.size()), r->way.end());
     EXPECT_EQ(ends, c.way_ends);

@@ -531,16 +531,19 @@ TEST_F(Relocate, ASettingsFileNamingAnotherFolderStopsTheMove) {
   EXPECT_FALSE(fs::exists(tmp / "new"));
 }
 
-// Links left under the move's fixed names (the write probe, the settings file's temporary
-// name) are replaced as names, never written through.
+// Links left under the move's fixed names (the write probe, the temporary names of the
+// settings file and of the move's record) are replaced as names, never written through.
 TEST_F(Relocate, LinksUnderFixedNamesAreNeverWrittenThrough) {
   for (bool hard : {false, true}) {
     const fs::path canary = tmp / (hard ? "hard-canary" : "soft-canary");
     write_bytes(canary, "the player's");
     fs::path settings_tmp = launcher_dir / SETTINGS_FILE_NAME;
     settings_tmp += ".tmp";
+    fs::path record_tmp = move_record_path(launcher_dir);
+    record_tmp += ".tmp";
     std::error_code ec;
-    for (const fs::path& name : {launcher_write_probe(launcher_dir, platform::current_pid()), settings_tmp}) {
+    for (const fs::path& name :
+         {launcher_write_probe(launcher_dir, platform::current_pid()), settings_tmp, record_tmp}) {
       if (hard) fs::create_hard_link(canary, name, ec);
       else fs::create_symlink(canary, name, ec);
       if (ec) GTEST_SKIP() << "no links here: " << ec.message();
