@@ -311,9 +311,10 @@ TEST_F(MoveModes, KilledAnywhereAndRunAgainEndsWithOneWholeInstall) {
   }
 }
 
-// The new folder's state file cannot take the place of its temporary one while another
-// program holds that open (Windows): the rename is tried again for 3.25 s and then fails
-// in the system's own words; let go within that time, the move goes ahead.
+// The new folder's state file cannot be written under its temporary name while another
+// program holds a leftover of that name open (Windows): its removal is tried again for
+// 3.25 s and then fails in the system's own words; let go within that time, the move goes
+// ahead.
 TEST_F(MoveModes, AHeldTemporaryStateFileIsWaitedForThenNamedInTheSystemsWords) {
   if (!test::windows_build()) GTEST_SKIP() << "an open file blocks a rename on Windows only";
   const fs::path fresh = tmp / "fresh";
@@ -326,7 +327,13 @@ TEST_F(MoveModes, AHeldTemporaryStateFileIsWaitedForThenNamedInTheSystemsWords) 
     auto [code, out] = run({"--move-install", path_text(fresh), "--fresh"});
     if (game_seen(out)) GTEST_SKIP() << out;
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(out, path_text(fresh) + ": " + platform::os_error_text(platform::access_denied_error()) + "\n");
+    // Access denied, or the sharing violation of a file another program holds open.
+    const std::string prefix = path_text(fresh) + ": ";
+    ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
+    const std::string reason = out.substr(prefix.size());
+    EXPECT_TRUE(reason == platform::os_error_text(platform::access_denied_error()) + "\n" ||
+                reason.find("(os error 32)\n") != std::string::npos)
+        << out;
     EXPECT_EQ(configured_install(), install);
   }
   test::HeldFile held(held_name);
