@@ -90,16 +90,19 @@ std::optional<std::string> rewrite_file(const platform::OwnedTree& tree, const f
   Result<std::optional<platform::EntryInfo>, FileError> info = tree.entry(relative);
   if (!info || !*info || (*info)->kind != platform::EntryKind::File || (*info)->size > REWRITE_SIZE_LIMIT)
     return std::nullopt;
-  Result<platform::TreeFile, FileError> file = tree.open_read(relative);
-  if (!file) return std::nullopt;
   std::string text;
-  char buffer[65536];
-  for (;;) {
-    Result<std::size_t, FileError> got = file->read(buffer, sizeof buffer);
-    if (!got) return std::nullopt;
-    if (*got == 0) break;
-    text.append(buffer, *got);
-    if (text.size() > REWRITE_SIZE_LIMIT) return std::nullopt;
+  {
+    // Closed again before the file is replaced (Windows renames nothing over an open file).
+    Result<platform::TreeFile, FileError> file = tree.open_read(relative);
+    if (!file) return std::nullopt;
+    char buffer[65536];
+    for (;;) {
+      Result<std::size_t, FileError> got = file->read(buffer, sizeof buffer);
+      if (!got) return std::nullopt;
+      if (*got == 0) break;
+      text.append(buffer, *got);
+      if (text.size() > REWRITE_SIZE_LIMIT) return std::nullopt;
+    }
   }
   if (!is_valid_utf8(text)) return std::nullopt;
   std::optional<std::string> rewritten = rewrite_install_path(text, old_dir, new_dir);
