@@ -11,7 +11,7 @@
 #include "core/paths.h"
 #include "core/toml_edit.h"
 #include "platform/env.h"
-#include "platform/file_write.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
@@ -109,7 +109,10 @@ MaybeError save_install_location(const fs::path& launcher_dir, const fs::path& n
   Result<std::string> edited = same_folder ? toml_remove_top_level(text, "install_dir")
                                            : toml_set_top_level(text, "install_dir", path_text(new_install_dir));
   if (!edited) return not_saved(path, edited.error());
-  if (MaybeFileError e = platform::write_file_atomic(path, *edited)) return not_saved(path, e->reason);
+  // Written in the launcher's folder, never through a link left under the temporary name.
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(launcher_dir);
+  if (!folder) return not_saved(path, folder.error().reason);
+  if (MaybeFileError e = folder->write_file(SETTINGS_FILE_NAME, *edited)) return not_saved(path, e->reason);
   return std::nullopt;
 }
 

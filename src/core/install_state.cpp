@@ -11,8 +11,7 @@
 #include "core/json_reader.h"
 #include "core/own_names.h"
 #include "core/paths.h"
-#include "platform/file_write.h"
-#include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
@@ -208,8 +207,10 @@ std::string serialize_install_state(const InstallState& s) {
 MaybeFileError save_install_state(const InstallState& state, const fs::path& install_dir) {
   const fs::path target = state_path(install_dir);
   // The state folder is never reached through a link left under its name.
-  if (std::error_code ec = platform::create_own_folder(target.parent_path()))
-    return FileError{target.parent_path(), platform::os_error_text(ec)};
+  Result<platform::OwnedTree, FileError> install = platform::OwnedTree::open_or_create(install_dir);
+  if (!install) return install.error();
+  const fs::path relative = fs::path(".orvandel") / "state.json";
+  if (MaybeFileError e = install->make_folders(relative.parent_path())) return e;
   const std::string bytes = serialize_install_state(state);
   // A record that is already on disk byte for byte is left as it is (a routine check ends
   // with the state it began with).
@@ -218,7 +219,7 @@ MaybeFileError save_install_state(const InstallState& state, const fs::path& ins
     Result<std::string, FileError> current = read_file(target);
     if (current && *current == bytes) return std::nullopt;
   }
-  return platform::write_file_atomic(target, bytes);
+  return install->write_file(relative, bytes);
 }
 
 RecordedDigests::RecordedDigests(const fs::path& install_dir, const InstalledComponent* record)

@@ -169,6 +169,48 @@ bool lies_within(const fs::path& a, const fs::path& b) {
 
 bool same_folder(const fs::path& a, const fs::path& b) { return lies_within(a, b) && lies_within(b, a); }
 
+Result<ChosenPath> resolve_chosen_path(const fs::path& given) {
+  ChosenPath out{given, given, given, fs::path(), given, {}};
+  if (!given.is_absolute()) return out;
+  // Each existing prefix of the path as the system reads it; the part after the longest is
+  // the rest.
+  std::vector<std::string> parts;
+  std::vector<std::optional<fs::path>> real;
+  std::vector<fs::path> prefixes;
+  fs::path prefix = given.root_path();
+  for (const fs::path& piece : given.relative_path()) {
+    const std::string text = path_text_lossy(piece);
+    if (text.empty() || text == ".") continue;
+    prefix /= piece;
+    parts.push_back(text);
+    real.push_back(platform::final_path(prefix));
+    prefixes.push_back(prefix);
+  }
+  std::size_t kept = parts.size();
+  while (kept > 0 && !real[kept - 1]) --kept;
+  fs::path at = kept > 0 ? *real[kept - 1] : platform::final_path(given.root_path()).value_or(given.root_path());
+  out.existing = at;
+  out.existing_as_given = kept > 0 ? prefixes[kept - 1] : given.root_path();
+  for (std::size_t i = kept; i < parts.size(); ++i) {
+    const std::string name = parts[i] == ".." ? std::string() : platform::name_as_read(at, parts[i]);
+    if (name.empty())
+      return err("The folder " + path_text(given) + " can't be reached: \"..\" follows a folder that doesn't exist.");
+    out.rest /= u8path(name);
+    at /= u8path(name);
+  }
+  out.resolved = at;
+  // A folder is on the way when the system went through it: a ".." right after it climbed
+  // out of it (where ".." is taken from the path's text alone, the folder was never entered).
+  for (std::size_t i = 0; i < kept; ++i) {
+    if (!real[i]) continue;
+    if (i + 1 < parts.size() && parts[i + 1] == "..") {
+      if (!real[i + 1] || path_key(*real[i + 1]) != path_key(real[i]->parent_path())) continue;
+    }
+    out.way.push_back(*real[i]);
+  }
+  return out;
+}
+
 std::string trim_trailing_separators(std::string_view text) {
   while (!text.empty() && (text.back() == '\\' || text.back() == '/')) text.remove_suffix(1);
   return std::string(text);

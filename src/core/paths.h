@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/result.h"
 
 namespace orv {
 
@@ -46,6 +49,28 @@ fs::path resolved_path(const fs::path& path);
 bool lies_within(const fs::path& a, const fs::path& b);
 // Two folders are the same when each lies within the other (lies_within).
 bool same_folder(const fs::path& a, const fs::path& b);
+
+// A folder the player names (a move's target, an install location), as the system reads it.
+// `given` is the path as the player wrote it, which the settings file keeps and the texts
+// show. `existing` is the longest part of it that exists, resolved by the system (realpath;
+// GetFinalPathNameByHandleW: links, "..", short names and mapped drives taken as the system
+// takes them), `existing_as_given` that part as the player wrote it (the folder to open, so
+// that what is made in it is named in the player's words), `rest` the names after that part (in the form the system
+// reads them, "." dropped), and `resolved` the two joined: where the folder really is or will be. `way` holds every
+// existing folder the system passes through on the way there, each resolved, so a caller can tell whether the spelling
+// depends on one of them (a link into a folder and ".." out of it again leads nowhere once that folder is gone).
+struct ChosenPath {
+  fs::path given;
+  fs::path existing;
+  fs::path existing_as_given;
+  fs::path rest;
+  fs::path resolved;
+  std::vector<fs::path> way;
+};
+// The system's reading of an absolute `given`; a relative path comes back as it is, in each
+// field. The error, when ".." follows a name that does not exist (no system could reach the
+// folder): "The folder {} can't be reached: \"..\" follows a folder that doesn't exist."
+Result<ChosenPath> resolve_chosen_path(const fs::path& given);
 
 // Removes every trailing '\' and '/'.
 std::string trim_trailing_separators(std::string_view text);

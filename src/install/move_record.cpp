@@ -5,12 +5,17 @@
 #include "base/files.h"
 #include "base/utf8.h"
 #include "platform/file_tree.h"
-#include "platform/file_write.h"
-#include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
-fs::path move_record_path(const fs::path& launcher_dir) { return launcher_dir / "orvandel-launcher.move"; }
+namespace {
+
+constexpr const char* RECORD_NAME = "orvandel-launcher.move";
+
+}  // namespace
+
+fs::path move_record_path(const fs::path& launcher_dir) { return launcher_dir / RECORD_NAME; }
 
 MaybeError write_move_record(const fs::path& launcher_dir, const MoveRecord& record) {
   nlohmann::json j;
@@ -21,8 +26,9 @@ MaybeError write_move_record(const fs::path& launcher_dir, const MoveRecord& rec
   j["target_had_state"] = record.target_had_state;
   j["texts_rewritten"] = record.texts_rewritten;
   j["entries"] = record.entries;
-  return as_text(platform::write_file_atomic(move_record_path(launcher_dir),
-                                             j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(launcher_dir);
+  if (!folder) return folder.error().text();
+  return as_text(folder->write_file(RECORD_NAME, j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace)));
 }
 
 std::optional<MoveRecord> read_move_record(const fs::path& launcher_dir) {
@@ -48,6 +54,9 @@ std::optional<MoveRecord> read_move_record(const fs::path& launcher_dir) {
   return std::nullopt;
 }
 
-void remove_move_record(const fs::path& launcher_dir) { (void)platform::remove_file(move_record_path(launcher_dir)); }
+void remove_move_record(const fs::path& launcher_dir) {
+  if (Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(launcher_dir))
+    (void)folder->remove(RECORD_NAME);
+}
 
 }  // namespace orv

@@ -5,8 +5,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/paths.h"
-#include "platform/file_tree.h"
-#include "platform/file_write.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
@@ -81,33 +80,49 @@ std::optional<std::string> rewrite_install_path(std::string_view text, const fs:
   return current;
 }
 
-MaybeError replace_file_text(const fs::path& file, std::string_view text) {
-  return as_text(platform::write_file_atomic(file, text, ".orvandel-tmp"));
+MaybeError replace_file_text(const platform::OwnedTree& tree, const fs::path& relative, std::string_view text) {
+  return as_text(tree.write_file(relative, text, ".orvandel-tmp"));
 }
 
-std::optional<std::string> rewrite_file(const fs::path& file, const fs::path& old_dir, const fs::path& new_dir) {
-  std::error_code ec;
-  std::optional<platform::EntryInfo> info = platform::entry_info(file, ec);
+std::optional<std::string> rewrite_file(const platform::OwnedTree& tree, const fs::path& relative,
+                                        const fs::path& old_dir, const fs::path& new_dir) {
   // A link is left as it is: rewriting through it would change a file outside the folder.
-  if (!info || info->kind != platform::EntryKind::File || info->size > REWRITE_SIZE_LIMIT) return std::nullopt;
-  Result<std::string, FileError> text = read_file(file);
-  if (!text || !is_valid_utf8(*text)) return std::nullopt;
-  std::optional<std::string> rewritten = rewrite_install_path(*text, old_dir, new_dir);
+  Result<std::optional<platform::EntryInfo>, FileError> info = tree.entry(relative);
+  if (!info || !*info || (*info)->kind != platform::EntryKind::File || (*info)->size > REWRITE_SIZE_LIMIT)
+    return std::nullopt;
+  std::string text;
+  {
+    // Closed again before the file is replaced (Windows renames nothing over an open file).
+    Result<platform::TreeFile, FileError> file = tree.open_read(relative);
+    if (!file) return std::nullopt;
+    char buffer[65536];
+    for (;;) {
+      Result<std::size_t, FileError> got = file->read(buffer, sizeof buffer);
+      if (!got) return std::nullopt;
+      if (*got == 0) break;
+      text.append(buffer, *got);
+      if (text.size() > REWRITE_SIZE_LIMIT) return std::nullopt;
+    }
+  }
+  if (!is_valid_utf8(text)) return std::nullopt;
+  std::optional<std::string> rewritten = rewrite_install_path(text, old_dir, new_dir);
   if (!rewritten) return std::nullopt;
-  if (replace_file_text(file, *rewritten)) return std::nullopt;
-  return std::move(*text);
+  if (replace_file_text(tree, relative, *rewritten)) return std::nullopt;
+  return text;
 }
 
 void rewrite_scripts_in(const MovePlan& plan, const fs::path& folder) {
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder);
+  if (!tree) return;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return;
   std::vector<fs::path> scripts;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    if (has_extension(it->path(), {"bat", "cmd"})) scripts.push_back(it->path());
+    if (has_extension(it->path(), {"bat", "cmd"})) scripts.push_back(it->path().filename());
   }
-  for (const fs::path& script : scripts) (void)rewrite_file(script, plan.install_dir, plan.target);
+  for (const fs::path& script : scripts) (void)rewrite_file(*tree, script, plan.install_dir, plan.target);
 }
 
 bool is_rewritable_install_file(const fs::path& relative, std::uint64_t size) {

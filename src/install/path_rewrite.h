@@ -11,6 +11,7 @@
 
 #include "base/result.h"
 #include "install/relocate_plan.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
@@ -32,13 +33,16 @@ std::string replace_separators(std::string_view path_text, std::string_view sepa
 std::optional<std::string> rewrite_install_path(std::string_view text, const fs::path& old_dir,
                                                 const fs::path& new_dir);
 
-// Reads a regular file (not a link) of at most REWRITE_SIZE_LIMIT bytes as UTF-8 and
-// rewrites it from `old_dir` to `new_dir`. The original text when something was
-// rewritten; none when the file was skipped, unchanged or could not be written.
-std::optional<std::string> rewrite_file(const fs::path& file, const fs::path& old_dir, const fs::path& new_dir);
+// Reads the regular file `relative` of `tree` (not a link, and none on the way) of at most
+// REWRITE_SIZE_LIMIT bytes as UTF-8 and rewrites it from `old_dir` to `new_dir`. The
+// original text when something was rewritten; none when the file was skipped, unchanged or
+// could not be written.
+std::optional<std::string> rewrite_file(const platform::OwnedTree& tree, const fs::path& relative,
+                                        const fs::path& old_dir, const fs::path& new_dir);
 
-// Writes `text` over `file` through a temporary name beside it and a rename.
-MaybeError replace_file_text(const fs::path& file, std::string_view text);
+// Writes `text` over the file `relative` of `tree` through a temporary name beside it and a
+// rename.
+MaybeError replace_file_text(const platform::OwnedTree& tree, const fs::path& relative, std::string_view text);
 
 // The batch files (extension bat or cmd) directly inside `folder`, rewritten from the
 // plan's old install folder to its target. Sub-folders are not entered.

@@ -19,19 +19,55 @@
 #include "install/path_rewrite.h"
 #include "platform/crypto.h"
 #include "platform/file_tree.h"
-#include "platform/file_write.h"
 #include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 #include "platform/self.h"
 
 namespace orv {
 
 namespace {
 
+using platform::OwnedTree;
+
 constexpr std::uint64_t SPACE_MARGIN = 268435456;  // 256 MiB beyond the install itself
-constexpr std::size_t COPY_BUFFER = 1048576;
 constexpr const char* STATE_FOLDER = ".orvandel";
 
-std::string os_text(const std::error_code& ec) { return platform::os_error_text(ec); }
+// A folder the move works in, opened as the caller names it; the error in the system's words.
+Result<OwnedTree, FileError> open_folder(const fs::path& folder) { return OwnedTree::open(folder); }
+
+// The folder `path` names and the last name in it (a trailing separator dropped), for what
+// is done to `path` itself.
+std::pair<fs::path, fs::path> parent_and_name(const fs::path& path) {
+  const fs::path whole = path.has_filename() ? path : path.parent_path();
+  return {whole.parent_path(), whole.filename()};
+}
+
+// Removes the folder `path` when it is empty; errors are ignored.
+void remove_empty(const fs::path& path) {
+  const auto [parent, name] = parent_and_name(path);
+  if (name.empty()) return;
+  if (Result<OwnedTree, FileError> folder = open_folder(parent)) (void)folder->remove_empty_folder(name);
+}
+
+// The new folder, made with its missing parents: the part of the path that exists is the
+// folder the player picked, opened as they named it; the names after it are made one by one
+// inside it, never through a link. "{folder}: {system's words}" when that fails.
+Result<OwnedTree> open_target(const fs::path& new_dir) {
+  const Result<ChosenPath> chosen = resolve_chosen_path(new_dir);
+  if (!chosen) return err(chosen.error());
+  Result<OwnedTree, FileError> picked = open_folder(chosen->existing_as_given);
+  if (!picked) return err(path_text(new_dir) + ": " + picked.error().reason);
+  if (chosen->rest.empty()) return std::move(*picked);
+  Result<OwnedTree, FileError> made = picked->subtree(chosen->rest, true);
+  if (!made) return err(path_text(new_dir) + ": " + made.error().reason);
+  return std::move(*made);
+}
+
+// Whether `relative` is there in `tree` (an entry that cannot be read counts as there).
+bool present(const OwnedTree& tree, const fs::path& relative) {
+  Result<std::optional<platform::EntryInfo>, FileError> info = tree.entry(relative);
+  return !info || info->has_value();
+}
 
 void start_progress_phase(const JobProgressRef& p, std::string label, std::string detail, std::uint64_t total) {
   p->start_phase(std::move(label), std::move(detail), total);
@@ -70,10 +106,11 @@ MaybeError check_launcher_folder(const fs::path& launcher_dir) {
   Result<std::string, FileError> text = read_file(settings);
   if (MaybeError bad = toml_syntax_error(text ? *text : std::string()))
     return path_text(settings) + " is not valid TOML: " + *bad;
-  const fs::path probe = launcher_write_probe(launcher_dir, platform::current_pid());
-  std::error_code ec = platform::create_file_new(probe, {});
-  if (!ec) ec = platform::remove_file(probe);
-  if (ec) return "the launcher's folder " + path_text(launcher_dir) + " is not writable: " + os_text(ec);
+  const fs::path probe = launcher_write_probe(launcher_dir, platform::current_pid()).filename();
+  Result<OwnedTree, FileError> folder = open_folder(launcher_dir);
+  MaybeFileError bad = folder ? folder->write_file(probe, {}) : MaybeFileError(folder.error());
+  if (!bad) bad = folder->remove(probe);
+  if (bad) return "the launcher's folder " + path_text(launcher_dir) + " is not writable: " + bad->reason;
   return std::nullopt;
 }
 
@@ -97,9 +134,7 @@ PlayerChoices carried_choices(PlayerChoices there, const PlayerChoices& here) {
 
 Result<RelocateOutcome> start_fresh(const LauncherConfig& config, const InstallState& state, const fs::path& new_dir) {
   const fs::path& old_dir = config.install_dir;
-  std::error_code ec;
-  fs::create_directories(new_dir, ec);
-  if (ec) return err(path_text(new_dir) + ": " + os_text(ec));
+  if (Result<OwnedTree> made = open_target(new_dir); !made) return err(made.error());
   InstallState carried = load_install_state(new_dir);
   carried.choices() = carried_choices(carried.choices(), state.choices());
   if (MaybeFileError e = save_install_state(carried, new_dir)) return err(path_text(new_dir) + ": " + e->reason);
@@ -123,6 +158,15 @@ MaybeError refusal_of(const MovePlan& plan) {
              " free.";
   }
   return std::nullopt;
+}
+
+// The longest name a folder entry may have (bytes of UTF-8 here, never fewer than the
+// system's own units).
+constexpr std::size_t LONGEST_NAME = 255;
+constexpr const char* SHORT_COPY_NAME = ".orvandel-long-name";
+
+bool copy_name_fits(const fs::path& relative) {
+  return path_text(relative.filename()).size() + platform::COPY_SUFFIX.size() <= LONGEST_NAME;
 }
 
 // A file copied into staging, with what the verification compares it against.
@@ -168,9 +212,10 @@ std::optional<std::size_t> first_wrong_copy(const std::vector<Copied>& copied, c
 
 // A move by copying: everything into the staging folder, checked, then into place. What a
 // failure leaves in the new folder is taken out again by undo_move.
-MaybeError copy_into_place(const MovePlan& plan, const fs::path& staging, const JobProgressRef& progress,
-                           const World& world) {
+MaybeError copy_into_place(const MovePlan& plan, const OwnedTree& from, const OwnedTree& to,
+                           const JobProgressRef& progress, const World& world) {
   const fs::path& old_dir = plan.install_dir;
+  const fs::path staging_name = MOVE_STAGING_NAME;
   // A branch the plan could not read would be left behind and then deleted with the old
   // entries; copying starts only when everything could be read.
   if (!plan.unreadable.empty()) {
@@ -178,37 +223,35 @@ MaybeError copy_into_place(const MovePlan& plan, const fs::path& staging, const 
     return path_text(old_dir / u.path) + ": " + u.why;
   }
   start_progress_phase(progress, "Copying install", "", plan.total_bytes);
-  for (const fs::path& folder : plan.folders) {
-    std::error_code ec;
-    fs::create_directories(staging / folder, ec);
-    if (ec) return path_text(staging / folder) + ": " + os_text(ec);
-  }
-  std::vector<char> buffer(COPY_BUFFER);
+  for (const fs::path& folder : plan.folders)
+    if (MaybeFileError e = to.make_folders(staging_name / folder)) return e->text();
   std::vector<Copied> copied;
   copied.reserve(plan.files.size());
   for (const PlannedFile& f : plan.files) {
     set_progress_path(progress, f.path);
-    const fs::path from = old_dir / f.path;
-    const fs::path to = staging / f.path;
-    std::error_code ec;
-    std::optional<platform::EntryInfo> info = platform::entry_info(from, ec);
-    if (!info) return path_text(from) + ": " + os_text(ec);
+    Result<std::optional<platform::EntryInfo>, FileError> info = from.entry(f.path);
+    if (!info) return info.error().text();
     Copied c{&f};
-    if (info->kind == platform::EntryKind::Link) {
+    // (An entry gone since the plan fails the copy below, in the system's words.)
+    if (*info && (*info)->kind == platform::EntryKind::Link) {
       // A link is copied as a link: what it points to stays where it is.
-      if (std::optional<platform::CopyFailure> bad = platform::copy_link(from, to))
-        return path_text(bad->path) + ": " + os_text(bad->error);
+      if (MaybeFileError e = to.copy_link_from(from, f.path, staging_name / f.path)) return e->text();
       c.link = true;
-      c.digest = platform::link_content(from).value_or("");
+      c.digest = platform::link_content(from.path(f.path)).value_or("");
       add_progress_bytes(progress, f.size);
     } else {
       platform::Sha256 hasher;
-      std::optional<platform::CopyFailure> bad =
-          platform::copy_file_flushed(from, to, buffer, [&](const char* data, std::size_t n) {
+      // A name too long to carry the copy's temporary suffix is copied under a short name
+      // beside it first.
+      const fs::path placed = staging_name / f.path;
+      const fs::path written = copy_name_fits(f.path) ? placed : placed.parent_path() / SHORT_COPY_NAME;
+      MaybeFileError e =
+          to.copy_file_from(from, f.path, written, platform::Replace::No, [&](const char* data, std::size_t n) {
             hasher.update(data, n);
             add_progress_bytes(progress, n);
           });
-      if (bad) return path_text(bad->path) + ": " + os_text(bad->error);
+      if (!e && written != placed) e = to.rename(written, placed);
+      if (e) return e->text();
       c.digest = to_hex(hasher.finish());
     }
     copied.push_back(std::move(c));
@@ -217,14 +260,12 @@ MaybeError copy_into_place(const MovePlan& plan, const fs::path& staging, const 
 
   if (world.before_verify) world.before_verify();
   start_progress_phase(progress, "Verifying copy", "", plan.total_bytes);
-  if (std::optional<std::size_t> bad = first_wrong_copy(copied, staging, progress))
+  if (std::optional<std::size_t> bad = first_wrong_copy(copied, to.path(staging_name), progress))
     return path_text(copied[*bad].file->path) + " did not copy correctly; nothing was moved.";
   world.step("verified");
 
   for (const std::string& entry : plan.entries) {
-    const fs::path to = *entry_path(plan.target, entry);
-    if (std::error_code ec = platform::rename_no_replace(staging / u8path(entry), to))
-      return path_text(to) + ": " + os_text(ec);
+    if (MaybeFileError e = to.rename(staging_name / u8path(entry), u8path(entry))) return e->text();
     world.step("placed " + entry);
   }
   return std::nullopt;
@@ -243,60 +284,64 @@ std::optional<std::vector<fs::path>> sorted_children(const fs::path& folder, std
 // The install's state folder moves name by name: its lock file, held for the whole move,
 // stays behind with the old folder (Windows moves no folder that holds an open file, and
 // the lock is no part of the install).
-std::error_code move_state_folder(const fs::path& from_dir, const fs::path& to_dir, const World& world) {
-  const fs::path from = from_dir / STATE_FOLDER;
-  const fs::path to = to_dir / STATE_FOLDER;
+MaybeFileError move_state_folder(const MovePlan& plan, const OwnedTree& from, const OwnedTree& to, const World& world) {
   std::error_code ec;
-  const std::optional<std::vector<fs::path>> names = sorted_children(from, ec);
-  if (!names) return ec;
-  if ((ec = platform::create_own_folder(to))) return ec;
+  const std::optional<std::vector<fs::path>> names = sorted_children(from.path(STATE_FOLDER), ec);
+  if (!names) return FileError{from.path(STATE_FOLDER), platform::os_error_text(ec)};
+  if (MaybeFileError e = to.make_folders(STATE_FOLDER)) return e;
+  const fs::path lock = install_lock_path(plan.install_dir);
   for (const fs::path& name : *names) {
-    if (from / name == install_lock_path(from_dir)) continue;
-    if ((ec = platform::rename_no_replace(from / name, to / name))) return ec;
+    if (plan.install_dir / STATE_FOLDER / name == lock) continue;
+    if (MaybeFileError e = to.rename_from(from, STATE_FOLDER / name, STATE_FOLDER / name)) return e;
     world.step("moved .orvandel/" + path_text(name));
   }
-  return {};
+  return std::nullopt;
 }
 
 // A move on one volume: one rename per entry (the state folder's names one by one). What a
 // failure leaves in the new folder is moved back by undo_move.
-MaybeError rename_into_place(const MovePlan& plan, const JobProgressRef& progress, const World& world) {
+MaybeError rename_into_place(const MovePlan& plan, const OwnedTree& from, const OwnedTree& to,
+                             const JobProgressRef& progress, const World& world) {
   start_progress_phase(progress, "Moving install", "", 0);
   for (const std::string& entry : plan.entries) {
     start_progress_phase(progress, "Moving install", entry, 0);
-    const std::error_code ec = entry == STATE_FOLDER ? move_state_folder(plan.install_dir, plan.target, world)
-                                                     : platform::rename_no_replace(*entry_path(plan.install_dir, entry),
-                                                                                   *entry_path(plan.target, entry));
-    if (ec) return "Could not move " + entry + ": " + os_text(ec) + " (is the game still running?)";
+    const MaybeFileError e = entry == STATE_FOLDER ? move_state_folder(plan, from, to, world)
+                                                   : to.rename_from(from, u8path(entry), u8path(entry));
+    if (e) return "Could not move " + entry + ": " + e->reason + " (is the game still running?)";
     world.step("moved " + entry);
   }
   return std::nullopt;
 }
 
-// Moves back into the old folder what renames put into the new one. True when nothing of
-// it is left there.
+// Moves back into the old folder what renames put into the new one. True when every entry
+// is in the old folder again.
 bool move_back(const MoveRecord& r) {
+  Result<OwnedTree, FileError> from = open_folder(r.from);
+  if (!from) return false;
+  // A new folder that is not there holds nothing to bring back.
+  Result<OwnedTree, FileError> to = open_folder(r.to);
   bool all = true;
-  for (auto it = r.entries.rbegin(); it != r.entries.rend(); ++it) {
+  for (auto it = r.entries.rbegin(); to && it != r.entries.rend(); ++it) {
     if (*it == STATE_FOLDER) {
-      const fs::path there = r.to / STATE_FOLDER;
-      if (!platform::entry_exists(there)) continue;
+      if (!present(*to, STATE_FOLDER)) continue;
       std::error_code ec;
-      const std::optional<std::vector<fs::path>> names = sorted_children(there, ec);
-      if (!names || platform::create_own_folder(r.from / STATE_FOLDER)) {
+      const std::optional<std::vector<fs::path>> names = sorted_children(to->path(STATE_FOLDER), ec);
+      if (!names || from->make_folders(STATE_FOLDER)) {
         all = false;
         continue;
       }
       for (const fs::path& name : *names)
-        if (platform::rename_no_replace(there / name, r.from / STATE_FOLDER / name)) all = false;
-      if (platform::remove_empty_folder(there)) all = false;
+        if (from->rename_from(*to, STATE_FOLDER / name, STATE_FOLDER / name)) all = false;
+      if (to->remove_empty_folder(STATE_FOLDER)) all = false;
       continue;
     }
-    const std::optional<fs::path> there = entry_path(r.to, *it);
-    const std::optional<fs::path> back = entry_path(r.from, *it);
-    if (!there || !back || !platform::entry_exists(*there)) continue;
-    if (platform::rename_no_replace(*there, *back)) all = false;
+    if (!entry_path(r.to, *it) || !entry_path(r.from, *it) || !present(*to, u8path(*it))) continue;
+    if (from->rename_from(*to, u8path(*it), u8path(*it))) all = false;
   }
+  // Every entry was in the old folder when the move began: the undo is done only when each
+  // is there again (one not found in the new folder may be where the system cannot see it).
+  for (const std::string& entry : r.entries)
+    if (entry != STATE_FOLDER && (!entry_path(r.from, entry) || !present(*from, u8path(entry)))) all = false;
   return all;
 }
 
@@ -304,23 +349,26 @@ bool move_back(const MoveRecord& r) {
 // was, and the new folder holds nothing of the move's. True when that is so.
 bool undo_move(const MoveRecord& r) {
   bool all = true;
+  Result<OwnedTree, FileError> to = open_folder(r.to);
   if (r.copy) {
-    remove_path(r.to / MOVE_STAGING_NAME);
-    for (const std::string& entry : r.entries) {
-      const std::optional<fs::path> there = entry_path(r.to, entry);
-      // Never what is, or holds, the old install.
-      if (!there || lies_within(r.from, *there)) continue;
-      remove_path(*there);
-      if (platform::entry_exists(*there)) all = false;
+    if (to) {
+      (void)to->remove_tree(MOVE_STAGING_NAME);
+      for (const std::string& entry : r.entries) {
+        const std::optional<fs::path> there = entry_path(r.to, entry);
+        // Never what is, or holds, the old install.
+        if (!there || lies_within(r.from, *there)) continue;
+        (void)to->remove_tree(u8path(entry));
+        if (present(*to, u8path(entry))) all = false;
+      }
     }
   } else {
     all = move_back(r);
   }
   // A state file that the move wrote for an install that had none, where there was no
   // state folder.
-  if (std::find(r.entries.begin(), r.entries.end(), STATE_FOLDER) == r.entries.end() && !r.target_had_state)
-    remove_path(r.to / STATE_FOLDER);
-  if (!r.target_existed) (void)platform::remove_empty_folder(r.to);
+  if (to && std::find(r.entries.begin(), r.entries.end(), STATE_FOLDER) == r.entries.end() && !r.target_had_state)
+    (void)to->remove_tree(STATE_FOLDER);
+  if (!r.target_existed) remove_empty(r.to);
   return all;
 }
 
@@ -331,8 +379,10 @@ void undo_and_forget(const MoveRecord& r, const fs::path& launcher_dir) {
 
 // After the move the install's own small text files name the new folder.
 void rewrite_install_texts(const MoveRecord& r, const std::vector<PlannedFile>& files) {
+  Result<OwnedTree, FileError> to = open_folder(r.to);
+  if (!to) return;
   for (const PlannedFile& f : files)
-    if (is_rewritable_install_file(f.path, f.size)) (void)rewrite_file(r.to / f.path, r.from, r.to);
+    if (is_rewritable_install_file(f.path, f.size)) (void)rewrite_file(*to, f.path, r.from, r.to);
 }
 
 // After the commit point: the texts and the player's batch files name the new folder,
@@ -358,7 +408,7 @@ std::vector<std::string> finish_committed(MoveRecord r, InstallLock* lock, const
   // The state folder made only to hold the lock of an install that had none.
   if (lock && lock->held()) (void)remove_state_folder(r.from, *lock);
   world.step("old entries removed");
-  if (!launcher_is_old) (void)platform::remove_empty_folder(r.from);
+  if (!launcher_is_old) remove_empty(r.from);
   remove_move_record(launcher_dir);
   // Renames leave nothing behind that a copy would.
   if (!r.copy) left.clear();
@@ -387,24 +437,22 @@ Result<RelocateOutcome> move_or_copy(const LauncherConfig& config, const Install
   record.entries = plan.entries;
   // Before the first change on disk: whatever stops this run, the next one finishes or
   // undoes it.
+  Result<OwnedTree, FileError> from = open_folder(old_dir);
+  if (!from) return err(from.error().text());
   if (MaybeError e = write_move_record(config.launcher_dir, record)) return err(*e);
   world.step("recorded");
-  {
-    std::error_code ec;
-    fs::create_directories(new_dir, ec);
-    if (ec) {
-      undo_and_forget(record, config.launcher_dir);
-      return err(path_text(new_dir) + ": " + os_text(ec));
-    }
+  Result<OwnedTree> to = open_target(new_dir);
+  if (!to) {
+    undo_and_forget(record, config.launcher_dir);
+    return err(to.error());
   }
   MaybeError failed;
   if (copying) {
-    const fs::path staging = new_dir / MOVE_STAGING_NAME;
-    remove_path(staging);
-    failed = copy_into_place(plan, staging, progress, world);
-    remove_path(staging);
+    (void)to->remove_tree(MOVE_STAGING_NAME);
+    failed = copy_into_place(plan, *from, *to, progress, world);
+    (void)to->remove_tree(MOVE_STAGING_NAME);
   } else {
-    failed = rename_into_place(plan, progress, world);
+    failed = rename_into_place(plan, *from, *to, progress, world);
   }
   if (failed) {
     undo_and_forget(record, config.launcher_dir);
@@ -437,18 +485,24 @@ fs::path launcher_write_probe(const fs::path& launcher_dir, std::uint32_t pid) {
   return launcher_dir / (std::string(LAUNCHER_WRITE_PROBE) + "." + std::to_string(pid));
 }
 
-void remove_path(const fs::path& path) { (void)platform::remove_tree(path); }
+void remove_path(const fs::path& path) {
+  const auto [parent, name] = parent_and_name(path);
+  if (name.empty()) return;
+  if (Result<OwnedTree, FileError> folder = open_folder(parent)) (void)folder->remove_tree(name);
+}
 
 std::vector<std::string> remove_old_entries(const MovePlan& plan, InstallLock* lock) {
   std::vector<std::string> left;
+  Result<OwnedTree, FileError> install = open_folder(plan.install_dir);
+  if (!install) return left;
   auto remove = [&](const std::string& entry) {
     const std::optional<fs::path> p = entry_path(plan.install_dir, entry);
-    if (!p || !platform::entry_exists(*p)) return;
+    if (!p || !present(*install, u8path(entry))) return;
     // The last guard: never an entry that is, or holds, the new install.
     if (lies_within(plan.target, *p)) return;
     if (entry == STATE_FOLDER && lock && lock->held()) (void)remove_state_folder(plan.install_dir, *lock);
-    else remove_path(*p);
-    if (platform::entry_exists(*p)) left.push_back(entry);
+    else (void)install->remove_tree(u8path(entry));
+    if (present(*install, u8path(entry))) left.push_back(entry);
   };
   // The state folder, with the lock file that keeps other writers out, goes last.
   for (const std::string& entry : plan.entries)

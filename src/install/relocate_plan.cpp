@@ -53,6 +53,25 @@ bool is_state_folder(const fs::path& relative) {
   return second == "staging" || second == "downloads";
 }
 
+// The target is the install folder, lies inside one of its entries or holds the install in
+// its own entry of that name; or the way to it (the folders the system passes through) goes
+// through an entry, which leads nowhere once the entry has moved or gone.
+std::optional<std::string> nesting_error(const fs::path& install_dir, const fs::path& target,
+                                         const std::vector<std::string>& entries, const std::vector<fs::path>& way) {
+  if (same_folder(target, install_dir)) return std::string("That is already the install location.");
+  for (const std::string& entry : entries) {
+    const std::optional<fs::path> inside_install = entry_path(install_dir, entry);
+    const std::optional<fs::path> inside_target = entry_path(target, entry);
+    const bool through = inside_install && std::any_of(way.begin(), way.end(), [&](const fs::path& folder) {
+                           return lies_within(folder, *inside_install);
+                         });
+    if (through || (inside_install && lies_within(target, *inside_install)) ||
+        (inside_target && lies_within(install_dir, *inside_target)))
+      return "The new folder can't be inside the install's " + entry + " folder.";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 fs::path relocation_target(const fs::path& chosen, const fs::path& launcher_dir) {
@@ -121,15 +140,12 @@ std::optional<std::string> check_relocation_target(const fs::path& install_dir, 
   // Decided on what the paths resolve to, not on their text alone: ".." and links, and on
   // Windows trailing dots, short names and drive letters mapped onto folders, are other
   // spellings of the same place.
-  if (same_folder(target, install_dir)) return std::string("That is already the install location.");
-  for (const std::string& entry : entries) {
-    const std::optional<fs::path> inside_install = entry_path(install_dir, entry);
-    const std::optional<fs::path> inside_target = entry_path(target, entry);
-    if ((inside_install && lies_within(target, *inside_install)) ||
-        (inside_target && lies_within(install_dir, *inside_target)))
-      return "The new folder can't be inside the install's " + entry + " folder.";
-  }
-  return std::nullopt;
+  if (std::optional<std::string> bad = nesting_error(install_dir, target, entries, {})) return bad;
+  // Then the target as the system reaches it: ".." after a link is taken from where the
+  // link leads, and ".." after a name that does not exist leads nowhere.
+  const Result<ChosenPath> chosen = resolve_chosen_path(target);
+  if (!chosen) return chosen.error();
+  return nesting_error(install_dir, chosen->resolved, entries, chosen->way);
 }
 
 void collect_tree(const fs::path& install_dir, const fs::path& relative, std::vector<PlannedFile>& files,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/move_record.h"
 #include "install/relocate_fixture.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
@@ -310,9 +311,10 @@ TEST_F(MoveModes, KilledAnywhereAndRunAgainEndsWithOneWholeInstall) {
   }
 }
 
-// The new folder's state file cannot take the place of its temporary one while another
-// program holds that open (Windows): the rename is tried again for 3.25 s and then fails
-// in the system's own words; let go within that time, the move goes ahead.
+// The new folder's state file cannot be written under its temporary name while another
+// program holds a leftover of that name open (Windows): its removal is tried again for
+// 3.25 s and then fails in the system's own words; let go within that time, the move goes
+// ahead.
 TEST_F(MoveModes, AHeldTemporaryStateFileIsWaitedForThenNamedInTheSystemsWords) {
   if (!test::windows_build()) GTEST_SKIP() << "an open file blocks a rename on Windows only";
   const fs::path fresh = tmp / "fresh";
@@ -325,7 +327,13 @@ TEST_F(MoveModes, AHeldTemporaryStateFileIsWaitedForThenNamedInTheSystemsWords) 
     auto [code, out] = run({"--move-install", path_text(fresh), "--fresh"});
     if (game_seen(out)) GTEST_SKIP() << out;
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(out, path_text(fresh) + ": " + platform::os_error_text(platform::access_denied_error()) + "\n");
+    // Access denied, or the sharing violation of a file another program holds open.
+    const std::string prefix = path_text(fresh) + ": ";
+    ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
+    const std::string reason = out.substr(prefix.size());
+    EXPECT_TRUE(reason == platform::os_error_text(platform::access_denied_error()) + "\n" ||
+                reason.find("(os error 32)\n") != std::string::npos)
+        << out;
     EXPECT_EQ(configured_install(), install);
   }
   test::HeldFile held(held_name);
@@ -338,6 +346,51 @@ TEST_F(MoveModes, AHeldTemporaryStateFileIsWaitedForThenNamedInTheSystemsWords) 
   let_go.join();
   EXPECT_EQ(code, 0) << out;
   EXPECT_EQ(configured_install(), fresh);
+}
+
+// Targets the system reaches otherwise than their text reads. Through a link into the
+// install's mod folder and ".." out of it again, the target is a folder of the install
+// that only that link leads to: it is refused as lying in mod, by a copy and by renames
+// alike, before anything is copied or renamed. ".." after a folder that does not exist
+// leads nowhere and is refused with the path as given.
+TEST_F(MoveModes, ATargetIsTakenAsTheSystemReachesIt) {
+  const fs::path elsewhere = tmp / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::error_code ec;
+  fs::create_directory_symlink(install / "mod", elsewhere / "lnk", ec);
+  if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
+  const fs::path through_mod = elsewhere / "lnk" / ".." / "x";
+  const fs::path after_missing = elsewhere / "missing" / ".." / "x";
+  struct Case {
+    const char* name;
+    fs::path target;
+    bool copy;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"copy through a link into mod", through_mod, true, "The new folder can't be inside the install's mod folder."},
+      {"renames through a link into mod", through_mod, false,
+       "The new folder can't be inside the install's mod folder."},
+      {"copy past a missing folder", after_missing, true,
+       "The folder " + path_text(after_missing) + " can't be reached: \"..\" follows a folder that doesn't exist."},
+      {"renames past a missing folder", after_missing, false,
+       "The folder " + path_text(after_missing) + " can't be reached: \"..\" follows a folder that doesn't exist."},
+  };
+  const std::map<std::string, std::string> before = full_tree(install);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--move-install", path_text(c.target)};
+    if (c.copy) args.push_back("--copy");
+    auto [code, out] = run(args);
+    if (game_seen(out)) GTEST_SKIP() << out;
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out, c.out + "\n");
+    EXPECT_TRUE(full_tree(install) == before);
+    EXPECT_FALSE(fs::exists(install / "x"));
+    EXPECT_FALSE(fs::exists(elsewhere / "x"));
+    EXPECT_EQ(settings_text(), "<none>");
+    EXPECT_FALSE(fs::exists(move_record_path(launcher_dir)));
+  }
 }
 
 // Under Wine the command interpreter expands a %NAME% inside a variable's value a second

@@ -12,6 +12,7 @@
 
 #include "base/utf8.h"
 #include "platform/fs_ops.h"
+#include "platform/resolve.h"
 #include "support/build_paths.h"
 #include "support/temp_dir.h"
 
@@ -128,6 +129,64 @@ TEST(LiesWithin, OtherSpellingsOfTheSamePlace) {
   EXPECT_FALSE(same_folder(install / "mod", install));
   EXPECT_EQ(resolved_path(install / "missing" / ".." / "mod" / "new" / "deeper" / ".."),
             resolved_path(install) / "mod" / "new");
+}
+
+// A chosen folder as the system reaches it: the existing part resolved, the rest after it,
+// and ".." after a name that does not exist refused with the path as given.
+TEST(ResolveChosenPath, TheExistingPartAsTheSystemReadsItThenTheRest) {
+  test::TempDir dir;
+  const fs::path real = platform::final_path(dir.path()).value_or(dir.path());
+  fs::create_directories(dir / "a" / "b");
+  std::error_code ec;
+  fs::create_directory_symlink(dir / "a" / "b", dir / "lnk", ec);
+  const bool links = !ec;
+  const bool windows = test::windows_build();
+  struct Case {
+    const char* name;
+    fs::path given;
+    std::optional<fs::path> resolved;  // none: refused
+    std::vector<fs::path> way_ends;    // the last folders on the way (from the temporary folder on)
+  };
+  std::vector<Case> cases = {
+      {"an existing folder", dir / "a" / "b", real / "a" / "b", {real / "a", real / "a" / "b"}},
+      {"new names after it", dir / "a" / "." / "new" / "x", real / "a" / "new" / "x", {real / "a"}},
+      {"\"..\" inside what exists", dir / "a" / "b" / ".." / "c", real / "a" / "c", {real / "a"}},
+      // Windows takes ".." from the text before it looks at the disk, so there these are
+      // reached; elsewhere nothing is.
+      {"\"..\" after a missing folder",
+       dir / "missing" / ".." / "x",
+       windows ? std::optional(real / "x") : std::nullopt,
+       {}},
+      {"\"..\" after a new name",
+       dir / "a" / "new" / ".." / ".." / "x",
+       windows ? std::optional(real / "x") : std::nullopt,
+       {}},
+  };
+  if (links && !windows)
+    cases.push_back(
+        {"through a link and out again", dir / "lnk" / ".." / "x", real / "a" / "x", {real / "a" / "b", real / "a"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<ChosenPath> r = resolve_chosen_path(c.given);
+    if (!c.resolved) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(),
+                "The folder " + path_text(c.given) + " can't be reached: \"..\" follows a folder that doesn't exist.");
+      continue;
+    }
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->given, c.given);
+    EXPECT_EQ(r->resolved, *c.resolved);
+    EXPECT_EQ(r->rest.empty() ? r->existing : r->existing / r->rest, r->resolved);
+    EXPECT_EQ(platform::final_path(r->existing_as_given), r->existing);
+    ASSERT_GE(r->way.size(), c.way_ends.size());
+    const std::vector<fs::path> ends(r->way.end() - static_cast<std::ptrdiff_t>(c.way_ends.size()), r->way.end());
+    EXPECT_EQ(ends, c.way_ends);
+  }
+  // A relative path is the caller's to refuse.
+  const Result<ChosenPath> relative = resolve_chosen_path(u8path("x/../y"));
+  ASSERT_TRUE(relative);
+  EXPECT_EQ(relative->resolved, u8path("x/../y"));
 }
 
 TEST(InstallPathKey, OneFileOneKey) {

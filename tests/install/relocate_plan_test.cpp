@@ -134,12 +134,22 @@ TEST_F(RelocatePlan, TargetChecksDecideOnWhereTheNamesLead) {
       {install / "natives" / ".." / "mod" / "x", in_mod},
       // Through mod and out again: once mod has moved, that spelling leads nowhere.
       {install / "mod" / "sub" / ".." / ".." / "x", in_mod},
-      {install / "screens" / ".." / "x", ""},
+      // ".." after a folder that does not exist: Windows takes it from the text, elsewhere
+      // the system cannot reach the folder at all.
+      {install / "screens" / ".." / "x", test::windows_build()
+                                             ? std::string()
+                                             : "The folder " + path_text(install / "screens" / ".." / "x") +
+                                                   " can't be reached: \"..\" follows a folder that doesn't exist."},
       {install / "mod" / "..", "That is already the install location."},
   };
   std::error_code ec;
   fs::create_directory_symlink(install / "mod", tmp / "link-to-mod", ec);
-  if (!ec) cases.push_back({tmp / "link-to-mod" / "x", in_mod});
+  if (!ec) {
+    cases.push_back({tmp / "link-to-mod" / "x", in_mod});
+    // Into mod through the link and out again: the system takes ".." from where the link
+    // leads (Windows from the text, which leaves the link out).
+    cases.push_back({tmp / "link-to-mod" / ".." / "x", test::windows_build() ? std::string() : in_mod});
+  }
   test::BindMount bound(install / "mod", tmp / "bound");
   if (bound) cases.push_back({tmp / "bound" / "x", in_mod});
   if (test::windows_build()) {

@@ -227,8 +227,9 @@ TEST_F(Relocate, ASettingsFileThatCannotBeSavedPutsEverythingBack) {
     const std::string prefix =
         "could not save the new location in " + path_text(launcher_dir / SETTINGS_FILE_NAME) + ": ";
     ASSERT_EQ(r.error().rfind(prefix, 0), 0u) << r.error();
+    // (The new file cannot take the temporary name: the system says it is taken.)
     if (!test::windows_build())
-      EXPECT_EQ(r.error().substr(prefix.size()), std::error_code(EISDIR, std::system_category()).message());
+      EXPECT_EQ(r.error().substr(prefix.size()), std::error_code(EEXIST, std::system_category()).message());
     else EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
     // The rewritten texts are put back too, and the new folder made by the move is gone.
     expect_untouched("# mine\n");
@@ -247,6 +248,40 @@ TEST_F(Relocate, AFailedRenameMovesEveryEarlierEntryBack) {
   EXPECT_EQ(r.error().rfind("Could not move natives: ", 0), 0u) << r.error();
   EXPECT_NE(r.error().find(" (is the game still running?)"), std::string::npos) << r.error();
   blocked.release();
+  expect_untouched("<none>");
+  EXPECT_FALSE(fs::exists(to));
+}
+
+// Renames stopped half-way whose undo cannot bring every entry back (the new folder was
+// taken away meanwhile, with mod in it, and a file there stops the next rename): the record
+// of the move stays, so the next start tries again, and once the folder is back that start
+// puts everything in place.
+TEST_F(Relocate, AnUndoThatCannotBringEveryEntryBackKeepsTheRecord) {
+  const fs::path to = tmp / "new";
+  const fs::path away = tmp / "taken-away";
+  RelocateHooks h = hooks();
+  h.at_step = [&](std::string_view step) {
+    if (step != "moved mod") return;
+    fs::rename(to, away);
+    write_bytes(away / "natives", "in the way");
+  };
+  auto r = relocate_install(config(), state, to, false, false, progress, h);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().rfind("Could not move natives: ", 0), 0u) << r.error();
+  EXPECT_FALSE(fs::exists(install / "mod"));
+  EXPECT_TRUE(fs::exists(move_record_path(launcher_dir)));
+  EXPECT_EQ(settings_text(), "<none>");
+  // Not yet: the next start says so and keeps the record.
+  EXPECT_FALSE(settle_interrupted_move(launcher_dir));
+  EXPECT_TRUE(fs::exists(move_record_path(launcher_dir)));
+
+  fs::rename(away, to);
+  fs::remove(to / "natives");
+  auto settled = settle_interrupted_move(launcher_dir);
+  ASSERT_TRUE(settled) << settled.error();
+  ASSERT_TRUE(settled->has_value());
+  EXPECT_FALSE((*settled)->finished);
+  EXPECT_FALSE(fs::exists(move_record_path(launcher_dir)));
   expect_untouched("<none>");
   EXPECT_FALSE(fs::exists(to));
 }
@@ -374,7 +409,12 @@ TEST_F(Relocate, ATargetInsideAnEntryIsRefusedHoweverItIsSpelled) {
                                    install / "natives" / ".." / "mod" / "deeper" / "x"};
   std::error_code ec;
   fs::create_directory_symlink(install / "mod", tmp / "link-to-mod", ec);
-  if (!ec) targets.push_back(tmp / "link-to-mod" / "x");
+  if (!ec) {
+    targets.push_back(tmp / "link-to-mod" / "x");
+    // The system takes ".." after the link: this is a folder of the install that only the
+    // link into mod leads to.
+    if (!test::windows_build()) targets.push_back(tmp / "link-to-mod" / ".." / "x");
+  }
   test::BindMount bound(install / "save-backups", tmp / "bound");
   if (bound) targets.push_back(tmp / "bound" / "x");
   if (test::windows_build()) {
@@ -491,16 +531,19 @@ TEST_F(Relocate, ASettingsFileNamingAnotherFolderStopsTheMove) {
   EXPECT_FALSE(fs::exists(tmp / "new"));
 }
 
-// Links left under the move's fixed names (the write probe, the settings file's temporary
-// name) are replaced as names, never written through.
+// Links left under the move's fixed names (the write probe, the temporary names of the
+// settings file and of the move's record) are replaced as names, never written through.
 TEST_F(Relocate, LinksUnderFixedNamesAreNeverWrittenThrough) {
   for (bool hard : {false, true}) {
     const fs::path canary = tmp / (hard ? "hard-canary" : "soft-canary");
     write_bytes(canary, "the player's");
     fs::path settings_tmp = launcher_dir / SETTINGS_FILE_NAME;
     settings_tmp += ".tmp";
+    fs::path record_tmp = move_record_path(launcher_dir);
+    record_tmp += ".tmp";
     std::error_code ec;
-    for (const fs::path& name : {launcher_write_probe(launcher_dir, platform::current_pid()), settings_tmp}) {
+    for (const fs::path& name :
+         {launcher_write_probe(launcher_dir, platform::current_pid()), settings_tmp, record_tmp}) {
       if (hard) fs::create_hard_link(canary, name, ec);
       else fs::create_symlink(canary, name, ec);
       if (ec) GTEST_SKIP() << "no links here: " << ec.message();

@@ -478,8 +478,17 @@ Result<TreeFile, FileError> OwnedTree::create_file(const fs::path& relative, std
   // What holds the temporary name (a leftover, a link) goes as a name; a folder there stays
   // and the creation below names it.
   const DWORD there = ::GetFileAttributesW(f->temporary.c_str());
-  if (there != INVALID_FILE_ATTRIBUTES && win::entry_kind(f->temporary, there) != EntryKind::Folder)
-    remove_name(f->temporary, there);
+  if (there != INVALID_FILE_ATTRIBUTES && win::entry_kind(f->temporary, there) != EntryKind::Folder) {
+    // A leftover that another program holds goes once it lets go: tried again after each of
+    // IN_USE_WAITS, then named in the system's words.
+    bool gone = remove_name(f->temporary, there);
+    for (const std::chrono::milliseconds wait : IN_USE_WAITS) {
+      if (gone || !is_in_use_error(std::error_code(static_cast<int>(::GetLastError()), std::system_category()))) break;
+      std::this_thread::sleep_for(wait);
+      gone = remove_name(f->temporary, there);
+    }
+    if (!gone && !is_not_found(::GetLastError())) return last_error_at(f->temporary);
+  }
   // CREATE_NEW: nothing already under the name, a link included, is ever opened.
   f->file = Handle(::CreateFileW(f->temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
