@@ -228,14 +228,13 @@ RecordedDigests::RecordedDigests(const fs::path& install_dir, const InstalledCom
 const std::string* RecordedDigests::find(const std::string& path, const std::string& key) const {
   if (!record_) return nullptr;
   if (auto it = record_->files.find(path); it != record_->files.end()) return &it->second;
-  if (!by_key_) {
-    by_key_.emplace();
-    by_key_->reserve(record_->files.size());
+  std::call_once(keyed_, [this] {
+    by_key_.reserve(record_->files.size());
     for (const auto& [recorded, digest] : record_->files)
-      by_key_->emplace(install_path_key(install_dir_, recorded), &digest);
-  }
-  auto it = by_key_->find(key);
-  return it == by_key_->end() ? nullptr : it->second;
+      by_key_.emplace(install_path_key(install_dir_, recorded), &digest);
+  });
+  auto it = by_key_.find(key);
+  return it == by_key_.end() ? nullptr : it->second;
 }
 
 }  // namespace orv

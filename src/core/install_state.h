@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -29,13 +30,16 @@ struct InstalledComponent {
 class RecordedDigests {
  public:
   RecordedDigests(const fs::path& install_dir, const InstalledComponent* record);
-  // The digest recorded for `path`, whose install_path_key is `key`; none without one.
+  // The digest recorded for `path`, whose install_path_key is `key`; none without one. Safe
+  // to call from several threads at once.
   const std::string* find(const std::string& path, const std::string& key) const;
 
  private:
   fs::path install_dir_;
   const InstalledComponent* record_;
-  mutable std::optional<std::unordered_map<std::string, const std::string*>> by_key_;
+  // The record's paths by key, made the first time a path is not found as it is spelt.
+  mutable std::once_flag keyed_;
+  mutable std::unordered_map<std::string, const std::string*> by_key_;
 };
 
 // The player's choices: the answers to the window's questions and its switches. One record,

@@ -1,6 +1,7 @@
 #include "core/paths.h"
 
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "base/ascii.h"
@@ -22,17 +23,42 @@ std::string_view without_trailing_dots_and_spaces(std::string_view s) {
   return s;
 }
 
-}  // namespace
+// The parts of a relative path as join_inside appends them: each in the form the system
+// reads it, joined by the system's separator (UTF-8). None when the text alone refuses it.
+struct JoinedParts {
+  std::string text;
+  bool read_otherwise = false;  // a part reads otherwise on this system
+};
 
-std::optional<fs::path> join_inside(const fs::path& base, std::string_view relative) {
+// UTF-8 text in the system's own form of names: as it stands where that is UTF-8 already.
+template <class Char>
+void append_native(std::basic_string<Char>& text, const std::string& utf8) {
+  if constexpr (std::is_same_v<Char, char>) {
+    text += utf8;
+  } else {
+    text += u8path(utf8).native();
+  }
+}
+
+// `base` with `joined` appended as one append of it would (a separator between them unless
+// the base ends in one or is empty). The text is built once and taken apart once: copying
+// the base's parts and appending a parsed path was most of what a check of each file of a
+// release cost.
+fs::path appended(const fs::path& base, const std::string& joined) {
+  fs::path::string_type text;
+  text.reserve(base.native().size() + 1 + joined.size());
+  text = base.native();
+  if (base.has_filename() || (!base.has_root_directory() && base.is_absolute())) text += fs::path::preferred_separator;
+  append_native(text, joined);
+  return fs::path(std::move(text));
+}
+
+std::optional<JoinedParts> joined_parts(const fs::path& base, std::string_view relative) {
   if (!relative.empty() && (relative.front() == '/' || relative.front() == '\\')) return std::nullopt;
-  // The parts joined by the system's separator and appended once make the same path as one
-  // append per part, without taking the path apart into components after each: a routine
-  // check asks this of every file of a release, several times.
-  std::string joined;
+  JoinedParts out;
+  std::string& joined = out.text;
   joined.reserve(relative.size());
-  std::string first;
-  bool read_otherwise = false;
+  std::size_t first_end = 0;  // the first part is joined[0, first_end)
   std::size_t start = 0;
   for (std::size_t i = 0; i <= relative.size(); ++i) {
     if (i < relative.size() && relative[i] != '/' && relative[i] != '\\') continue;
@@ -44,31 +70,52 @@ std::optional<fs::path> join_inside(const fs::path& base, std::string_view relat
     if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos) return std::nullopt;
     // "..", and anything Windows would read as it, or as the folder itself.
     if (without_trailing_dots_and_spaces(part).empty()) return std::nullopt;
+    const bool first = joined.empty();
+    if (!first) joined += static_cast<char>(fs::path::preferred_separator);
     // Each part in the form the system reads it (Windows: "mod." is mod, and a short name
     // such as "_ORV~S3M" is the entry it belongs to).
-    std::string name(part);
     if (platform::name_may_read_otherwise(part)) {
-      name = platform::name_as_read(joined.empty() ? base : base / u8path(joined), part);
-      read_otherwise = true;
-    }
-    if (joined.empty()) {
-      first = name;
+      const std::string folder(joined, 0, first ? 0 : joined.size() - 1);
+      joined += platform::name_as_read(first ? base : appended(base, folder), part);
+      out.read_otherwise = true;
     } else {
-      joined += static_cast<char>(fs::path::preferred_separator);
+      joined += part;
     }
-    joined += name;
+    if (first) first_end = joined.size();
   }
   if (joined.empty()) return std::nullopt;
+  const std::string_view first(joined.data(), first_end);
   if (ascii_iequals(without_trailing_dots_and_spaces(first), own::STATE_FOLDER)) return std::nullopt;
-  fs::path out = base;
-  out /= u8path(joined);
-  // A name that the system reads otherwise is checked once more on where the folder it
-  // lands in really is.
-  if (read_otherwise && lies_within(out.parent_path(), base / own::STATE_FOLDER)) return std::nullopt;
   return out;
 }
 
-bool joins_inside(const fs::path& base, std::string_view relative) { return join_inside(base, relative).has_value(); }
+// A name that the system reads otherwise is checked once more on where the folder it
+// lands in really is.
+bool lands_in_state_folder(const fs::path& base, const fs::path& joined) {
+  return lies_within(joined.parent_path(), base / own::STATE_FOLDER);
+}
+
+}  // namespace
+
+std::optional<fs::path> join_inside(const fs::path& base, std::string_view relative) {
+  std::optional<JoinedParts> parts = joined_parts(base, relative);
+  if (!parts) return std::nullopt;
+  fs::path out = appended(base, parts->text);
+  if (parts->read_otherwise && lands_in_state_folder(base, out)) return std::nullopt;
+  return out;
+}
+
+bool joins_inside(const fs::path& base, std::string_view relative) {
+  std::optional<JoinedParts> parts = joined_parts(base, relative);
+  return parts && !(parts->read_otherwise && lands_in_state_folder(base, appended(base, parts->text)));
+}
+
+std::optional<std::string> relative_inside(const fs::path& base, std::string_view relative) {
+  std::optional<JoinedParts> parts = joined_parts(base, relative);
+  if (!parts || (parts->read_otherwise && lands_in_state_folder(base, appended(base, parts->text))))
+    return std::nullopt;
+  return std::move(parts->text);
+}
 
 std::string path_key(const fs::path& path) {
   std::string text = path_text_lossy(path);

@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 std::optional<fs::path> join_inside(const fs::path& base, std::string_view relative);
 // Whether join_inside would join it, without building the path.
 bool joins_inside(const fs::path& base, std::string_view relative);
+// What join_inside would append to `base`, without building the path: the parts as the
+// system reads them, joined by the system's separator (UTF-8); none when it refuses them.
+std::optional<std::string> relative_inside(const fs::path& base, std::string_view relative);
 
 // The form in which install and launcher folders are compared: '/' turned into '\',
 // lower-cased, without a leading "\\?\" and without trailing '\'.

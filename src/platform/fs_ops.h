@@ -91,10 +91,15 @@ class FolderStats {
   std::optional<std::uint64_t> regular_file_size(const fs::path& file) const;
   // As std::filesystem::exists of `file` (links followed); false when it cannot be asked.
   bool exists(const fs::path& file) const;
+  // The same of a file named by its path below the folder (its parts joined by the
+  // system's separator, UTF-8), without a path built for it.
+  std::optional<std::uint64_t> regular_file_size_below(const std::string& relative) const;
+  bool exists_below(const std::string& relative) const;
 
  private:
   // Whether `file` could be asked; its size, and whether it is a regular file.
   bool ask(const fs::path& file, std::uint64_t& size, bool& regular) const;
+  bool ask_below(const char* relative, std::uint64_t& size, bool& regular) const;
   // The folder's handle on Linux (-1 elsewhere), and handles of folders below it.
   int folder_handle(std::string_view below) const;
   fs::path folder_;

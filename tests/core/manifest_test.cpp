@@ -110,6 +110,34 @@ TEST(Manifest, AcceptedShapes) {
   EXPECT_FALSE(m->released.has_value());
 }
 
+// Each component's list of files is made with room for all its entries at once, however
+// the text around it is written: strings holding brackets, quotes and the word files,
+// unknown keys named files elsewhere, and components written as arrays.
+TEST(Manifest, EachListOfFilesIsMadeWithItsRoomAtOnce) {
+  auto entry = [](int i) { return R"({"path":"d/\"[f)" + std::to_string(i) + R"(],\\","size":1,"sha256":"s"})"; };
+  auto list = [&](int n) {
+    std::string out = "[";
+    for (int i = 0; i < n; ++i) out += (i ? ", " : "") + entry(i);
+    return out + "]";
+  };
+  const std::string text = R"({"format":1,"files":[1,2,3],"name":"n","version":"v","profile":"p",)"
+                           R"("news":[{"title":"files","files":[{"x":1}]}],"components":[)"
+                           R"({"id":"a","name":"files","version":"1","x":{"files":[1]},"files" : )" +
+                           list(37) + R"(},)" + R"(["b","B","1",false,null,null,[],)" + list(5) + R"(,[]],)" +
+                           R"({"files":)" + list(0) + R"(,"id":"c","name":"C","version":"1"},)" +
+                           R"({"id":"d","name":"D","version":"1","files":)" + list(300) + R"(}]})";
+  auto m = parse_manifest(text);
+  ASSERT_TRUE(m.ok()) << m.error();
+  ASSERT_EQ(m->components.size(), 4u);
+  EXPECT_EQ(m->components[0].files.size(), 37u);
+  EXPECT_EQ(m->components[0].files.capacity(), 37u);
+  EXPECT_EQ(m->components[0].files[36].path, "d/\"[f36],\\");
+  EXPECT_EQ(m->components[1].files.size(), 5u);
+  EXPECT_TRUE(m->components[2].files.empty());
+  EXPECT_EQ(m->components[3].files.size(), 300u);
+  EXPECT_EQ(m->components[3].files.capacity(), 300u);
+}
+
 TEST(Manifest, Refusals) {
   // `at` ends where the reader must place the problem (its last occurrence when `last`).
   struct Case {

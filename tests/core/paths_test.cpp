@@ -24,6 +24,8 @@ TEST(JoinInside, RefusesEverythingThatLeavesTheFolder) {
                           "", ".", "./.", ".orvandel\\state.json", ".ORVANDEL/x", "./.orvandel/x",
                           ".orvandel./state.json", ".. /x", "mod/a.dll:stream", "..."}) {
     EXPECT_FALSE(join_inside(base, rel).has_value()) << rel;
+    EXPECT_FALSE(joins_inside(base, rel)) << rel;
+    EXPECT_FALSE(relative_inside(base, rel).has_value()) << rel;
   }
 }
 
@@ -39,6 +41,29 @@ TEST(JoinInside, JoinsComponentByComponent) {
   // The very text of one append per component, the system's separator between them.
   EXPECT_EQ(join_inside(base, "./mod\\sub//a.dll")->native(), (base / "mod" / "sub" / "a.dll").native());
   EXPECT_EQ(join_inside(u8path("base/"), "a")->native(), (u8path("base/") / "a").native());
+}
+
+// The join's text is built whole: the separator goes where one append would put it, and
+// what it appends is what relative_inside gives.
+TEST(JoinInside, TheSameTextAsOneAppendUnderEveryBase) {
+  const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+  for (const char* base_text : {"base", "base/", "base\\", "", "/", "/top/base", "./base", "C:", "C:\\", "C:\\x",
+                                "\\\\server\\share", "\\\\server\\share\\"}) {
+    const fs::path base = u8path(base_text);
+    for (const char* rel : {"a", "./mod\\sub//a.dll", "mod/.orvandel/x", "natives/caf\xc3\xa9.toml"}) {
+      SCOPED_TRACE(std::string(base_text) + " + " + rel);
+      std::optional<std::string> below = relative_inside(base, rel);
+      ASSERT_TRUE(below);
+      fs::path want = base / u8path(*below);
+      std::optional<fs::path> joined = join_inside(base, rel);
+      ASSERT_TRUE(joined);
+      EXPECT_EQ(joined->native(), want.native());
+      EXPECT_EQ(*joined, want);
+      EXPECT_TRUE(joins_inside(base, rel));
+    }
+  }
+  EXPECT_EQ(relative_inside(u8path("base"), "./mod\\sub//a.dll"), "mod" + sep + "sub" + sep + "a.dll");
+  EXPECT_EQ(relative_inside(u8path("base"), "a"), "a");
 }
 
 TEST(JoinInside, TheStateFolderIsRefusedUnderItsShortNameToo) {

@@ -96,6 +96,76 @@ TEST(Plan, PathsThatLeaveTheInstallAreSkipped) {
   EXPECT_EQ(needs[0]->path, "ok.bin");
 }
 
+// A release large enough to have its files' metadata asked by several threads gets the
+// answers of the walk one entry at a time, in the manifest's order, and the files that
+// only a hash can settle are hashed in that order, the progress following each.
+TEST(Plan, ALargeReleaseIsJudgedAsOneWalkWouldJudgeIt) {
+  test::TempDir dir;
+  const std::string good = "abc", other = "abd";
+  const std::string d = sha256_hex(good);
+  std::vector<FileEntry> files;
+  InstalledComponent record{"1", {}};
+  std::vector<std::string> want, hashed;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string path = "mod/d" + std::to_string(i % 12) + "/f" + std::to_string(i) + ".bin";
+    switch (i % 7) {
+      case 0:  // trusted by its record
+        write_bytes(dir / path, good);
+        record.files[path] = d;
+        break;
+      case 1:  // missing
+        record.files[path] = d;
+        want.push_back(path);
+        break;
+      case 2:  // another size
+        write_bytes(dir / path, good + "!");
+        record.files[path] = d;
+        want.push_back(path);
+        break;
+      case 3:  // leaves the install
+        files.push_back({"../f" + std::to_string(i) + ".bin", 3, d, false});
+        continue;
+      case 4:  // a configuration file the player edited
+        write_bytes(dir / path, other);
+        record.files[path] = d;
+        files.push_back({path, 3, d, true});
+        continue;
+      case 5:  // a configuration file gone
+        record.files[path] = d;
+        files.push_back({path, 3, d, true});
+        want.push_back(path);
+        continue;
+      default:  // the right size without a record: a few are hashed, one of them changed
+        if (i < 200) {
+          write_bytes(dir / path, i == 104 ? other : good);
+          hashed.push_back(path);
+          if (i == 104) want.push_back(path);
+        } else {
+          record.files[path] = d;
+          want.push_back(path);
+        }
+        break;
+    }
+    files.push_back({path, 3, d, false});
+  }
+
+  JobProgressRef progress = new_job_progress();
+  progress->start_phase("Checking", "", 1000000);
+  std::vector<std::string> got;
+  for (const FileEntry* e : files_needing_work(dir.path(), files, &record, false, progress)) got.push_back(e->path);
+  EXPECT_EQ(got, want);
+  ProgressSnapshot s = progress->snapshot();
+  EXPECT_EQ(s.done, 3 * hashed.size());
+  EXPECT_EQ(s.detail, hashed.back());
+
+  std::vector<std::string> walked;
+  JobProgressRef quiet = new_job_progress();
+  std::optional<std::size_t> at = find_file_needing_repair(dir.path(), files, &record, false, quiet, 0);
+  for (; at; at = find_file_needing_repair(dir.path(), files, &record, false, quiet, *at + 1))
+    walked.push_back(files[*at].path);
+  EXPECT_EQ(walked, want);
+}
+
 TEST(Plan, DownloadSizeBySingleFilesOrWholeArchives) {
   Component single;
   single.files_url = "files/";

@@ -59,21 +59,28 @@ TEST(FolderStats, AnswersAsTheFileSystemCallsWould) {
     fs::path file;
     std::optional<std::uint64_t> size;
     bool exists;
+    const char* below;  // the same file by its path below the install, '/' for the system's separator
   };
   std::vector<Case> cases = {
-      {root / "top.bin", 5, true},
-      {root / "mod" / "sub" / "a.bin", 3, true},
-      {root / "mod" / "sub" / "missing.bin", std::nullopt, false},
-      {root / "missing" / "a.bin", std::nullopt, false},
-      {root / "mod" / "sub", std::nullopt, true},  // a folder has no file size
-      {dir.path() / "outside.bin", 7, true},
+      {root / "top.bin", 5, true, "top.bin"},
+      {root / "mod" / "sub" / "a.bin", 3, true, "mod/sub/a.bin"},
+      {root / "mod" / "sub" / "missing.bin", std::nullopt, false, "mod/sub/missing.bin"},
+      {root / "missing" / "a.bin", std::nullopt, false, "missing/a.bin"},
+      {root / "mod" / "sub", std::nullopt, true, "mod/sub"},  // a folder has no file size
+      {root / "top.bin" / "x", std::nullopt, false, "top.bin/x"},
+      {dir.path() / "outside.bin", 7, true, nullptr},
   };
-  if (has_link) cases.push_back({root / "mod" / "link.bin", 5, true});
+  if (has_link) cases.push_back({root / "mod" / "link.bin", 5, true, "mod/link.bin"});
   for (int round = 0; round < 2; ++round) {  // the second round asks the folders kept open
     for (const Case& c : cases) {
       SCOPED_TRACE(path_text(c.file));
       EXPECT_EQ(stats.regular_file_size(c.file), c.size);
       EXPECT_EQ(stats.exists(c.file), c.exists);
+      if (!c.below) continue;
+      std::string below = c.below;
+      std::replace(below.begin(), below.end(), '/', static_cast<char>(fs::path::preferred_separator));
+      EXPECT_EQ(stats.regular_file_size_below(below), c.size);
+      EXPECT_EQ(stats.exists_below(below), c.exists);
     }
   }
 }

@@ -205,19 +205,23 @@ int FolderStats::folder_handle(std::string_view sub) const {
 }
 
 bool FolderStats::ask(const fs::path& file, std::uint64_t& size, bool& regular) const {
-  struct stat st {};
-  int rc = -1;
   const char* rest = handle_ >= 0 ? below(folder_.native(), file.native()) : nullptr;
-  if (!rest) {
-    rc = ::stat(file.c_str(), &st);
-  } else {
-    // In its own folder: the name is all the system has to look up.
-    std::string_view tail(rest);
-    const std::size_t slash = tail.rfind('/');
-    const int dir = slash == std::string_view::npos ? handle_ : folder_handle(tail.substr(0, slash));
-    rc = dir >= 0 && slash != std::string_view::npos ? ::fstatat(dir, rest + slash + 1, &st, 0)
-                                                     : ::fstatat(handle_, rest, &st, 0);
-  }
+  if (rest) return ask_below(rest, size, regular);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  regular = S_ISREG(st.st_mode);
+  return true;
+}
+
+bool FolderStats::ask_below(const char* rest, std::uint64_t& size, bool& regular) const {
+  struct stat st {};
+  // In its own folder: the name is all the system has to look up.
+  std::string_view tail(rest);
+  const std::size_t slash = tail.rfind('/');
+  const int dir = slash == std::string_view::npos ? handle_ : folder_handle(tail.substr(0, slash));
+  const int rc = dir >= 0 && slash != std::string_view::npos ? ::fstatat(dir, rest + slash + 1, &st, 0)
+                                                             : ::fstatat(handle_, rest, &st, 0);
   if (rc != 0) return false;
   size = static_cast<std::uint64_t>(st.st_size);
   regular = S_ISREG(st.st_mode);
@@ -235,6 +239,21 @@ bool FolderStats::exists(const fs::path& file) const {
   std::uint64_t size = 0;
   bool regular = false;
   return ask(file, size, regular);
+}
+
+std::optional<std::uint64_t> FolderStats::regular_file_size_below(const std::string& relative) const {
+  if (handle_ < 0) return regular_file_size(folder_ / fs::path(relative));
+  std::uint64_t size = 0;
+  bool regular = false;
+  if (!ask_below(relative.c_str(), size, regular) || !regular) return std::nullopt;
+  return size;
+}
+
+bool FolderStats::exists_below(const std::string& relative) const {
+  if (handle_ < 0) return exists(folder_ / fs::path(relative));
+  std::uint64_t size = 0;
+  bool regular = false;
+  return ask_below(relative.c_str(), size, regular);
 }
 
 std::vector<fs::path> split_search_path(std::string_view list) {

@@ -175,6 +175,7 @@ std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
 FolderStats::FolderStats(const fs::path& folder) : folder_(folder) {}
 FolderStats::~FolderStats() = default;
 bool FolderStats::ask(const fs::path&, std::uint64_t&, bool&) const { return false; }
+bool FolderStats::ask_below(const char*, std::uint64_t&, bool&) const { return false; }
 int FolderStats::folder_handle(std::string_view) const { return -1; }
 
 std::optional<std::uint64_t> FolderStats::regular_file_size(const fs::path& file) const {
@@ -188,6 +189,12 @@ bool FolderStats::exists(const fs::path& file) const {
   std::error_code ec;
   return fs::exists(fs::status(file, ec));
 }
+
+std::optional<std::uint64_t> FolderStats::regular_file_size_below(const std::string& relative) const {
+  return regular_file_size(folder_ / u8path(relative));
+}
+
+bool FolderStats::exists_below(const std::string& relative) const { return exists(folder_ / u8path(relative)); }
 
 std::vector<fs::path> split_search_path(std::string_view list) {
   std::vector<fs::path> out;
