@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/result.h"
 
@@ -17,6 +18,9 @@ namespace fs = std::filesystem;
 struct FileError {
   fs::path path;
   std::string reason;
+  // The system's code when a system call failed, for a caller that decides by it (another
+  // program holding the file, say); none otherwise.
+  std::error_code code = {};
   // "{path}: {reason}", the form in which most callers pass it on.
   std::string text() const;
   // For a text that names `file` itself: the reason alone when the error is about that

@@ -27,7 +27,8 @@ namespace {
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 FileError error_at(const fs::path& path, int code) {
-  return FileError{path, os_error_text(std::error_code(code, std::system_category()))};
+  const std::error_code ec(code, std::system_category());
+  return FileError{path, os_error_text(ec), ec};
 }
 
 // The parts of a relative path, empty ones (a doubled or trailing separator) left out.
@@ -146,8 +147,10 @@ void remove_children(int dir, const fs::path& path, MaybeFileError& first) {
 
 // Renames `from_name` in `from_dir` to `to_name` in `to_dir`; without `replace` the rename
 // fails when the target exists. While another program holds the target (EBUSY, ETXTBSY and
-// the like) it is tried again after each of IN_USE_WAITS. The errno of the failure, or 0.
-int rename_in(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name, Replace replace) {
+// the like) it is tried again after each of IN_USE_WAITS, unless InUse::Fail. The errno of
+// the failure, or 0.
+int rename_in(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name, Replace replace,
+              InUse in_use = InUse::Wait) {
   auto once = [&]() -> int {
     if (replace == Replace::Yes)
       return ::renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
@@ -159,6 +162,7 @@ int rename_in(int from_dir, const std::string& from_name, int to_dir, const std:
     return ::renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
   };
   int e = once();
+  if (in_use == InUse::Fail) return e;
   for (const std::chrono::milliseconds wait : IN_USE_WAITS) {
     if (e == 0 || !is_in_use_error(std::error_code(e, std::system_category()))) return e;
     struct stat st {};
@@ -307,7 +311,7 @@ Result<OwnedTree, FileError> OwnedTree::open(const fs::path& root) {
 Result<OwnedTree, FileError> OwnedTree::open_or_create(const fs::path& root) {
   std::error_code ec;
   fs::create_directories(root, ec);
-  if (ec) return FileError{root, os_error_text(ec)};
+  if (ec) return FileError{root, os_error_text(ec), ec};
   return open(root);
 }
 
@@ -404,19 +408,19 @@ Result<TreeFile, FileError> OwnedTree::open_read(const fs::path& relative) const
   return TreeFile(std::move(f));
 }
 
-MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Replace replace) const {
-  return rename_from(*this, from, to, replace);
+MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Replace replace, InUse in_use) const {
+  return rename_from(*this, from, to, replace, in_use);
 }
 
 MaybeFileError OwnedTree::rename_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
-                                      Replace replace) const {
+                                      Replace replace, InUse in_use) const {
   auto source = from_tree.impl_->parent_of(from);
   if (!source) return source.error().error();
   auto target = impl_->parent_of(to);
   if (!target) return target.error().error();
   const auto& [from_dir, from_name] = *source;
   const auto& [to_dir, to_name] = *target;
-  if (const int e = rename_in(from_dir.fd.get(), from_name, to_dir.fd.get(), to_name, replace)) {
+  if (const int e = rename_in(from_dir.fd.get(), from_name, to_dir.fd.get(), to_name, replace, in_use)) {
     // The error names the source when it is that one that is missing.
     struct stat st {};
     const bool source_gone = ::fstatat(from_dir.fd.get(), from_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
@@ -426,8 +430,8 @@ MaybeFileError OwnedTree::rename_from(const OwnedTree& from_tree, const fs::path
 }
 
 MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
-                                         Replace replace,
-                                         const std::function<void(const char*, std::size_t)>& on_piece) const {
+                                         Replace replace, const std::function<void(const char*, std::size_t)>& on_piece,
+                                         InUse in_use) const {
   Result<TreeFile, FileError> in = from_tree.open_read(from);
   if (!in) return in.error();
   struct stat st {};
@@ -448,7 +452,7 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
   if (::fchmod(o.file.get(), st.st_mode & 07777) != 0) return error_at(o.current_path(), errno);
   if (::fsync(o.file.get()) != 0) return error_at(o.path, errno);
   if (::close(o.file.release()) != 0) return error_at(o.path, errno);
-  if (const int e = rename_in(o.folder.fd.get(), o.temporary, o.folder.fd.get(), o.name, replace))
+  if (const int e = rename_in(o.folder.fd.get(), o.temporary, o.folder.fd.get(), o.name, replace, in_use))
     return error_at(o.path, e);
   o.done = true;
   return std::nullopt;

@@ -27,7 +27,8 @@ namespace orv::platform {
 namespace {
 
 FileError error_at(const fs::path& path, DWORD code) {
-  return FileError{path, os_error_text(std::error_code(static_cast<int>(code), std::system_category()))};
+  const std::error_code ec(static_cast<int>(code), std::system_category());
+  return FileError{path, os_error_text(ec), ec};
 }
 FileError last_error_at(const fs::path& path) { return error_at(path, ::GetLastError()); }
 
@@ -144,9 +145,9 @@ std::optional<DWORD> make_replaceable(const fs::path& file) {
 }
 
 // Renames `from` to `to` (replacing a file there when asked, never copying across volumes),
-// trying again after each of IN_USE_WAITS while another program holds one of them. The
-// system's error code, or 0.
-DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace) {
+// trying again after each of IN_USE_WAITS while another program holds one of them, unless
+// InUse::Fail. The system's error code, or 0.
+DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace, InUse in_use = InUse::Wait) {
   auto once = [&]() -> DWORD {
     const std::optional<DWORD> before = replace == Replace::Yes ? make_replaceable(to) : std::nullopt;
     if (::MoveFileExW(from.c_str(), to.c_str(), replace == Replace::Yes ? MOVEFILE_REPLACE_EXISTING : 0)) return 0;
@@ -155,6 +156,7 @@ DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace) {
     return code;
   };
   DWORD code = once();
+  if (in_use == InUse::Fail) return code;
   for (const std::chrono::milliseconds wait : IN_USE_WAITS) {
     if (code == 0 || !is_in_use_error(std::error_code(static_cast<int>(code), std::system_category()))) return code;
     // A folder in the way answers "access denied", and will go on doing so.
@@ -308,7 +310,8 @@ TreeFile::~TreeFile() = default;
 const fs::path& TreeFile::path() const { return impl_->path; }
 
 MaybeFileError TreeFile::write(const char* data, std::size_t size) {
-  if (std::error_code ec = write_all(impl_->file.get(), data, size)) return FileError{impl_->path, os_error_text(ec)};
+  if (std::error_code ec = write_all(impl_->file.get(), data, size))
+    return FileError{impl_->path, os_error_text(ec), ec};
   return std::nullopt;
 }
 
@@ -416,7 +419,7 @@ Result<OwnedTree, FileError> OwnedTree::open(const fs::path& root) {
 Result<OwnedTree, FileError> OwnedTree::open_or_create(const fs::path& root) {
   std::error_code ec;
   fs::create_directories(root, ec);
-  if (ec) return FileError{root, os_error_text(ec)};
+  if (ec) return FileError{root, os_error_text(ec), ec};
   return open(root);
 }
 
@@ -526,19 +529,19 @@ Result<TreeFile, FileError> OwnedTree::open_read(const fs::path& relative) const
   return TreeFile(std::move(f));
 }
 
-MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Replace replace) const {
-  return rename_from(*this, from, to, replace);
+MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Replace replace, InUse in_use) const {
+  return rename_from(*this, from, to, replace, in_use);
 }
 
 MaybeFileError OwnedTree::rename_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
-                                      Replace replace) const {
+                                      Replace replace, InUse in_use) const {
   auto source = from_tree.impl_->parent_of(from);
   if (!source) return source.error().error();
   auto target = impl_->parent_of(to);
   if (!target) return target.error().error();
   const fs::path& from_path = source->second;
   const fs::path& to_path = target->second;
-  if (const DWORD code = rename_path(from_path, to_path, replace)) {
+  if (const DWORD code = rename_path(from_path, to_path, replace, in_use)) {
     const bool source_gone = ::GetFileAttributesW(from_path.c_str()) == INVALID_FILE_ATTRIBUTES;
     return error_at(source_gone ? from_path : to_path, code);
   }
@@ -546,8 +549,8 @@ MaybeFileError OwnedTree::rename_from(const OwnedTree& from_tree, const fs::path
 }
 
 MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
-                                         Replace replace,
-                                         const std::function<void(const char*, std::size_t)>& on_piece) const {
+                                         Replace replace, const std::function<void(const char*, std::size_t)>& on_piece,
+                                         InUse in_use) const {
   Result<TreeFile, FileError> in = from_tree.open_read(from);
   if (!in) return in.error();
   Result<std::uint64_t, FileError> size = in->size();
@@ -562,7 +565,8 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
     if (!got) return got.error();
     if (*got == 0) break;
     if (on_piece) on_piece(buffer.data(), *got);
-    if (std::error_code ec = write_all(o.file.get(), buffer.data(), *got)) return FileError{o.path, os_error_text(ec)};
+    if (std::error_code ec = write_all(o.file.get(), buffer.data(), *got))
+      return FileError{o.path, os_error_text(ec), ec};
   }
   // The copy keeps the hidden and system marks, never the read-only one.
   const DWORD source = ::GetFileAttributesW(in->path().c_str());
@@ -570,7 +574,7 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
   if (!::FlushFileBuffers(o.file.get())) return last_error_at(o.path);
   if (!o.file.close()) return last_error_at(o.path);
   if (o.keep_attributes) ::SetFileAttributesW(o.temporary.c_str(), o.keep_attributes);
-  if (const DWORD code = rename_path(o.temporary, o.path, replace)) return error_at(o.path, code);
+  if (const DWORD code = rename_path(o.temporary, o.path, replace, in_use)) return error_at(o.path, code);
   o.done = true;
   return std::nullopt;
 }
