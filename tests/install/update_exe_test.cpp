@@ -209,21 +209,23 @@ TEST_F(UpdateExeTest, AWrongLauncherDigestLeavesTheLauncherAndTheReleaseRecord) 
 
 // A link someone left under a name of the install's own folders leads the update nowhere
 // outside the install. A folder the update only walks through is refused in the system's
-// words, so the run fails; one it clears (the component's staging folder) is removed as a
-// name and made again as a folder of the program's own, and the run goes on.
+// words, so the run fails; a name it clears or writes anew (the component's staging folder,
+// a download) is removed as a name and made again as the program's own, and the run goes on.
 TEST_F(UpdateExeTest, ALinkUnderTheInstallsOwnFoldersLeadsNowhereOutside) {
   struct Case {
     const char* name;
     const char* link;          // below the install, to the outside folder
+    const char* target;        // what in the outside folder the link leads to (empty: the folder)
     const char* outside_file;  // where the update would write or clear through the link
     bool archive;              // the component comes as an archive, through the downloads folder
     bool installs;             // the run succeeds (else it fails with the system's words)
   };
   const Case cases[] = {
-      {"the staging folder", ".orvandel/staging", "core/a.bin", false, false},
-      {"the staging folder, unpacking", ".orvandel/staging", "core/a.bin", true, false},
-      {"the component's staging folder", ".orvandel/staging/core", "a.bin", false, true},
-      {"the downloads folder", ".orvandel/downloads", "core-0.zip", true, false},
+      {"the staging folder", ".orvandel/staging", "", "core/a.bin", false, false},
+      {"the staging folder, unpacking", ".orvandel/staging", "", "core/a.bin", true, false},
+      {"the component's staging folder", ".orvandel/staging/core", "", "a.bin", false, true},
+      {"the downloads folder", ".orvandel/downloads", "", "core-0.zip", true, false},
+      {"a download", ".orvandel/downloads/core-0.zip", "core-0.zip", "core-0.zip", true, true},
   };
   const fs::path outside = work / "outside";
   for (const Case& c : cases) {
@@ -243,7 +245,8 @@ TEST_F(UpdateExeTest, ALinkUnderTheInstallsOwnFoldersLeadsNowhereOutside) {
     const std::map<std::string, std::string> before = itest::tree(outside);
     fs::create_directories((install / c.link).parent_path());
     std::error_code ec;
-    fs::create_directory_symlink(outside, install / c.link, ec);
+    if (*c.target) fs::create_symlink(outside / c.target, install / c.link, ec);
+    else fs::create_directory_symlink(outside, install / c.link, ec);
     if (ec) GTEST_SKIP() << "no links here: " << ec.message();
 
     auto r = run({"--update"});
