@@ -413,21 +413,40 @@ fs::path orvandel_dir(const fs::path& install_dir) { return install_dir / ".orva
 fs::path staging_root(const fs::path& install_dir) { return orvandel_dir(install_dir) / "staging"; }
 fs::path downloads_dir(const fs::path& install_dir) { return orvandel_dir(install_dir) / "downloads"; }
 
+Result<InstallFolder, FileError> InstallFolder::open(const fs::path& install_dir) {
+  Result<OwnedTree, FileError> tree = OwnedTree::open_or_create(install_dir);
+  if (!tree) return tree.error();
+  // Only looked at: anything but an empty folder (a link, a file) counts as leftovers, and
+  // clearing them refuses what is not the program's to clear.
+  std::error_code ec;
+  const fs::path staging = staging_root(install_dir);
+  const fs::file_status status = fs::symlink_status(staging, ec);
+  const bool leftovers = fs::exists(status) && !(fs::is_directory(status) && fs::is_empty(staging, ec) && !ec);
+  return InstallFolder(install_dir, std::move(*tree), leftovers);
+}
+
 Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
                                          const Component& component, InstallState& state, bool verify,
                                          const JobProgressRef& progress) {
+  Result<InstallFolder, FileError> install = InstallFolder::open(install_dir);
+  if (!install) return err(install.error().text());
+  return install_component(*install, manifest_url, component, state, verify, progress);
+}
+
+Result<InstallOutcome> install_component(InstallFolder& install, const std::string& manifest_url,
+                                         const Component& component, InstallState& state, bool verify,
+                                         const JobProgressRef& progress) {
+  const fs::path& install_dir = install.path();
+  const OwnedTree& tree = install.tree();
   std::optional<fs::path> staging_path = safe_join(staging_root(install_dir), component.id);
   if (!staging_path) return err("bad path");
   Result<CheckedFiles> checked = check_files(install_dir, *staging_path, component);
   if (!checked) return err(checked.error());
-  Result<OwnedTree, FileError> opened = OwnedTree::open_or_create(install_dir);
-  if (!opened) return err(opened.error().text());
-  const OwnedTree& tree = *opened;
   Staging staging{*staging_path, tail_below(*staging_path, install_dir)};
   // What an interrupted run left in staging goes (a link under the component's name goes
   // as a name); the folder itself is made only when something is fetched (making and
   // removing it is most of the cost of a component with nothing to do).
-  (void)tree.remove_tree(staging.in_tree);
+  if (install.staging_may_hold_leftovers()) (void)tree.remove_tree(staging.in_tree);
 
   // The old record, read where it is until the state changes (a copy is taken first).
   std::optional<InstalledComponent> old_copy;
@@ -437,6 +456,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   const std::vector<const CheckedFile*> needs =
       files_to_fetch(install_dir, component, checked->files, old, verify, progress);
   if (!needs.empty()) {
+    install.staging_used();
     if (MaybeError fail = fetch_into_staging(tree, install_dir, manifest_url, component, staging, needs, progress))
       return err(*fail);
     if (old) {

@@ -22,14 +22,41 @@ struct InstallOutcome {
   std::uint64_t files_placed = 0;
 };
 
+// The install folder as an update changes it, opened once for all the components of a run:
+// the tree every change goes through, and whether staging may hold what an interrupted run
+// left (when it held nothing as the run began, a component with nothing to fetch has
+// nothing there to clear, and one that fetches clears its own).
+class InstallFolder {
+ public:
+  // Opens the folder the settings name, creating it when missing.
+  static Result<InstallFolder, FileError> open(const fs::path& install_dir);
+
+  const fs::path& path() const { return path_; }
+  const platform::OwnedTree& tree() const { return tree_; }
+  bool staging_may_hold_leftovers() const { return leftovers_; }
+  // From a component's staging on, the run's own failures may leave files there too.
+  void staging_used() { leftovers_ = true; }
+
+ private:
+  InstallFolder(fs::path path, platform::OwnedTree tree, bool leftovers)
+      : path_(std::move(path)), tree_(std::move(tree)), leftovers_(leftovers) {}
+  fs::path path_;
+  platform::OwnedTree tree_;
+  bool leftovers_;
+};
+
 // Fetches what the component needs (one file at a time or through its archives),
 // checks every digest, places the files, keeps edited configuration files (new default
 // beside them as ".new"), deletes dropped files, re-links aliases and records the
 // component in `state`. The state is written at once when the component changed the
 // install; otherwise its record waits for the next write, which the caller makes when
 // its run ends (whether it succeeded or not). Nothing is rolled back on an error. Every
-// change is made through a tree opened on `install_dir`: a link anywhere below it, the
+// change is made through the install folder's tree: a link anywhere below it, the
 // install's own folders included, is never followed.
+Result<InstallOutcome> install_component(InstallFolder& install, const std::string& manifest_url,
+                                         const Component& component, InstallState& state, bool verify,
+                                         const JobProgressRef& progress);
+// The same for one component alone.
 Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
                                          const Component& component, InstallState& state, bool verify,
                                          const JobProgressRef& progress);

@@ -51,11 +51,15 @@ JobResult update(JobInputs& in, bool verify) {
   in.state.release = std::move(on_disk.release);
   in.state.profile = std::move(on_disk.profile);
   in.state.components = std::move(on_disk.components);
+  Result<InstallFolder, FileError> folder = InstallFolder::open(in.config.install_dir);
+  if (!folder) {
+    r.status = red(folder.error().text());
+    return r;
+  }
   std::vector<std::string> kept;
   bool any_done = false;
   for (const Component& c : sort_components_core_first(m.components)) {
-    Result<InstallOutcome> done =
-        install_component(in.config.install_dir, in.config.manifest_url, c, in.state, verify, in.progress);
+    Result<InstallOutcome> done = install_component(*folder, in.config.manifest_url, c, in.state, verify, in.progress);
     if (!done) {
       // The records of the components before it are kept.
       if (any_done) (void)save_install_state(in.state, in.config.install_dir);

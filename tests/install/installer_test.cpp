@@ -119,6 +119,17 @@ TEST_F(InstallerTest, ANeededFileNoArchiveHoldsIsMissingFromTheRelease) {
   auto r = install_one("core");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "c.bin is missing from the release");
+
+  // What an interrupted run left in the component's staging folder is never taken for the
+  // release's file.
+  write_bytes(install / ".orvandel/staging/core/c.bin", "C");
+  InstallFolder folder = InstallFolder::open(install).value();
+  EXPECT_TRUE(folder.staging_may_hold_leftovers());
+  auto again =
+      install_component(folder, manifest_url(), release.parsed_component("core"), state, false, new_job_progress());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "c.bin is missing from the release");
+  EXPECT_FALSE(fs::exists(install / "c.bin"));
 }
 
 TEST_F(InstallerTest, ADamagedEntryOrAWrongDigestStopsBeforeAnythingIsPlaced) {
