@@ -139,11 +139,7 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
   auto response = client.get(url);
   if (!response) return url + ": " + response.error();
 
-  // The name itself, not one beside it: in staging another file of the release may carry
-  // any suffix. What held it goes first, and the file is created new, so nothing left under
-  // that name (a leftover, a link) is written through.
-  if (MaybeFileError e = tree.remove(relative)) return e->text();
-  Result<platform::TreeFile, FileError> created = tree.create_new(relative);
+  Result<platform::TreeFile, FileError> created = create_own_file(tree, relative);
   if (!created) return created.error().text();
   // Whatever the failure, a partial file would only fill the disk: it goes with the file,
   // which removes a new file that was never committed.
@@ -176,6 +172,14 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
   // Not flushed: what is downloaded is checked before anything relies on it.
   if (MaybeFileError closed = out->commit(false)) return fail(closed->text_after_naming(out->path()));
   return std::nullopt;
+}
+
+Result<platform::TreeFile, FileError> create_own_file(const platform::OwnedTree& tree, const fs::path& relative) {
+  // Most names are free (staging starts empty): the name is cleared only when it is taken.
+  Result<platform::TreeFile, FileError> created = tree.create_new(relative);
+  if (created) return created;
+  if (MaybeFileError e = tree.remove(relative)) return *e;
+  return tree.create_new(relative);
 }
 
 Result<std::string> sha256_file(const fs::path& path) {

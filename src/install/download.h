@@ -40,6 +40,12 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
                          std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
                          const JobProgressRef& progress);
 
+// Creates `relative` of `tree` new under its own name (not one beside it: in staging another
+// file of the release may carry any suffix), for a file of the program's own that is
+// checked before anything relies on it. What holds the name (a leftover, a link) goes as a
+// name first, so nothing there is ever written through.
+Result<platform::TreeFile, FileError> create_own_file(const platform::OwnedTree& tree, const fs::path& relative);
+
 // The SHA-256 of a file as 64 lower-case hex characters; the error is the system's
 // text alone, for the caller to place in its own message.
 Result<std::string> sha256_file(const fs::path& path);

@@ -47,6 +47,30 @@ fs::path tail_below(const fs::path& joined, const fs::path& base) {
   return fs::path(text.substr(at));
 }
 
+// The folders that hold the files of a loop, each walked (and made, when `create`) once for
+// all the files it holds. A release's files come from a few folders in turn, so the last
+// few dozen stay open (a tree holds its folder open on Linux).
+class FolderOf {
+ public:
+  FolderOf(const OwnedTree& tree, bool create) : tree_(tree), create_(create) {}
+  // The tree on the folder of `relative`, whose file is then relative.filename() in it.
+  Result<const OwnedTree*, FileError> get(const fs::path& relative) {
+    fs::path folder = relative.parent_path();
+    if (folder.empty()) return &tree_;
+    if (auto it = open_.find(folder); it != open_.end()) return &it->second;
+    if (open_.size() >= KEPT) open_.clear();
+    Result<OwnedTree, FileError> sub = tree_.subtree(folder, create_);
+    if (!sub) return sub.error();
+    return &open_.emplace(std::move(folder), std::move(*sub)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t KEPT = 64;
+  const OwnedTree& tree_;
+  bool create_;
+  std::map<fs::path, OwnedTree> open_;
+};
+
 // The component's staging folder, as a path and as the install's tree names it.
 struct Staging {
   fs::path path;
@@ -87,6 +111,7 @@ class EntryDigests : public ZipPieces {
 MaybeError unpack_entries(ZipReader& zip, const OwnedTree& tree, const Staging& staging,
                           const std::map<std::string, std::string>& needed, EntryDigests& digests,
                           const JobProgressRef& progress) {
+  FolderOf folder_of(tree, true);
   Result<bool> more = zip.first();
   while (true) {
     if (!more) return more.error();
@@ -106,9 +131,11 @@ MaybeError unpack_entries(ZipReader& zip, const OwnedTree& tree, const Staging& 
       auto want = needed.find(name);
       if (want != needed.end()) {
         const fs::path staged = staging.below(*target);
-        if (MaybeFileError e = tree.make_folders(staged.parent_path())) return e->text();
+        Result<const OwnedTree*, FileError> folder = folder_of.get(staged);
+        if (!folder) return folder.error().text();
         set_progress_detail(progress, name);
-        if (MaybeError e = zip.extract_current(tree, staged, &digests)) return path_text(*target) + ": " + *e;
+        if (MaybeError e = zip.extract_current(**folder, staged.filename(), &digests))
+          return path_text(*target) + ": " + *e;
         digests.expect(name, want->second);
       }
     }
@@ -209,11 +236,15 @@ std::vector<const CheckedFile*> files_to_fetch(const fs::path& install_dir, cons
 MaybeError fetch_files(std::string base, const OwnedTree& tree, const Staging& staging,
                        const std::vector<const CheckedFile*>& needs, const JobProgressRef& progress) {
   while (!base.empty() && base.back() == '/') base.pop_back();
+  FolderOf folder_of(tree, true);
   for (const CheckedFile* f : needs) {
     const FileEntry& e = f->entry();
     std::string url = with_cache_buster(base + "/" + url_path_escape(e.path), e.sha256);
     set_progress_detail(progress, e.path);
-    if (MaybeError fail = download_file(url, tree, f->staged_in_tree(staging), e.sha256, e.size, progress)) return fail;
+    const fs::path staged = f->staged_in_tree(staging);
+    Result<const OwnedTree*, FileError> folder = folder_of.get(staged);
+    if (!folder) return folder.error().reason;
+    if (MaybeError fail = download_file(url, **folder, staged.filename(), e.sha256, e.size, progress)) return fail;
   }
   return std::nullopt;
 }
@@ -299,22 +330,30 @@ struct Placed {
 Result<Placed> place_files(const OwnedTree& tree, const fs::path& install_dir, const Staging& staging,
                            const std::vector<const CheckedFile*>& needs, const InstalledComponent* old) {
   Placed placed;
+  FolderOf staged_in(tree, false), installed_in(tree, true);
   for (const CheckedFile* f : needs) {
     const FileEntry& e = f->entry();
     const fs::path staged = f->staged_in_tree(staging);
-    Result<std::optional<platform::EntryInfo>, FileError> there = tree.entry(staged);
+    Result<const OwnedTree*, FileError> from = staged_in.get(staged);
+    Result<std::optional<platform::EntryInfo>, FileError> there =
+        from ? (*from)->entry(staged.filename()) : tree.entry(staged);
     if (!there) return err(there.error().text());
     if (!*there) return err(e.path + " is missing from the release");
+    if (!from) return err(from.error().text());
     const fs::path installed = f->installed_in_tree(install_dir);
+    Result<const OwnedTree*, FileError> to = installed_in.get(installed);
+    if (!to) return err(to.error().text());
     std::error_code st;
     if (e.config && fs::exists(f->installed(), st) && edited_by_player(*f, old)) {
-      fs::path beside = installed;
+      fs::path beside = installed.filename();
       beside += ".new";
-      if (MaybeError fail = replace_with_retry(tree, staged, beside, shown_name(e.path) + ".new")) return err(*fail);
+      if (MaybeError fail = replace_with_retry(**from, staged.filename(), **to, beside, shown_name(e.path) + ".new"))
+        return err(*fail);
       placed.outcome.kept_edits.push_back(e.path);
       continue;
     }
-    if (MaybeError fail = replace_with_retry(tree, staged, installed, shown_name(e.path))) return err(*fail);
+    if (MaybeError fail = replace_with_retry(**from, staged.filename(), **to, installed.filename(), shown_name(e.path)))
+      return err(*fail);
     placed.outcome.files_placed++;
     placed.replaced.insert(f->key());
   }
@@ -494,43 +533,43 @@ Result<InstallOutcome> install_component(InstallFolder& install, const std::stri
 ReplaceOps real_replace_ops() {
   ReplaceOps ops;
   // One attempt each: replace_with_retry keeps the waits.
-  ops.rename = [](const OwnedTree& tree, const fs::path& from, const fs::path& to) {
-    return tree.rename(from, to, platform::Replace::Yes, platform::InUse::Fail);
+  ops.rename = [](const OwnedTree& from_tree, const fs::path& from, const OwnedTree& to_tree, const fs::path& to) {
+    return to_tree.rename_from(from_tree, from, to, platform::Replace::Yes, platform::InUse::Fail);
   };
-  ops.copy = [](const OwnedTree& tree, const fs::path& from, const fs::path& to) {
-    return tree.copy_file_from(tree, from, to, platform::Replace::Yes, {}, platform::InUse::Fail);
+  ops.copy = [](const OwnedTree& from_tree, const fs::path& from, const OwnedTree& to_tree, const fs::path& to) {
+    return to_tree.copy_file_from(from_tree, from, to, platform::Replace::Yes, {}, platform::InUse::Fail);
   };
   ops.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   ops.holders = [](const fs::path& file) { return holder_queries().programs_holding(file); };
   return ops;
 }
 
-MaybeError replace_with_retry(const OwnedTree& tree, const fs::path& source, const fs::path& destination,
-                              const std::string& shown) {
+MaybeError replace_with_retry(const OwnedTree& from_tree, const fs::path& source, const OwnedTree& to_tree,
+                              const fs::path& destination, const std::string& shown) {
   static const ReplaceOps ops = real_replace_ops();
-  return replace_with_retry(tree, source, destination, shown, ops);
+  return replace_with_retry(from_tree, source, to_tree, destination, shown, ops);
 }
 
-MaybeError replace_with_retry(const OwnedTree& tree, const fs::path& source, const fs::path& destination,
-                              const std::string& shown, const ReplaceOps& ops) {
+MaybeError replace_with_retry(const OwnedTree& from_tree, const fs::path& source, const OwnedTree& to_tree,
+                              const fs::path& destination, const std::string& shown, const ReplaceOps& ops) {
   if (destination.has_parent_path()) {
-    if (MaybeFileError e = tree.make_folders(destination.parent_path())) return e->text();
+    if (MaybeFileError e = to_tree.make_folders(destination.parent_path())) return e->text();
   }
   static constexpr std::chrono::milliseconds waits[] = {std::chrono::milliseconds(250), std::chrono::milliseconds(500),
                                                         std::chrono::milliseconds(1000),
                                                         std::chrono::milliseconds(1500)};
   constexpr int attempts = 5;
   for (int attempt = 1;; attempt++) {
-    if (!ops.rename(tree, source, destination)) return std::nullopt;
-    MaybeFileError copy_err = ops.copy(tree, source, destination);
+    if (!ops.rename(from_tree, source, to_tree, destination)) return std::nullopt;
+    MaybeFileError copy_err = ops.copy(from_tree, source, to_tree, destination);
     if (!copy_err) return std::nullopt;
     const std::string& text = copy_err->reason;
-    if (!platform::is_in_use_error(copy_err->code)) return path_text(tree.path(destination)) + ": " + text;
+    if (!platform::is_in_use_error(copy_err->code)) return path_text(to_tree.path(destination)) + ": " + text;
     if (attempt < attempts) {
       ops.sleep(waits[attempt - 1]);
       continue;
     }
-    std::vector<std::string> holders = ops.holders(tree.path(destination));
+    std::vector<std::string> holders = ops.holders(to_tree.path(destination));
     if (!holders.empty()) {
       return "Couldn't replace " + shown + " because " + join_texts(holders, " and ") +
              " still has it open. Close it (or restart your PC), then press Update again.";

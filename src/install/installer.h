@@ -61,24 +61,27 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
                                          const Component& component, InstallState& state, bool verify,
                                          const JobProgressRef& progress);
 
-// Places `source` at `destination`, both relative to `tree` (its folders created first): a
-// rename, else a copy, retried while another program holds the destination. `shown` is the
-// name used in messages.
-MaybeError replace_with_retry(const platform::OwnedTree& tree, const fs::path& source, const fs::path& destination,
+// Places `source` of `from_tree` at `destination` of `to_tree` (its folders created first):
+// a rename, else a copy, retried while another program holds the destination. `shown` is
+// the name used in messages.
+MaybeError replace_with_retry(const platform::OwnedTree& from_tree, const fs::path& source,
+                              const platform::OwnedTree& to_tree, const fs::path& destination,
                               const std::string& shown);
 
 // The operating-system seams of replace_with_retry, so tests can stand in for a program
 // that holds a file open. Each attempt of rename and copy is one: the waits are the seam's.
 struct ReplaceOps {
-  using Move = std::function<MaybeFileError(const platform::OwnedTree&, const fs::path&, const fs::path&)>;
+  using Move = std::function<MaybeFileError(const platform::OwnedTree& from_tree, const fs::path& from,
+                                            const platform::OwnedTree& to_tree, const fs::path& to)>;
   Move rename;
   Move copy;
   std::function<void(std::chrono::milliseconds)> sleep;
   std::function<std::vector<std::string>(const fs::path&)> holders;  // descriptions of programs holding a file
 };
 ReplaceOps real_replace_ops();
-MaybeError replace_with_retry(const platform::OwnedTree& tree, const fs::path& source, const fs::path& destination,
-                              const std::string& shown, const ReplaceOps& ops);
+MaybeError replace_with_retry(const platform::OwnedTree& from_tree, const fs::path& source,
+                              const platform::OwnedTree& to_tree, const fs::path& destination, const std::string& shown,
+                              const ReplaceOps& ops);
 
 // Creates every missing alias as a hard link (a copy when linking fails). Failures are ignored.
 void apply_aliases(const fs::path& install_dir, const std::vector<Alias>& aliases);

@@ -9,6 +9,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/zip_stream.h"
+#include "install/download.h"
 
 namespace orv {
 
@@ -30,10 +31,15 @@ bool zip_name_is_utf8(std::string_view s) { return is_valid_utf8(s); }
 
 ZipReader::ZipReader(std::unique_ptr<ZipStream> stream, void* handle) : stream_(std::move(stream)), handle_(handle) {}
 
+// minizip goes back and forth between the central directory, at the end of the archive,
+// and each entry's data: a buffer much larger than an entry's headers is read again whole
+// at every turn.
+constexpr std::size_t READ_BUFFER = 64 * 1024;
+
 Result<std::unique_ptr<ZipReader>> ZipReader::open(const platform::OwnedTree& tree, const fs::path& relative) {
   Result<platform::TreeFile, FileError> file = tree.open_read(relative);
   if (!file) return err(file.error().text());
-  auto stream = std::make_unique<ZipStream>(std::move(*file));
+  auto stream = std::make_unique<ZipStream>(std::move(*file), READ_BUFFER);
   zlib_filefunc64_def functions = stream->functions();
   unzFile h = unzOpen2_64(nullptr, &functions);
   if (!h) {
@@ -82,15 +88,13 @@ MaybeError ZipReader::extract_current(const platform::OwnedTree& tree, const fs:
   unzFile h = static_cast<unzFile>(handle_);
   int rc = unzOpenCurrentFile(h);
   if (rc != UNZ_OK) return zip_error_text(rc);
-  // The name itself, not one beside it: another entry of the archive may carry any suffix.
-  // What held it goes first, and the file is created new, so nothing there is written through.
+  // Under the name itself, which another entry of the archive cannot take from it.
   const fs::path target = tree.path(relative);
   auto failed = [&](const FileError& e) -> MaybeError {
     unzCloseCurrentFile(h);
     return e.text_after_naming(target);
   };
-  if (MaybeFileError e = tree.remove(relative)) return failed(*e);
-  Result<platform::TreeFile, FileError> created = tree.create_new(relative);
+  Result<platform::TreeFile, FileError> created = create_own_file(tree, relative);
   if (!created) return failed(created.error());
   platform::TreeFile& out = *created;
   constexpr std::size_t OWN_BUFFER = 256 * 1024;
