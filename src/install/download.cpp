@@ -12,8 +12,6 @@
 #include "core/display_text.h"
 #include "core/http_client.h"
 #include "platform/crypto.h"
-#include "platform/file_write.h"
-#include "platform/fs_ops.h"
 #include "platform/work_lane.h"
 
 namespace orv {
@@ -35,7 +33,7 @@ std::string errno_text(int saved) {
 // on the receiving thread at the end, with no thread started.
 class HashingWriter {
  public:
-  explicit HashingWriter(platform::NewFile& out) : out_(out) {}
+  explicit HashingWriter(platform::TreeFile& out) : out_(out) {}
   ~HashingWriter() { (void)finish(); }
 
   // False once a write failed; finish() then tells why.
@@ -89,13 +87,13 @@ class HashingWriter {
   // write the rest is let go.
   void write(std::span<const char> block) {
     if (failed_ || block.empty()) return;
-    const std::error_code ec = out_.write(block.data(), block.size());
-    if (!ec) return;
-    failure_ = platform::os_error_text(ec);
+    const MaybeFileError e = out_.write(block.data(), block.size());
+    if (!e) return;
+    failure_ = e->text_after_naming(out_.path());
     failed_ = true;
   }
 
-  platform::NewFile& out_;
+  platform::TreeFile& out_;
   platform::Sha256 sha_;
   std::optional<std::string> failure_;  // the first write that failed, set by the writing lane
   std::atomic<bool> failed_ = false;
@@ -109,6 +107,13 @@ class HashingWriter {
 
 }  // namespace
 
+MaybeError download_file(const std::string& url, const platform::OwnedTree& tree, const fs::path& relative,
+                         std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
+                         const JobProgressRef& progress) {
+  return download_file(client_settings(RequestKind::Download), url, tree, relative, expected_sha256, max_size,
+                       progress);
+}
+
 MaybeError download_file(const std::string& url, const fs::path& destination, std::string_view expected_sha256,
                          std::optional<std::uint64_t> max_size, const JobProgressRef& progress) {
   return download_file(client_settings(RequestKind::Download), url, destination, expected_sha256, max_size, progress);
@@ -117,30 +122,34 @@ MaybeError download_file(const std::string& url, const fs::path& destination, st
 MaybeError download_file(const platform::HttpSettings& settings, const std::string& url, const fs::path& destination,
                          std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
                          const JobProgressRef& progress) {
-  if (destination.has_parent_path()) {
-    std::error_code ec;
-    fs::create_directories(destination.parent_path(), ec);
-    if (ec) return error_text(ec);
+  const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open_or_create(folder);
+  if (!tree) return tree.error().reason;
+  return download_file(settings, url, *tree, destination.filename(), expected_sha256, max_size, progress);
+}
+
+MaybeError download_file(const platform::HttpSettings& settings, const std::string& url,
+                         const platform::OwnedTree& tree, const fs::path& relative, std::string_view expected_sha256,
+                         std::optional<std::uint64_t> max_size, const JobProgressRef& progress) {
+  if (relative.has_parent_path()) {
+    if (MaybeFileError e = tree.make_folders(relative.parent_path())) return e->reason;
   }
 
   platform::HttpClient client(settings);
   auto response = client.get(url);
   if (!response) return url + ": " + response.error();
 
-  // The destination is a name of ours (a staging file, the launcher's or Mod Engine 3's
-  // download): created new, so nothing left under that name is written through.
-  Result<platform::NewFile, std::error_code> created = platform::NewFile::create(destination);
-  if (!created) return path_text(destination) + ": " + platform::os_error_text(created.error());
-  platform::NewFile& out = *created;
-  // Whatever the failure, a partial file would only fill the disk: it goes.
+  Result<platform::TreeFile, FileError> created = create_own_file(tree, relative);
+  if (!created) return created.error().text();
+  // Whatever the failure, a partial file would only fill the disk: it goes with the file,
+  // which removes a new file that was never committed.
+  std::optional<platform::TreeFile> out(std::move(*created));
   auto fail = [&](std::string text) -> MaybeError {
-    (void)out.close();
-    std::error_code ec;
-    fs::remove(destination, ec);
+    out.reset();
     return text;
   };
 
-  HashingWriter writer(out);
+  HashingWriter writer(*out);
   std::uint64_t written = 0;
   std::optional<std::string> stop;
   MaybeError failed = response->read_each([&](std::span<const char> piece) {
@@ -158,10 +167,19 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
   if (auto write_failed = writer.finish()) return fail(*write_failed);
   if (stop) return fail(*stop);
   if (failed) return fail(url + ": " + *failed);
-  if (std::error_code closed = out.close()) return fail(platform::os_error_text(closed));
+  if (!ascii_iequals(to_hex(writer.digest()), expected_sha256))
+    return fail(url + ": checksum mismatch, download corrupted");
+  // Not flushed: what is downloaded is checked before anything relies on it.
+  if (MaybeFileError closed = out->commit(false)) return fail(closed->text_after_naming(out->path()));
+  return std::nullopt;
+}
 
-  if (ascii_iequals(to_hex(writer.digest()), expected_sha256)) return std::nullopt;
-  return fail(url + ": checksum mismatch, download corrupted");
+Result<platform::TreeFile, FileError> create_own_file(const platform::OwnedTree& tree, const fs::path& relative) {
+  // Most names are free (staging starts empty): the name is cleared only when it is taken.
+  Result<platform::TreeFile, FileError> created = tree.create_new(relative);
+  if (created) return created;
+  if (MaybeFileError e = tree.remove(relative)) return *e;
+  return tree.create_new(relative);
 }
 
 Result<std::string> sha256_file(const fs::path& path) {

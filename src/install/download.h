@@ -9,25 +9,42 @@
 #include "base/result.h"
 #include "core/job_progress.h"
 #include "platform/http.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
 namespace fs = std::filesystem;
 
-// Streams the answer of a GET into `destination` (its folders created first), hashing
+// Streams the answer of a GET into `relative` of `tree` (its folders created first), hashing
 // it on the way, and keeps the file only when its digest equals `expected_sha256`
 // (ASCII case ignored); otherwise the error is "{url}: checksum mismatch, download
 // corrupted". A body longer than `max_size` (the size the release declares) ends the
 // download as soon as it passes it, with that same error: it is not the release's file. Whatever
 // ends a download early, the file it wrote is deleted. Only adds to the progress
 // record's `done` (while it has a label); the caller sets label, detail and total.
-MaybeError download_file(const std::string& url, const fs::path& destination, std::string_view expected_sha256,
-                         std::optional<std::uint64_t> max_size, const JobProgressRef& progress);
+// The destination is a name of the program's own (a staged file, a download): what held it
+// (a leftover, a link) goes as a name and the file is created new under it.
+MaybeError download_file(const std::string& url, const platform::OwnedTree& tree, const fs::path& relative,
+                         std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
+                         const JobProgressRef& progress);
 // The same through a client of other settings (the downloads' own: client_settings of
 // RequestKind::Download).
+MaybeError download_file(const platform::HttpSettings& settings, const std::string& url,
+                         const platform::OwnedTree& tree, const fs::path& relative, std::string_view expected_sha256,
+                         std::optional<std::uint64_t> max_size, const JobProgressRef& progress);
+// The same into `destination`, whose folder the caller trusts as it is named (created when
+// missing).
+MaybeError download_file(const std::string& url, const fs::path& destination, std::string_view expected_sha256,
+                         std::optional<std::uint64_t> max_size, const JobProgressRef& progress);
 MaybeError download_file(const platform::HttpSettings& settings, const std::string& url, const fs::path& destination,
                          std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
                          const JobProgressRef& progress);
+
+// Creates `relative` of `tree` new under its own name (not one beside it: in staging another
+// file of the release may carry any suffix), for a file of the program's own that is
+// checked before anything relies on it. What holds the name (a leftover, a link) goes as a
+// name first, so nothing there is ever written through.
+Result<platform::TreeFile, FileError> create_own_file(const platform::OwnedTree& tree, const fs::path& relative);
 
 // The SHA-256 of a file as 64 lower-case hex characters; the error is the system's
 // text alone, for the caller to place in its own message.

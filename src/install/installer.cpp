@@ -24,6 +24,8 @@ namespace orv {
 
 namespace {
 
+using platform::OwnedTree;
+
 // Every name that comes from the server is joined through here; a NUL can never be part
 // of a real file name, so it is refused with the rest.
 std::optional<fs::path> safe_join(const fs::path& base, std::string_view rel) {
@@ -35,6 +37,47 @@ std::string shown_name(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
+
+// The part of `joined` (a path safe_join made under `base`) below `base`: the path the
+// install's tree walks.
+fs::path tail_below(const fs::path& joined, const fs::path& base) {
+  const fs::path::string_type& text = joined.native();
+  std::size_t at = base.native().size();
+  while (at < text.size() && (text[at] == '/' || text[at] == fs::path::preferred_separator)) at++;
+  return fs::path(text.substr(at));
+}
+
+// The folders that hold the files of a loop, each walked (and made, when `create`) once for
+// all the files it holds. A release's files come from a few folders in turn, so the last
+// few dozen stay open (a tree holds its folder open on Linux).
+class FolderOf {
+ public:
+  FolderOf(const OwnedTree& tree, bool create) : tree_(tree), create_(create) {}
+  // The tree on the folder of `relative`, whose file is then relative.filename() in it.
+  Result<const OwnedTree*, FileError> get(const fs::path& relative) {
+    fs::path folder = relative.parent_path();
+    if (folder.empty()) return &tree_;
+    if (auto it = open_.find(folder); it != open_.end()) return &it->second;
+    if (open_.size() >= KEPT) open_.clear();
+    Result<OwnedTree, FileError> sub = tree_.subtree(folder, create_);
+    if (!sub) return sub.error();
+    return &open_.emplace(std::move(folder), std::move(*sub)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t KEPT = 64;
+  const OwnedTree& tree_;
+  bool create_;
+  std::map<fs::path, OwnedTree> open_;
+};
+
+// The component's staging folder, as a path and as the install's tree names it.
+struct Staging {
+  fs::path path;
+  fs::path in_tree;
+  // `joined`, made by safe_join under the staging folder, as the tree names it.
+  fs::path below(const fs::path& joined) const { return in_tree / tail_below(joined, path); }
+};
 
 // The SHA-256 of each unpacked entry, computed on a lane beside the inflate of the
 // entries that follow it. A digest that differs is kept as the first mismatch; settle()
@@ -65,8 +108,10 @@ class EntryDigests : public ZipPieces {
 };
 
 // Unpacks the needed entries of one downloaded archive into the staging folder.
-MaybeError unpack_entries(ZipReader& zip, const fs::path& staging, const std::map<std::string, std::string>& needed,
-                          EntryDigests& digests, const JobProgressRef& progress) {
+MaybeError unpack_entries(ZipReader& zip, const OwnedTree& tree, const Staging& staging,
+                          const std::map<std::string, std::string>& needed, EntryDigests& digests,
+                          const JobProgressRef& progress) {
+  FolderOf folder_of(tree, true);
   Result<bool> more = zip.first();
   while (true) {
     if (!more) return more.error();
@@ -81,15 +126,16 @@ MaybeError unpack_entries(ZipReader& zip, const fs::path& staging, const std::ma
       // Every file entry must stay inside the staging folder, needed or not: an archive
       // that tries to climb out is not one this release can trust.
       if (info->name_has_nul) return std::string("bad path in archive");
-      std::optional<fs::path> target = safe_join(staging, name);
+      std::optional<fs::path> target = safe_join(staging.path, name);
       if (!target) return std::string("bad path in archive");
       auto want = needed.find(name);
       if (want != needed.end()) {
-        std::error_code ec;
-        fs::create_directories(target->parent_path(), ec);
-        if (ec) return platform::os_error_text(ec);
+        const fs::path staged = staging.below(*target);
+        Result<const OwnedTree*, FileError> folder = folder_of.get(staged);
+        if (!folder) return folder.error().text();
         set_progress_detail(progress, name);
-        if (MaybeError e = zip.extract_current(*target, &digests)) return path_text(*target) + ": " + *e;
+        if (MaybeError e = zip.extract_current(**folder, staged.filename(), &digests))
+          return path_text(*target) + ": " + *e;
         digests.expect(name, want->second);
       }
     }
@@ -98,13 +144,13 @@ MaybeError unpack_entries(ZipReader& zip, const fs::path& staging, const std::ma
   return std::nullopt;
 }
 
-MaybeError unpack_archive(const fs::path& archive, const fs::path& staging,
+MaybeError unpack_archive(const OwnedTree& tree, const fs::path& archive, const Staging& staging,
                           const std::map<std::string, std::string>& needed, const JobProgressRef& progress) {
-  Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(archive);
+  Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(tree, archive);
   if (!opened) return opened.error();
   relabel_progress(progress, "Unpacking");
   EntryDigests digests;
-  MaybeError failed = unpack_entries(*opened.value(), staging, needed, digests, progress);
+  MaybeError failed = unpack_entries(*opened.value(), tree, staging, needed, digests, progress);
   // An earlier entry's mismatch is what a walk one entry at a time would have stopped at.
   if (MaybeError mismatch = digests.settle()) return mismatch;
   return failed;
@@ -127,6 +173,10 @@ class CheckedFile {
   const ReleaseFile& file() const { return *file_; }
   const fs::path& installed() const { return installed_; }
   const fs::path& staged() const { return staged_; }
+  // The same as the install's tree names them (made only for files that need work: the
+  // routine check joins every file of the release).
+  fs::path installed_in_tree(const fs::path& install_dir) const { return tail_below(installed_, install_dir); }
+  fs::path staged_in_tree(const Staging& staging) const { return staging.below(staged_); }
   const std::string& key() const { return *file_->key; }  // install_path_key of the entry's path
 
  private:
@@ -175,22 +225,27 @@ std::vector<const CheckedFile*> files_to_fetch(const fs::path& install_dir, cons
 }
 
 // One download per needed file from the component's files address.
-MaybeError fetch_files(std::string base, const std::vector<const CheckedFile*>& needs, const JobProgressRef& progress) {
+MaybeError fetch_files(std::string base, const OwnedTree& tree, const Staging& staging,
+                       const std::vector<const CheckedFile*>& needs, const JobProgressRef& progress) {
   while (!base.empty() && base.back() == '/') base.pop_back();
+  FolderOf folder_of(tree, true);
   for (const CheckedFile* f : needs) {
     const FileEntry& e = f->entry();
     std::string url = with_cache_buster(base + "/" + url_path_escape(e.path), e.sha256);
     set_progress_detail(progress, e.path);
-    if (MaybeError fail = download_file(url, f->staged(), e.sha256, e.size, progress)) return fail;
+    const fs::path staged = f->staged_in_tree(staging);
+    Result<const OwnedTree*, FileError> folder = folder_of.get(staged);
+    if (!folder) return folder.error().reason;
+    if (MaybeError fail = download_file(url, **folder, staged.filename(), e.sha256, e.size, progress)) return fail;
   }
   return std::nullopt;
 }
 
 // Every archive of the component downloaded in turn, its needed entries unpacked into
 // staging and the archive deleted.
-MaybeError fetch_archives(const fs::path& install_dir, const std::string& manifest_url, const Component& component,
-                          const fs::path& staging, const std::vector<const CheckedFile*>& needs,
-                          const JobProgressRef& progress) {
+MaybeError fetch_archives(const OwnedTree& tree, const fs::path& install_dir, const std::string& manifest_url,
+                          const Component& component, const Staging& staging,
+                          const std::vector<const CheckedFile*>& needs, const JobProgressRef& progress) {
   std::map<std::string, std::string> needed;
   for (const CheckedFile* f : needs) needed.emplace(f->entry().path, f->entry().sha256);
   const size_t count = component.archives.size();
@@ -200,23 +255,22 @@ MaybeError fetch_archives(const fs::path& install_dir, const std::string& manife
     std::optional<fs::path> target =
         safe_join(downloads_dir(install_dir), component.id + "-" + std::to_string(k) + ".zip");
     if (!target) return std::string("bad path");
+    const fs::path archive = tail_below(*target, install_dir);
     set_progress_detail(progress, "part " + std::to_string(k + 1) + " of " + std::to_string(count));
-    if (MaybeError fail = download_file(url, *target, a.sha256, a.size, progress)) return fail;
-    if (MaybeError fail = unpack_archive(*target, staging, needed, progress)) return fail;
-    std::error_code rm;
-    fs::remove(*target, rm);
+    if (MaybeError fail = download_file(url, tree, archive, a.sha256, a.size, progress)) return fail;
+    if (MaybeError fail = unpack_archive(tree, archive, staging, needed, progress)) return fail;
+    (void)tree.remove(archive);
   }
   return std::nullopt;
 }
 
-MaybeError fetch_into_staging(const fs::path& install_dir, const std::string& manifest_url, const Component& component,
-                              const fs::path& staging, const std::vector<const CheckedFile*>& needs,
-                              const JobProgressRef& progress) {
-  std::error_code ec;
-  fs::create_directories(staging, ec);
-  if (ec) return platform::os_error_text(ec);
-  if (component.files_url) return fetch_files(resolve_url(manifest_url, *component.files_url), needs, progress);
-  return fetch_archives(install_dir, manifest_url, component, staging, needs, progress);
+MaybeError fetch_into_staging(const OwnedTree& tree, const fs::path& install_dir, const std::string& manifest_url,
+                              const Component& component, const Staging& staging,
+                              const std::vector<const CheckedFile*>& needs, const JobProgressRef& progress) {
+  if (MaybeFileError e = tree.make_folders(staging.in_tree)) return e->text();
+  if (component.files_url)
+    return fetch_files(resolve_url(manifest_url, *component.files_url), tree, staging, needs, progress);
+  return fetch_archives(tree, install_dir, manifest_url, component, staging, needs, progress);
 }
 
 // From the first replacement on, the install holds bytes its record does not describe, so
@@ -262,22 +316,34 @@ struct Placed {
 // Each staged file into its place; an edited configuration file stays, its new default
 // put beside it as ".new". A file is a configuration file when any entry of the release
 // lists it as one.
-Result<Placed> place_files(const fs::path& install_dir, const std::vector<const CheckedFile*>& needs,
-                           const InstalledComponent* old) {
+Result<Placed> place_files(const OwnedTree& tree, const fs::path& install_dir, const Staging& staging,
+                           const std::vector<const CheckedFile*>& needs, const InstalledComponent* old) {
   const RecordedDigests recorded(install_dir, old);
   Placed placed;
+  FolderOf staged_in(tree, false), installed_in(tree, true);
   for (const CheckedFile* f : needs) {
     const FileEntry& e = f->entry();
+    const fs::path staged = f->staged_in_tree(staging);
+    Result<const OwnedTree*, FileError> from = staged_in.get(staged);
+    Result<std::optional<platform::EntryInfo>, FileError> there =
+        from ? (*from)->entry(staged.filename()) : tree.entry(staged);
+    if (!there) return err(there.error().text());
+    if (!*there) return err(e.path + " is missing from the release");
+    if (!from) return err(from.error().text());
+    const fs::path installed = f->installed_in_tree(install_dir);
+    Result<const OwnedTree*, FileError> to = installed_in.get(installed);
+    if (!to) return err(to.error().text());
     std::error_code st;
-    if (!fs::exists(f->staged(), st)) return err(e.path + " is missing from the release");
     if (f->file().config && fs::exists(f->installed(), st) && edited_by_player(*f, recorded)) {
-      fs::path beside = f->installed();
+      fs::path beside = installed.filename();
       beside += ".new";
-      if (MaybeError fail = replace_with_retry(f->staged(), beside, shown_name(e.path) + ".new")) return err(*fail);
+      if (MaybeError fail = replace_with_retry(**from, staged.filename(), **to, beside, shown_name(e.path) + ".new"))
+        return err(*fail);
       placed.outcome.kept_edits.push_back(e.path);
       continue;
     }
-    if (MaybeError fail = replace_with_retry(f->staged(), f->installed(), shown_name(e.path))) return err(*fail);
+    if (MaybeError fail = replace_with_retry(**from, staged.filename(), **to, installed.filename(), shown_name(e.path)))
+      return err(*fail);
     placed.outcome.files_placed++;
     placed.replaced.insert(f->key());
   }
@@ -308,8 +374,9 @@ InstalledComponent record_of(const Component& component) {
 // name. Only a path the new record lacks word for word can be gone; the others' records are
 // looked through only when there is one (doing it for every component made a check of
 // many components quadratic). True when a file was deleted.
-bool delete_unlisted(const fs::path& install_dir, const InstallState& state, const std::string& component_id,
-                     const InstalledComponent& old, const InstalledComponent& record, const ReleaseFiles& release) {
+bool delete_unlisted(const OwnedTree& tree, const fs::path& install_dir, const InstallState& state,
+                     const std::string& component_id, const InstalledComponent& old, const InstalledComponent& record,
+                     const ReleaseFiles& release) {
   std::vector<std::pair<const std::string*, std::string>> unlisted;
   for (const auto& [path, digest] : old.files) {
     if (record.files.count(path)) continue;
@@ -329,15 +396,36 @@ bool delete_unlisted(const fs::path& install_dir, const InstallState& state, con
     if (recorded.count(key)) continue;
     std::optional<fs::path> target = safe_join(install_dir, *path);
     if (!target) continue;
-    std::error_code rm;
-    if (fs::remove(*target, rm)) deleted = true;
+    const fs::path in_tree = tail_below(*target, install_dir);
+    Result<std::optional<platform::EntryInfo>, FileError> there = tree.entry(in_tree);
+    if (!there || !*there || (*there)->kind == platform::EntryKind::Folder) continue;
+    if (!tree.remove(in_tree)) deleted = true;
   }
   return deleted;
 }
 
+// Creates every missing alias as a hard link (a copy when linking fails). Failures are ignored.
+void link_aliases(const OwnedTree& tree, const fs::path& install_dir, const std::vector<Alias>& aliases) {
+  for (const Alias& a : aliases) {
+    if (install_path_key(install_dir, a.from) == install_path_key(install_dir, a.to))
+      continue;  // a file is its own alias already
+    std::optional<fs::path> from = safe_join(install_dir, a.from);
+    std::optional<fs::path> to = safe_join(install_dir, a.to);
+    if (!from || !to) continue;
+    const fs::path from_in_tree = tail_below(*from, install_dir);
+    const fs::path to_in_tree = tail_below(*to, install_dir);
+    Result<std::optional<platform::EntryInfo>, FileError> taken = tree.entry(to_in_tree);
+    if (!taken || *taken) continue;
+    Result<std::optional<platform::EntryInfo>, FileError> source = tree.entry(from_in_tree);
+    if (!source || !*source || (*source)->kind != platform::EntryKind::File) continue;
+    if (!tree.hard_link(from_in_tree, to_in_tree)) continue;
+    (void)tree.copy_file_from(tree, from_in_tree, to_in_tree);
+  }
+}
+
 // Aliases of replaced files are linked again to the new file. An alias of a file to itself
 // names nothing to link, and deleting its `to` would delete the file.
-void relink_aliases(const fs::path& install_dir, const std::vector<Alias>& aliases,
+void relink_aliases(const OwnedTree& tree, const fs::path& install_dir, const std::vector<Alias>& aliases,
                     const std::set<std::string>& replaced) {
   for (const Alias& a : aliases) {
     const std::string from = install_path_key(install_dir, a.from);
@@ -345,10 +433,9 @@ void relink_aliases(const fs::path& install_dir, const std::vector<Alias>& alias
     if (from == install_path_key(install_dir, a.to)) continue;
     std::optional<fs::path> to = safe_join(install_dir, a.to);
     if (!to) continue;
-    std::error_code rm;
-    fs::remove(*to, rm);
+    (void)tree.remove(tail_below(*to, install_dir));
   }
-  apply_aliases(install_dir, aliases);
+  link_aliases(tree, install_dir, aliases);
 }
 
 }  // namespace
@@ -357,28 +444,51 @@ fs::path orvandel_dir(const fs::path& install_dir) { return install_dir / ".orva
 fs::path staging_root(const fs::path& install_dir) { return orvandel_dir(install_dir) / "staging"; }
 fs::path downloads_dir(const fs::path& install_dir) { return orvandel_dir(install_dir) / "downloads"; }
 
-Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
-                                         const Component& component, InstallState& state, bool verify,
-                                         const JobProgressRef& progress) {
-  return install_component(install_dir, manifest_url, component, ReleaseFiles(install_dir, component.files), state,
-                           verify, progress);
+Result<InstallFolder, FileError> InstallFolder::open(const fs::path& install_dir) {
+  Result<OwnedTree, FileError> tree = OwnedTree::open_or_create(install_dir);
+  if (!tree) return tree.error();
+  // Only looked at: anything but an empty folder (a link, a file) counts as leftovers, and
+  // clearing them refuses what is not the program's to clear.
+  std::error_code ec;
+  const fs::path staging = staging_root(install_dir);
+  const fs::file_status status = fs::symlink_status(staging, ec);
+  const bool leftovers = fs::exists(status) && !(fs::is_directory(status) && fs::is_empty(staging, ec) && !ec);
+  return InstallFolder(install_dir, std::move(*tree), leftovers);
 }
 
 Result<InstallOutcome> install_component(const fs::path& install_dir, const std::string& manifest_url,
+                                         const Component& component, InstallState& state, bool verify,
+                                         const JobProgressRef& progress) {
+  Result<InstallFolder, FileError> install = InstallFolder::open(install_dir);
+  if (!install) return err(install.error().text());
+  return install_component(*install, manifest_url, component, state, verify, progress);
+}
+
+Result<InstallOutcome> install_component(InstallFolder& install, const std::string& manifest_url,
+                                         const Component& component, InstallState& state, bool verify,
+                                         const JobProgressRef& progress) {
+  return install_component(install, manifest_url, component, ReleaseFiles(install.path(), component.files), state,
+                           verify, progress);
+}
+
+Result<InstallOutcome> install_component(InstallFolder& install, const std::string& manifest_url,
                                          const Component& component, const ReleaseFiles& release, InstallState& state,
                                          bool verify, const JobProgressRef& progress) {
+  const fs::path& install_dir = install.path();
   // A component the release's files were not gathered from stands alone.
   if (release.files_of(component.files).size() != component.files.size())
-    return install_component(install_dir, manifest_url, component, state, verify, progress);
-  std::optional<fs::path> staging = safe_join(staging_root(install_dir), component.id);
-  if (!staging) return err("bad path");
-  Result<std::vector<CheckedFile>> checked = check_files(install_dir, *staging, component, release);
+    return install_component(install, manifest_url, component, ReleaseFiles(install_dir, component.files), state,
+                             verify, progress);
+  const OwnedTree& tree = install.tree();
+  std::optional<fs::path> staging_path = safe_join(staging_root(install_dir), component.id);
+  if (!staging_path) return err("bad path");
+  Result<std::vector<CheckedFile>> checked = check_files(install_dir, *staging_path, component, release);
   if (!checked) return err(checked.error());
-  // What an interrupted run left in staging goes; the folder itself is made only when
-  // something is fetched (making and removing it is most of the cost of a component
-  // with nothing to do).
-  std::error_code ec;
-  fs::remove_all(*staging, ec);
+  Staging staging{*staging_path, tail_below(*staging_path, install_dir)};
+  // What an interrupted run left in staging goes (a link under the component's name goes
+  // as a name); the folder itself is made only when something is fetched (making and
+  // removing it is most of the cost of a component with nothing to do).
+  if (install.staging_may_hold_leftovers()) (void)tree.remove_tree(staging.in_tree);
 
   // The old record, read where it is until the state changes (a copy is taken first).
   std::optional<InstalledComponent> old_copy;
@@ -388,7 +498,8 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   const std::vector<const CheckedFile*> needs =
       files_to_fetch(install_dir, component, release, *checked, old, verify, progress);
   if (!needs.empty()) {
-    if (MaybeError fail = fetch_into_staging(install_dir, manifest_url, component, *staging, needs, progress))
+    install.staging_used();
+    if (MaybeError fail = fetch_into_staging(tree, install_dir, manifest_url, component, staging, needs, progress))
       return err(*fail);
     if (old) {
       old_copy = *old;
@@ -397,7 +508,7 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
     if (MaybeError fail = stop_vouching(state, install_dir, component.id, needs)) return err(*fail);
   }
   relabel_progress(progress, "Installing " + component.name);
-  Result<Placed> placed = place_files(install_dir, needs, old);
+  Result<Placed> placed = place_files(tree, install_dir, staging, needs, old);
   if (!placed) return err(placed.error());
 
   // The new record holds every file of the component with the manifest's digest, so a
@@ -406,9 +517,9 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
   InstalledComponent built;
   if (!same_record) built = record_of(component);
   const InstalledComponent& record = same_record ? *old : built;
-  const bool deleted = old && delete_unlisted(install_dir, state, component.id, *old, record, release);
-  relink_aliases(install_dir, component.aliases, placed->replaced);
-  if (!needs.empty()) fs::remove_all(*staging, ec);
+  const bool deleted = old && delete_unlisted(tree, install_dir, state, component.id, *old, record, release);
+  relink_aliases(tree, install_dir, component.aliases, placed->replaced);
+  if (!needs.empty()) (void)tree.remove_tree(staging.in_tree);
 
   // The state, written at once when the component changed the install. One that placed,
   // kept and deleted nothing leaves its record to the next write (the caller's at the
@@ -424,40 +535,44 @@ Result<InstallOutcome> install_component(const fs::path& install_dir, const std:
 
 ReplaceOps real_replace_ops() {
   ReplaceOps ops;
-  ops.rename = [](const fs::path& a, const fs::path& b) { return platform::rename_replace(a, b); };
-  ops.copy = [](const fs::path& a, const fs::path& b) { return platform::copy_file_over(a, b); };
+  // One attempt each: replace_with_retry keeps the waits.
+  ops.rename = [](const OwnedTree& from_tree, const fs::path& from, const OwnedTree& to_tree, const fs::path& to) {
+    return to_tree.rename_from(from_tree, from, to, platform::Replace::Yes, platform::InUse::Fail);
+  };
+  ops.copy = [](const OwnedTree& from_tree, const fs::path& from, const OwnedTree& to_tree, const fs::path& to) {
+    return to_tree.copy_file_from(from_tree, from, to, platform::Replace::Yes, {}, platform::InUse::Fail);
+  };
   ops.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   ops.holders = [](const fs::path& file) { return holder_queries().programs_holding(file); };
   return ops;
 }
 
-MaybeError replace_with_retry(const fs::path& source, const fs::path& destination, const std::string& shown) {
+MaybeError replace_with_retry(const OwnedTree& from_tree, const fs::path& source, const OwnedTree& to_tree,
+                              const fs::path& destination, const std::string& shown) {
   static const ReplaceOps ops = real_replace_ops();
-  return replace_with_retry(source, destination, shown, ops);
+  return replace_with_retry(from_tree, source, to_tree, destination, shown, ops);
 }
 
-MaybeError replace_with_retry(const fs::path& source, const fs::path& destination, const std::string& shown,
-                              const ReplaceOps& ops) {
-  std::error_code ec;
+MaybeError replace_with_retry(const OwnedTree& from_tree, const fs::path& source, const OwnedTree& to_tree,
+                              const fs::path& destination, const std::string& shown, const ReplaceOps& ops) {
   if (destination.has_parent_path()) {
-    fs::create_directories(destination.parent_path(), ec);
-    if (ec) return platform::os_error_text(ec);
+    if (MaybeFileError e = to_tree.make_folders(destination.parent_path())) return e->text();
   }
   static constexpr std::chrono::milliseconds waits[] = {std::chrono::milliseconds(250), std::chrono::milliseconds(500),
                                                         std::chrono::milliseconds(1000),
                                                         std::chrono::milliseconds(1500)};
   constexpr int attempts = 5;
   for (int attempt = 1;; attempt++) {
-    if (!ops.rename(source, destination)) return std::nullopt;
-    std::error_code copy_err = ops.copy(source, destination);
+    if (!ops.rename(from_tree, source, to_tree, destination)) return std::nullopt;
+    MaybeFileError copy_err = ops.copy(from_tree, source, to_tree, destination);
     if (!copy_err) return std::nullopt;
-    std::string text = platform::os_error_text(copy_err);
-    if (!platform::is_in_use_error(copy_err)) return path_text(destination) + ": " + text;
+    const std::string& text = copy_err->reason;
+    if (!platform::is_in_use_error(copy_err->code)) return path_text(to_tree.path(destination)) + ": " + text;
     if (attempt < attempts) {
       ops.sleep(waits[attempt - 1]);
       continue;
     }
-    std::vector<std::string> holders = ops.holders(destination);
+    std::vector<std::string> holders = ops.holders(to_tree.path(destination));
     if (!holders.empty()) {
       return "Couldn't replace " + shown + " because " + join_texts(holders, " and ") +
              " still has it open. Close it (or restart your PC), then press Update again.";
@@ -469,18 +584,8 @@ MaybeError replace_with_retry(const fs::path& source, const fs::path& destinatio
 }
 
 void apply_aliases(const fs::path& install_dir, const std::vector<Alias>& aliases) {
-  for (const Alias& a : aliases) {
-    if (install_path_key(install_dir, a.from) == install_path_key(install_dir, a.to))
-      continue;  // a file is its own alias already
-    std::optional<fs::path> from = safe_join(install_dir, a.from);
-    std::optional<fs::path> to = safe_join(install_dir, a.to);
-    if (!from || !to) continue;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(*to, ec))) continue;
-    if (!fs::is_regular_file(*from, ec)) continue;
-    if (!platform::create_hard_link(*from, *to)) continue;
-    fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
-  }
+  Result<OwnedTree, FileError> tree = OwnedTree::open(install_dir);
+  if (tree) link_aliases(*tree, install_dir, aliases);
 }
 
 }  // namespace orv

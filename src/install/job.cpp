@@ -51,13 +51,18 @@ JobResult update(JobInputs& in, bool verify) {
   in.state.release = std::move(on_disk.release);
   in.state.profile = std::move(on_disk.profile);
   in.state.components = std::move(on_disk.components);
+  Result<InstallFolder, FileError> folder = InstallFolder::open(in.config.install_dir);
+  if (!folder) {
+    r.status = red(folder.error().text());
+    return r;
+  }
   std::vector<std::string> kept;
   bool any_done = false;
   const std::vector<Component> ordered = sort_components_core_first(m.components);
   const ReleaseFiles release(in.config.install_dir, ordered);
   for (const Component& c : ordered) {
     Result<InstallOutcome> done =
-        install_component(in.config.install_dir, in.config.manifest_url, c, release, in.state, verify, in.progress);
+        install_component(*folder, in.config.manifest_url, c, release, in.state, verify, in.progress);
     if (!done) {
       // The records of the components before it are kept.
       if (any_done) (void)save_install_state(in.state, in.config.install_dir);

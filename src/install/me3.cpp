@@ -9,6 +9,7 @@
 #include "platform/child_process.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
@@ -20,14 +21,15 @@ std::string version_dir_name() { return std::string("me3-") + ME3_PINNED_VERSION
 
 bool starts_with(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
-MaybeError unpack_me3(const fs::path& download, const fs::path& staging) {
-  Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(download);
+// Unpacks the files of me3's release in the archive `download` into the folder `staging`,
+// both in the data folder's tree.
+MaybeError unpack_me3(const platform::OwnedTree& tree, const fs::path& download, const fs::path& staging) {
+  Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(tree, download);
   if (!opened) {
     const std::string& e = opened.error();
     return starts_with(e, "zip:") ? "the download isn't a readable zip: " + e : e;
   }
   ZipReader& zip = *opened.value();
-  std::error_code ec;
   Result<bool> more = zip.first();
   while (true) {
     if (!more) return "the download isn't a readable zip: " + more.error();
@@ -40,10 +42,9 @@ MaybeError unpack_me3(const fs::path& download, const fs::path& staging) {
     const std::string& raw = info->raw_name;
     bool folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
     if (!folder && !safe->empty() && (starts_with(*safe, "bin/") || starts_with(*safe, "LICENSE"))) {
-      fs::path out = staging / u8path(*safe);
-      fs::create_directories(out.parent_path(), ec);
-      if (ec) return platform::os_error_text(ec);
-      if (MaybeError e = zip.extract_current(out)) return path_text(out) + ": " + *e;
+      const fs::path out = staging / u8path(*safe);
+      if (MaybeFileError e = tree.make_folders(out.parent_path())) return e->text();
+      if (MaybeError e = zip.extract_current(tree, out)) return path_text(tree.path(out)) + ": " + *e;
     }
     more = zip.next();
   }
@@ -155,30 +156,30 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
   std::optional<fs::path> data = launcher_data_dir();
   if (!data) return err("LOCALAPPDATA is not set");
   progress->start_phase("Downloading Mod Engine 3", ME3_PINNED_VERSION, ME3_PINNED_SIZE);
-  const fs::path download = *data / (version_dir_name() + ".zip.download");
-  const fs::path staging = *data / (version_dir_name() + ".staging");
-  const fs::path target = *data / version_dir_name();
-  if (MaybeError fail = download_file(url, download, sha256, ME3_PINNED_SIZE, progress)) return err(*fail);
+  // Every change is made in the data folder's tree, by names of the program's own in it.
+  Result<platform::OwnedTree, FileError> opened = platform::OwnedTree::open_or_create(*data);
+  if (!opened) return err(opened.error().reason);
+  const platform::OwnedTree& tree = *opened;
+  const fs::path download = u8path(version_dir_name() + ".zip.download");
+  const fs::path staging = u8path(version_dir_name() + ".staging");
+  const fs::path target = u8path(version_dir_name());
+  if (MaybeError fail = download_file(url, tree, download, sha256, ME3_PINNED_SIZE, progress)) return err(*fail);
 
-  std::error_code ec;
   auto fail = [&](std::string text) -> Result<fs::path> {
-    std::error_code rm;
-    fs::remove_all(staging, rm);
-    fs::remove(download, rm);
+    (void)tree.remove_tree(staging);
+    (void)tree.remove(download);
     return err(std::move(text));
   };
-  fs::remove_all(staging, ec);
+  (void)tree.remove_tree(staging);
 
   // The archive is read in a block of its own so that it is closed before it is deleted.
-  if (MaybeError e = unpack_me3(download, staging)) return fail(*e);
-  if (!me3_files_present(staging)) return fail("the zip is missing me3's files");
-  fs::remove_all(target, ec);
+  if (MaybeError e = unpack_me3(tree, download, staging)) return fail(*e);
+  if (!me3_files_present(tree.path(staging))) return fail("the zip is missing me3's files");
+  (void)tree.remove_tree(target);
   // A folder is renamed into a free name: Windows does not replace folders.
-  ec = platform::rename_no_replace(staging, target);
-  if (ec) return fail(path_text(target) + ": " + platform::os_error_text(ec));
-  std::error_code rm;
-  fs::remove(download, rm);
-  return target / "bin" / "me3.exe";
+  if (MaybeFileError e = tree.rename(staging, target)) return fail(path_text(tree.path(target)) + ": " + e->reason);
+  (void)tree.remove(download);
+  return tree.path(target) / "bin" / "me3.exe";
 }
 
 }  // namespace orv

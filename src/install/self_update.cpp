@@ -110,7 +110,7 @@ std::string launcher_replace_error(const fs::path& exe, const LauncherReplaceFai
 SelfUpdateOps real_self_update_ops() {
   SelfUpdateOps ops;
   ops.rename = [](const platform::OwnedTree& t, const fs::path& a, const fs::path& b) {
-    return t.rename_once(a, b, platform::Replace::Yes);
+    return t.rename(a, b, platform::Replace::Yes, platform::InUse::Fail);
   };
   ops.remove = [](const platform::OwnedTree& t, const fs::path& a) { return t.remove(a); };
   ops.copy = [](const platform::OwnedTree& t, const fs::path& a, const fs::path& b) {

@@ -74,6 +74,11 @@ int run_update_command(const LauncherConfig& config, bool verify,
   InstallState state = load_install_state(config.install_dir);
 
   JobProgressRef progress = new_job_progress();
+  Result<InstallFolder, FileError> folder = InstallFolder::open(config.install_dir);
+  if (!folder) {
+    print("error: " + folder.error().text());
+    return 1;
+  }
 
   std::vector<std::string> ids;
   std::map<std::string_view, const Component*> by_id;  // the first component of each id
@@ -85,8 +90,7 @@ int run_update_command(const LauncherConfig& config, bool verify,
   bool any_done = false;
   for (const std::string& id : sort_component_names_core_first(ids)) {
     const Component* c = by_id.at(id);
-    Result<InstallOutcome> done =
-        install_component(config.install_dir, config.manifest_url, *c, release, state, verify, progress);
+    Result<InstallOutcome> done = install_component(*folder, config.manifest_url, *c, release, state, verify, progress);
     if (!done) {
       // The records of the components before it are kept.
       if (any_done) (void)save_install_state(state, config.install_dir);

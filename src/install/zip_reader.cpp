@@ -1,15 +1,15 @@
 #include "install/zip_reader.h"
 
 #include <algorithm>
-#include <fstream>
 #include <vector>
+
+#include <unzip.h>
 
 #include "base/files.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "platform/file_write.h"
-#include "platform/fs_ops.h"
-#include "platform/zip_io.h"
+#include "core/zip_stream.h"
+#include "install/download.h"
 
 namespace orv {
 
@@ -29,20 +29,24 @@ std::string zip_error_text(int code) {
 
 bool zip_name_is_utf8(std::string_view s) { return is_valid_utf8(s); }
 
-Result<std::unique_ptr<ZipReader>> ZipReader::open(const fs::path& archive) {
-  {
-    std::ifstream probe(archive, std::ios::binary);
-    if (!probe) {
-      std::error_code ec;
-      if (!fs::exists(archive, ec)) {
-        return err(path_text(archive) + ": " + error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
-      }
-      return err(path_text(archive) + ": cannot be opened for reading");
-    }
+ZipReader::ZipReader(std::unique_ptr<ZipStream> stream, void* handle) : stream_(std::move(stream)), handle_(handle) {}
+
+// minizip goes back and forth between the central directory, at the end of the archive,
+// and each entry's data: a buffer much larger than an entry's headers is read again whole
+// at every turn.
+constexpr std::size_t READ_BUFFER = 64 * 1024;
+
+Result<std::unique_ptr<ZipReader>> ZipReader::open(const platform::OwnedTree& tree, const fs::path& relative) {
+  Result<platform::TreeFile, FileError> file = tree.open_read(relative);
+  if (!file) return err(file.error().text());
+  auto stream = std::make_unique<ZipStream>(std::move(*file), READ_BUFFER);
+  zlib_filefunc64_def functions = stream->functions();
+  unzFile h = unzOpen2_64(nullptr, &functions);
+  if (!h) {
+    if (const MaybeFileError& failed = stream->error()) return err(failed->text());
+    return err("zip: not a zip archive (no central directory found)");
   }
-  unzFile h = platform::unzip_open(archive);
-  if (!h) return err("zip: not a zip archive (no central directory found)");
-  return std::unique_ptr<ZipReader>(new ZipReader(h));
+  return std::unique_ptr<ZipReader>(new ZipReader(std::move(stream), h));
 }
 
 ZipReader::~ZipReader() {
@@ -80,17 +84,19 @@ Result<ZipEntryInfo> ZipReader::current() {
   return out;
 }
 
-MaybeError ZipReader::extract_current(const fs::path& target, ZipPieces* pieces) {
+MaybeError ZipReader::extract_current(const platform::OwnedTree& tree, const fs::path& relative, ZipPieces* pieces) {
   unzFile h = static_cast<unzFile>(handle_);
   int rc = unzOpenCurrentFile(h);
   if (rc != UNZ_OK) return zip_error_text(rc);
-  // Created new: nothing left under the name is written through.
-  Result<platform::NewFile, std::error_code> created = platform::NewFile::create(target);
-  if (!created) {
+  // Under the name itself, which another entry of the archive cannot take from it.
+  const fs::path target = tree.path(relative);
+  auto failed = [&](const FileError& e) -> MaybeError {
     unzCloseCurrentFile(h);
-    return platform::os_error_text(created.error());
-  }
-  platform::NewFile& out = *created;
+    return e.text_after_naming(target);
+  };
+  Result<platform::TreeFile, FileError> created = create_own_file(tree, relative);
+  if (!created) return failed(created.error());
+  platform::TreeFile& out = *created;
   constexpr std::size_t OWN_BUFFER = 256 * 1024;
   if (!pieces && !buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(OWN_BUFFER);
   // Up to the entry's size and no further: a last read only to learn that nothing is
@@ -100,19 +106,16 @@ MaybeError ZipReader::extract_current(const fs::path& target, ZipPieces* pieces)
     int n = unzReadCurrentFile(h, buf.data(), static_cast<unsigned>(std::min<std::size_t>(buf.size(), 1u << 30)));
     if (n < 0) {
       unzCloseCurrentFile(h);
+      // A read of the archive that failed is told in the system's words.
+      if (const MaybeFileError& read_failed = stream_->error()) return read_failed->text();
       return zip_error_text(n);
     }
     if (n == 0) break;
-    if (std::error_code ec = out.write(buf.data(), static_cast<std::size_t>(n))) {
-      unzCloseCurrentFile(h);
-      return platform::os_error_text(ec);
-    }
+    if (MaybeFileError e = out.write(buf.data(), static_cast<std::size_t>(n))) return failed(*e);
     if (pieces) pieces->written(buf.first(static_cast<std::size_t>(n)));
   }
-  if (std::error_code ec = out.close()) {
-    unzCloseCurrentFile(h);
-    return platform::os_error_text(ec);
-  }
+  // Not flushed: every staged file's digest is checked before it is placed.
+  if (MaybeFileError e = out.commit(false)) return failed(*e);
   rc = unzCloseCurrentFile(h);  // the CRC-32 is compared here
   if (rc != UNZ_OK) return zip_error_text(rc);
   return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
-// Reading ZIP archives entry by entry (minizip; every entry's CRC-32 is checked while
-// its data is read).
+// Reading ZIP archives entry by entry (minizip over a file of the gateway's; every entry's
+// CRC-32 is checked while its data is read).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -8,10 +8,13 @@
 #include <string>
 
 #include "base/result.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 
 namespace fs = std::filesystem;
+
+class ZipStream;
 
 struct ZipEntryInfo {
   std::string raw_name;       // the stored name's bytes, up to the first NUL
@@ -33,8 +36,9 @@ class ZipPieces {
 
 class ZipReader {
  public:
-  // The error is the system's text when the file cannot be read, else the reader's.
-  static Result<std::unique_ptr<ZipReader>> open(const fs::path& archive);
+  // Opens the archive `relative` of `tree`. The error names the file in the system's words
+  // when it cannot be opened, else is the reader's.
+  static Result<std::unique_ptr<ZipReader>> open(const platform::OwnedTree& tree, const fs::path& relative);
   ~ZipReader();
   ZipReader(const ZipReader&) = delete;
   ZipReader& operator=(const ZipReader&) = delete;
@@ -43,14 +47,17 @@ class ZipReader {
   Result<bool> first();
   Result<bool> next();
   Result<ZipEntryInfo> current();
-  // Writes the current entry's data into `target` (created new, never through what was
-  // under its name), a piece at a time through `pieces` when given, else through a
-  // buffer of the reader's own that serves every entry. A CRC-32 mismatch or damaged
-  // data is an error; a failure to write is the system's text.
-  MaybeError extract_current(const fs::path& target, ZipPieces* pieces = nullptr);
+  // Writes the current entry's data into `relative` of `tree`, a file of the program's own
+  // (a staged file): what held the name (a leftover, a link) goes as a name and the file is
+  // created new under it, never written through. A piece at a time through `pieces` when
+  // given, else through a buffer of the reader's own that serves every entry. A CRC-32
+  // mismatch or damaged data is an error; a failure to write is the system's text (with the
+  // path when it is not the target's own).
+  MaybeError extract_current(const platform::OwnedTree& tree, const fs::path& relative, ZipPieces* pieces = nullptr);
 
  private:
-  explicit ZipReader(void* handle) : handle_(handle) {}
+  ZipReader(std::unique_ptr<ZipStream> stream, void* handle);
+  std::unique_ptr<ZipStream> stream_;  // what minizip reads through; outlives handle_
   void* handle_;
   std::unique_ptr<char[]> buffer_;
 };

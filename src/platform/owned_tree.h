@@ -75,6 +75,9 @@ inline constexpr std::string_view COPY_SUFFIX = ".copy.tmp";
 
 // Whether a rename or a copy may take the place of an entry already under the target name.
 enum class Replace { No, Yes };
+// Whether a rename or a copy waits while another program holds its target (trying again
+// after each of IN_USE_WAITS), or fails at once for a caller that keeps a schedule of its own.
+enum class InUse { Wait, Fail };
 
 class OwnedTree {
  public:
@@ -118,23 +121,23 @@ class OwnedTree {
   Result<TreeFile, FileError> open_read(const fs::path& relative) const;
 
   // Renames `from` to `to`, both in this tree; with Replace::Yes a file under `to` is replaced
-  // (trying again after each of IN_USE_WAITS while another program holds either), else the
-  // rename fails when `to` exists. A rename never copies: two volumes are an error.
-  MaybeFileError rename(const fs::path& from, const fs::path& to, Replace replace = Replace::No) const;
+  // (trying again after each of IN_USE_WAITS while another program holds either, unless
+  // InUse::Fail), else the rename fails when `to` exists. A rename never copies: two volumes
+  // are an error.
+  MaybeFileError rename(const fs::path& from, const fs::path& to, Replace replace = Replace::No,
+                        InUse in_use = InUse::Wait) const;
   // The same from another tree's entry.
   MaybeFileError rename_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
-                             Replace replace = Replace::No) const;
-  // The same as rename, tried once: for a caller that keeps its own schedule of waits while
-  // another program holds a file (the error's code tells it so).
-  MaybeFileError rename_once(const fs::path& from, const fs::path& to, Replace replace = Replace::No) const;
+                             Replace replace = Replace::No, InUse in_use = InUse::Wait) const;
 
   // Copies the regular file `from` of `from_tree` to `to` here: created new under a temporary
   // name, each piece handed to `on_piece` before it is written, flushed and renamed into place
-  // (over a file already there with Replace::Yes). The copy keeps the permission bits, never a
-  // Windows read-only mark.
+  // (over a file already there with Replace::Yes, waiting for it as rename does). The copy
+  // keeps the permission bits, never a Windows read-only mark.
   MaybeFileError copy_file_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
                                 Replace replace = Replace::No,
-                                const std::function<void(const char*, std::size_t)>& on_piece = {}) const;
+                                const std::function<void(const char*, std::size_t)>& on_piece = {},
+                                InUse in_use = InUse::Wait) const;
   // Gives the regular file `to` here the permission bits of the regular file `from` of
   // `from_tree` (the executable bits included); neither is taken through a link. Windows keeps
   // no such bits on a file: there both are only looked at.

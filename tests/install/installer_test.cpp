@@ -119,6 +119,17 @@ TEST_F(InstallerTest, ANeededFileNoArchiveHoldsIsMissingFromTheRelease) {
   auto r = install_one("core");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "c.bin is missing from the release");
+
+  // What an interrupted run left in the component's staging folder is never taken for the
+  // release's file.
+  write_bytes(install / ".orvandel/staging/core/c.bin", "C");
+  InstallFolder folder = InstallFolder::open(install).value();
+  EXPECT_TRUE(folder.staging_may_hold_leftovers());
+  auto again =
+      install_component(folder, manifest_url(), release.parsed_component("core"), state, false, new_job_progress());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "c.bin is missing from the release");
+  EXPECT_FALSE(fs::exists(install / "c.bin"));
 }
 
 TEST_F(InstallerTest, ADamagedEntryOrAWrongDigestStopsBeforeAnythingIsPlaced) {
@@ -514,36 +525,50 @@ struct Holder {
   int copies = 0;
 };
 
+FileError failure_at(const platform::OwnedTree& tree, const fs::path& file, std::error_code ec) {
+  return FileError{tree.path(file), platform::os_error_text(ec), ec};
+}
+
 ReplaceOps holding_ops(Holder& h, std::vector<std::string> holders, std::error_code copy_error) {
   ReplaceOps ops = real_replace_ops();
-  ops.rename = [](const fs::path&, const fs::path&) { return platform::access_denied_error(); };
-  ops.copy = [&h, copy_error](const fs::path& a, const fs::path& b) {
-    if (h.copies++ < h.failures) return copy_error;
-    return platform::copy_file_over(a, b);
+  ops.rename = [](const platform::OwnedTree&, const fs::path&, const platform::OwnedTree& tree,
+                  const fs::path& b) -> MaybeFileError { return failure_at(tree, b, platform::access_denied_error()); };
+  ops.copy = [&h, copy_error, real = ops.copy](const platform::OwnedTree& from, const fs::path& a,
+                                               const platform::OwnedTree& to, const fs::path& b) -> MaybeFileError {
+    if (h.copies++ < h.failures) return failure_at(to, b, copy_error);
+    return real(from, a, to, b);
   };
   ops.sleep = [&h](std::chrono::milliseconds d) { h.sleeps.push_back(d); };
   ops.holders = [holders](const fs::path&) { return holders; };
   return ops;
 }
 
+platform::OwnedTree tree_on(const test::TempDir& dir) {
+  auto tree = platform::OwnedTree::open(dir.path());
+  if (!tree) throw std::runtime_error(tree.error().text());
+  return std::move(*tree);
+}
+
 TEST(ReplaceWithRetry, RenamesIntoPlaceCreatingFolders) {
   test::TempDir dir;
+  const platform::OwnedTree tree = tree_on(dir);
   write_bytes(dir / "src", "new");
   write_bytes(dir / "a/b/dst", "old");
-  ASSERT_EQ(replace_with_retry(dir / "src", dir / "a/b/dst", "a/b/dst"), std::nullopt);
+  ASSERT_EQ(replace_with_retry(tree, "src", tree, "a/b/dst", "a/b/dst"), std::nullopt);
   EXPECT_EQ(read_bytes(dir / "a/b/dst"), "new");
   write_bytes(dir / "src", "newer");
-  ASSERT_EQ(replace_with_retry(dir / "src", dir / "c/dst", "c/dst"), std::nullopt);
+  ASSERT_EQ(replace_with_retry(tree, "src", tree, "c/dst", "c/dst"), std::nullopt);
   EXPECT_EQ(read_bytes(dir / "c/dst"), "newer");
 }
 
 TEST(ReplaceWithRetry, WaitsOutABriefLock) {
   test::TempDir dir;
+  const platform::OwnedTree tree = tree_on(dir);
   write_bytes(dir / "src", "new");
   write_bytes(dir / "dst", "old");
   Holder h{3, {}};
   ReplaceOps ops = holding_ops(h, {}, platform::access_denied_error());
-  ASSERT_EQ(replace_with_retry(dir / "src", dir / "dst", "dst", ops), std::nullopt);
+  ASSERT_EQ(replace_with_retry(tree, "src", tree, "dst", "dst", ops), std::nullopt);
   EXPECT_EQ(read_bytes(dir / "dst"), "new");
   using std::chrono::milliseconds;
   EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{milliseconds(250), milliseconds(500), milliseconds(1000)}));
@@ -551,12 +576,13 @@ TEST(ReplaceWithRetry, WaitsOutABriefLock) {
 
 TEST(ReplaceWithRetry, NamesTheProgramsThatKeepHoldingIt) {
   test::TempDir dir;
+  const platform::OwnedTree tree = tree_on(dir);
   write_bytes(dir / "src", "new");
   write_bytes(dir / "dst", "old");
   Holder h{100, {}};
   ReplaceOps ops =
       holding_ops(h, {"Nightreign (nightreign.exe, process 7)", "Editor (process 9)"}, platform::access_denied_error());
-  auto e = replace_with_retry(dir / "src", dir / "dst", "mod/dst.dll", ops);
+  auto e = replace_with_retry(tree, "src", tree, "dst", "mod/dst.dll", ops);
   ASSERT_TRUE(e);
   EXPECT_EQ(*e,
             "Couldn't replace mod/dst.dll because Nightreign (nightreign.exe, process 7) and Editor (process 9) still "
@@ -567,7 +593,7 @@ TEST(ReplaceWithRetry, NamesTheProgramsThatKeepHoldingIt) {
 
   Holder h2{100, {}};
   ReplaceOps nobody = holding_ops(h2, {}, platform::access_denied_error());
-  auto e2 = replace_with_retry(dir / "src", dir / "dst", "mod/dst.dll", nobody);
+  auto e2 = replace_with_retry(tree, "src", tree, "dst", "mod/dst.dll", nobody);
   ASSERT_TRUE(e2);
   std::string text = platform::os_error_text(platform::access_denied_error());
   EXPECT_EQ(*e2, "Couldn't replace mod/dst.dll: another program has it open (" + text +
@@ -577,11 +603,12 @@ TEST(ReplaceWithRetry, NamesTheProgramsThatKeepHoldingIt) {
 
 TEST(ReplaceWithRetry, AnotherErrorEndsAtOnceWithThePath) {
   test::TempDir dir;
+  const platform::OwnedTree tree = tree_on(dir);
   write_bytes(dir / "src", "new");
   Holder h{100, {}};
   std::error_code other = std::make_error_code(std::errc::no_space_on_device);
   ReplaceOps ops = holding_ops(h, {}, other);
-  auto e = replace_with_retry(dir / "src", dir / "dst", "dst", ops);
+  auto e = replace_with_retry(tree, "src", tree, "dst", "dst", ops);
   ASSERT_TRUE(e);
   EXPECT_EQ(*e, path_text(dir / "dst") + ": " + platform::os_error_text(other));
   EXPECT_TRUE(h.sleeps.empty());

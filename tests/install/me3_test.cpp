@@ -164,6 +164,38 @@ TEST_F(Me3InstallTest, FailuresLeaveThePreviousCopyAndNoLeftovers) {
   }
 }
 
+// A link left under a name the install takes in the data folder goes as a name, and what
+// it leads to stays as it was.
+TEST_F(Me3InstallTest, ALinkUnderANameOfItsOwnLeadsNowhere) {
+  const std::string digest = publish(release_items());
+  const fs::path outside = work / "outside";
+  struct Case {
+    const char* name;    // in the data folder
+    const char* target;  // in the outside folder; empty: the folder itself
+  };
+  for (const Case& c :
+       {Case{"me3-0.13.0.zip.download", "kept.bin"}, Case{"me3-0.13.0.staging", ""}, Case{"me3-0.13.0", ""}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data());
+    fs::remove_all(outside);
+    write_bytes(outside / "bin/me3.exe", "the player's");
+    write_bytes(outside / "kept.bin", "the player's");
+    const auto before = itest::tree(outside);
+    fs::create_directories(data());
+    std::error_code ec;
+    if (*c.target) fs::create_symlink(outside / c.target, data() / c.name, ec);
+    else fs::create_directory_symlink(outside, data() / c.name, ec);
+    if (ec) GTEST_SKIP() << "no links here: " << ec.message();
+    auto r = install_me3(server->url("/me3.zip"), digest, new_job_progress());
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(itest::tree(outside), before);
+    EXPECT_EQ(read_bytes(own() / "bin/me3.exe"), "exe");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(own())));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data() / "me3-0.13.0.staging")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data() / "me3-0.13.0.zip.download")));
+  }
+}
+
 TEST_F(Me3InstallTest, ADownloadThatIsNotTheReleaseIsRefused) {
   publish(release_items());
   std::string url = server->url("/me3.zip");

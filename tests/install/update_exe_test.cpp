@@ -1,5 +1,6 @@
 // The real launcher executable's --update against the loopback server: what a player's
 // script sees, and that a run killed half-way is finished by the next one.
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -205,6 +206,65 @@ TEST_F(UpdateExeTest, AWrongLauncherDigestLeavesTheLauncherAndTheReleaseRecord) 
   EXPECT_EQ(s.components.count("core"), 1u);
   EXPECT_FALSE(s.release);
 }
+
+// A link someone left under a name of the install's own folders leads the update nowhere
+// outside the install. A folder the update only walks through is refused in the system's
+// words, so the run fails; a name it clears or writes anew (the component's staging folder,
+// a download) is removed as a name and made again as the program's own, and the run goes on.
+TEST_F(UpdateExeTest, ALinkUnderTheInstallsOwnFoldersLeadsNowhereOutside) {
+  struct Case {
+    const char* name;
+    const char* link;          // below the install, to the outside folder
+    const char* target;        // what in the outside folder the link leads to (empty: the folder)
+    const char* outside_file;  // where the update would write or clear through the link
+    bool archive;              // the component comes as an archive, through the downloads folder
+    bool installs;             // the run succeeds (else it fails with the system's words)
+  };
+  const Case cases[] = {
+      {"the staging folder", ".orvandel/staging", "", "core/a.bin", false, false},
+      {"the staging folder, unpacking", ".orvandel/staging", "", "core/a.bin", true, false},
+      {"the component's staging folder", ".orvandel/staging/core", "", "a.bin", false, true},
+      {"the downloads folder", ".orvandel/downloads", "", "core-0.zip", true, false},
+      {"a download", ".orvandel/downloads/core-0.zip", "core-0.zip", "core-0.zip", true, true},
+  };
+  const fs::path outside = work / "outside";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(install);
+    fs::remove_all(outside);
+    fs::remove_all(site);
+    release = Release(site / "orvandel", "0.0.51");
+    if (c.archive) {
+      release.add_archive("core", {{"a.bin", "A"}});
+      release.list_file("core", "a.bin", "A");
+    } else {
+      release.add_file("core", "a.bin", "A");
+    }
+    publish();
+    write_bytes(outside / c.outside_file, "the player's");
+    const std::map<std::string, std::string> before = itest::tree(outside);
+    fs::create_directories((install / c.link).parent_path());
+    std::error_code ec;
+    if (*c.target) fs::create_symlink(outside / c.target, install / c.link, ec);
+    else fs::create_directory_symlink(outside, install / c.link, ec);
+    if (ec) GTEST_SKIP() << "no links here: " << ec.message();
+
+    auto r = run({"--update"});
+    EXPECT_EQ(itest::tree(outside), before);
+    if (c.installs) {
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_EQ(read_bytes(install / "a.bin"), "A");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(install / c.link)));
+    } else {
+      EXPECT_EQ(r.exit_code, 1) << r.out;
+      EXPECT_EQ(r.out.rfind("error: core: ", 0), 0u) << r.out;
+      EXPECT_NE(r.out.find(std::error_code(ELOOP, std::system_category()).message()), std::string::npos) << r.out;
+      EXPECT_FALSE(fs::exists(install / "a.bin"));
+      EXPECT_TRUE(fs::is_symlink(install / c.link));
+    }
+  }
+}
+
 
 // A configuration file the player edited is one file however the release spells it and
 // whichever components list it: the edit stays, the new default goes beside it as ".new",

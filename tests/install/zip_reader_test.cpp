@@ -14,8 +14,14 @@ using itest::make_zip;
 using itest::read_bytes;
 using itest::write_bytes;
 
+platform::OwnedTree tree_on(const fs::path& dir) {
+  auto tree = platform::OwnedTree::open(dir);
+  if (!tree) throw std::runtime_error(tree.error().text());
+  return std::move(*tree);
+}
+
 Result<std::unique_ptr<ZipReader>> at_first_entry(const fs::path& archive) {
-  auto zip = ZipReader::open(archive);
+  auto zip = ZipReader::open(tree_on(archive.parent_path()), archive.filename());
   if (!zip) return zip;
   auto first = (*zip)->first();
   if (!first || !*first) return err("no first entry");
@@ -35,7 +41,7 @@ TEST(ZipReader, AnEntryIsUnpackedIntoAFileCreatedNew) {
   if (ec) write_bytes(target, "a leftover, where links cannot be made");
   auto zip = at_first_entry(archive);
   ASSERT_TRUE(zip) << zip.error();
-  MaybeError e = (*zip)->extract_current(target);
+  MaybeError e = (*zip)->extract_current(tree_on(dir.path()), "staging/regulation.bin");
   ASSERT_FALSE(e) << *e;
   EXPECT_EQ(read_bytes(canary), "the player's");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
@@ -51,7 +57,7 @@ TEST(ZipReader, AFullDiskIsNamedInTheSystemsWords) {
   const fs::path small = volume.dir();
   auto zip = at_first_entry(archive);
   ASSERT_TRUE(zip) << zip.error();
-  MaybeError e = (*zip)->extract_current(small / "big.bin");
+  MaybeError e = (*zip)->extract_current(tree_on(small), "big.bin");
   ASSERT_TRUE(e);
   EXPECT_EQ(*e, std::error_code(ENOSPC, std::system_category()).message());
 }

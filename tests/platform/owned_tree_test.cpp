@@ -18,6 +18,7 @@ namespace {
 using itest::read_bytes;
 using itest::write_bytes;
 using platform::EntryKind;
+using platform::InUse;
 using platform::OwnedTree;
 using platform::Replace;
 
@@ -187,7 +188,8 @@ TEST(OwnedTree, ALinkOnTheWayRefusesEveryChange) {
        [&] { return tree.copy_file_from(tree, "own.txt", in_link / "x.txt", Replace::Yes).has_value(); }},
       {"hard_link into it", [&] { return tree.hard_link("own.txt", in_link / "linked.txt").has_value(); }},
       {"set_write_time", [&] { return tree.set_write_time(in_link / "file.txt", 0).has_value(); }},
-      {"rename_once into it", [&] { return tree.rename_once("own.txt", in_link / "x.txt", Replace::Yes).has_value(); }},
+      {"rename tried once into it",
+       [&] { return tree.rename("own.txt", in_link / "x.txt", Replace::Yes, InUse::Fail).has_value(); }},
       {"copy_permissions_from into it",
        [&] { return tree.copy_permissions_from(tree, "own.txt", in_link / "x.txt").has_value(); }},
       {"with_folder_of",
@@ -287,11 +289,11 @@ TEST(OwnedTree, ARenameTriedOnceGivesTheSystemsCode) {
   write_bytes(tmp / "root" / "a", "a");
   write_bytes(tmp / "root" / "b", "b");
   OwnedTree tree = open_tree(tmp / "root");
-  MaybeFileError taken = tree.rename_once("a", "b");
+  MaybeFileError taken = tree.rename("a", "b", Replace::No, InUse::Fail);
   ASSERT_TRUE(taken);
   EXPECT_TRUE(taken->code);
   EXPECT_EQ(taken->reason, platform::os_error_text(taken->code));
-  ASSERT_FALSE(tree.rename_once("a", "b", Replace::Yes));
+  ASSERT_FALSE(tree.rename("a", "b", Replace::Yes, InUse::Fail));
   EXPECT_EQ(read_bytes(tmp / "root" / "b"), "a");
 }
 

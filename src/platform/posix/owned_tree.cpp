@@ -147,10 +147,10 @@ void remove_children(int dir, const fs::path& path, MaybeFileError& first) {
 
 // Renames `from_name` in `from_dir` to `to_name` in `to_dir`; without `replace` the rename
 // fails when the target exists. While another program holds the target (EBUSY, ETXTBSY and
-// the like) it is tried again after each of IN_USE_WAITS, unless `wait` is false. The errno of
+// the like) it is tried again after each of IN_USE_WAITS, unless InUse::Fail. The errno of
 // the failure, or 0.
 int rename_in(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name, Replace replace,
-              bool wait = true) {
+              InUse in_use = InUse::Wait) {
   auto once = [&]() -> int {
     if (replace == Replace::Yes)
       return ::renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
@@ -162,7 +162,7 @@ int rename_in(int from_dir, const std::string& from_name, int to_dir, const std:
     return ::renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
   };
   int e = once();
-  if (!wait) return e;
+  if (in_use == InUse::Fail) return e;
   for (const std::chrono::milliseconds pause : IN_USE_WAITS) {
     if (e == 0 || !is_in_use_error(std::error_code(e, std::system_category()))) return e;
     struct stat st {};
@@ -297,14 +297,14 @@ namespace {
 
 // A rename from an entry of one tree to a name in another (or the same).
 MaybeFileError rename_between(const OwnedTree::Impl& from_tree, const OwnedTree::Impl& to_tree, const fs::path& from,
-                              const fs::path& to, Replace replace, bool wait) {
+                              const fs::path& to, Replace replace, InUse in_use) {
   auto source = from_tree.parent_of(from);
   if (!source) return source.error().error();
   auto target = to_tree.parent_of(to);
   if (!target) return target.error().error();
   const auto& [from_dir, from_name] = *source;
   const auto& [to_dir, to_name] = *target;
-  if (const int e = rename_in(from_dir.fd.get(), from_name, to_dir.fd.get(), to_name, replace, wait)) {
+  if (const int e = rename_in(from_dir.fd.get(), from_name, to_dir.fd.get(), to_name, replace, in_use)) {
     // The error names the source when it is that one that is missing.
     struct stat st {};
     const bool source_gone = ::fstatat(from_dir.fd.get(), from_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
@@ -430,22 +430,18 @@ Result<TreeFile, FileError> OwnedTree::open_read(const fs::path& relative) const
   return TreeFile(std::move(f));
 }
 
-MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Replace replace) const {
-  return rename_from(*this, from, to, replace);
+MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Replace replace, InUse in_use) const {
+  return rename_from(*this, from, to, replace, in_use);
 }
 
 MaybeFileError OwnedTree::rename_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
-                                      Replace replace) const {
-  return rename_between(*from_tree.impl_, *impl_, from, to, replace, true);
-}
-
-MaybeFileError OwnedTree::rename_once(const fs::path& from, const fs::path& to, Replace replace) const {
-  return rename_between(*impl_, *impl_, from, to, replace, false);
+                                      Replace replace, InUse in_use) const {
+  return rename_between(*from_tree.impl_, *impl_, from, to, replace, in_use);
 }
 
 MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
-                                         Replace replace,
-                                         const std::function<void(const char*, std::size_t)>& on_piece) const {
+                                         Replace replace, const std::function<void(const char*, std::size_t)>& on_piece,
+                                         InUse in_use) const {
   Result<TreeFile, FileError> in = from_tree.open_read(from);
   if (!in) return in.error();
   struct stat st {};
@@ -466,7 +462,7 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
   if (::fchmod(o.file.get(), st.st_mode & 07777) != 0) return error_at(o.current_path(), errno);
   if (::fsync(o.file.get()) != 0) return error_at(o.path, errno);
   if (::close(o.file.release()) != 0) return error_at(o.path, errno);
-  if (const int e = rename_in(o.folder.fd.get(), o.temporary, o.folder.fd.get(), o.name, replace))
+  if (const int e = rename_in(o.folder.fd.get(), o.temporary, o.folder.fd.get(), o.name, replace, in_use))
     return error_at(o.path, e);
   o.done = true;
   return std::nullopt;

@@ -145,9 +145,9 @@ std::optional<DWORD> make_replaceable(const fs::path& file) {
 }
 
 // Renames `from` to `to` (replacing a file there when asked, never copying across volumes),
-// trying again after each of IN_USE_WAITS while another program holds one of them (unless
-// `wait` is false). The system's error code, or 0.
-DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace, bool wait = true) {
+// trying again after each of IN_USE_WAITS while another program holds one of them, unless
+// InUse::Fail. The system's error code, or 0.
+DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace, InUse in_use = InUse::Wait) {
   auto once = [&]() -> DWORD {
     const std::optional<DWORD> before = replace == Replace::Yes ? make_replaceable(to) : std::nullopt;
     if (::MoveFileExW(from.c_str(), to.c_str(), replace == Replace::Yes ? MOVEFILE_REPLACE_EXISTING : 0)) return 0;
@@ -156,7 +156,7 @@ DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace, boo
     return code;
   };
   DWORD code = once();
-  if (!wait) return code;
+  if (in_use == InUse::Fail) return code;
   for (const std::chrono::milliseconds pause : IN_USE_WAITS) {
     if (code == 0 || !is_in_use_error(std::error_code(static_cast<int>(code), std::system_category()))) return code;
     // A folder in the way answers "access denied", and will go on doing so.
@@ -538,22 +538,22 @@ Result<TreeFile, FileError> OwnedTree::open_read(const fs::path& relative) const
   return TreeFile(std::move(f));
 }
 
-MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Replace replace) const {
-  return rename_from(*this, from, to, replace);
+MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Replace replace, InUse in_use) const {
+  return rename_from(*this, from, to, replace, in_use);
 }
 
 namespace {
 
 // A rename from an entry of one tree to a name in another (or the same).
 MaybeFileError rename_between(const OwnedTree::Impl& from_tree, const OwnedTree::Impl& to_tree, const fs::path& from,
-                              const fs::path& to, Replace replace, bool wait) {
+                              const fs::path& to, Replace replace, InUse in_use) {
   auto source = from_tree.parent_of(from);
   if (!source) return source.error().error();
   auto target = to_tree.parent_of(to);
   if (!target) return target.error().error();
   const fs::path& from_path = source->second;
   const fs::path& to_path = target->second;
-  if (const DWORD code = rename_path(from_path, to_path, replace, wait)) {
+  if (const DWORD code = rename_path(from_path, to_path, replace, in_use)) {
     const bool source_gone = ::GetFileAttributesW(from_path.c_str()) == INVALID_FILE_ATTRIBUTES;
     return error_at(source_gone ? from_path : to_path, code);
   }
@@ -563,17 +563,13 @@ MaybeFileError rename_between(const OwnedTree::Impl& from_tree, const OwnedTree:
 }  // namespace
 
 MaybeFileError OwnedTree::rename_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
-                                      Replace replace) const {
-  return rename_between(*from_tree.impl_, *impl_, from, to, replace, true);
-}
-
-MaybeFileError OwnedTree::rename_once(const fs::path& from, const fs::path& to, Replace replace) const {
-  return rename_between(*impl_, *impl_, from, to, replace, false);
+                                      Replace replace, InUse in_use) const {
+  return rename_between(*from_tree.impl_, *impl_, from, to, replace, in_use);
 }
 
 MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::path& from, const fs::path& to,
-                                         Replace replace,
-                                         const std::function<void(const char*, std::size_t)>& on_piece) const {
+                                         Replace replace, const std::function<void(const char*, std::size_t)>& on_piece,
+                                         InUse in_use) const {
   Result<TreeFile, FileError> in = from_tree.open_read(from);
   if (!in) return in.error();
   Result<std::uint64_t, FileError> size = in->size();
@@ -597,7 +593,7 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
   if (!::FlushFileBuffers(o.file.get())) return last_error_at(o.path);
   if (!o.file.close()) return last_error_at(o.path);
   if (o.keep_attributes) ::SetFileAttributesW(o.temporary.c_str(), o.keep_attributes);
-  if (const DWORD code = rename_path(o.temporary, o.path, replace)) return error_at(o.path, code);
+  if (const DWORD code = rename_path(o.temporary, o.path, replace, in_use)) return error_at(o.path, code);
   o.done = true;
   return std::nullopt;
 }
