@@ -58,8 +58,7 @@ bool hash_differs(const fs::path& install_dir, const FileEntry& e, const JobProg
 }
 
 bool needs_work(const fs::path& install_dir, const platform::FolderStats& stats, const FileEntry& e,
-                const ReleaseFile& file, const RecordedDigests& recorded, bool verify,
-                const JobProgressRef& progress) {
+                const ReleaseFile& file, const RecordedDigests& recorded, bool verify, const JobProgressRef& progress) {
   const Verdict v = judge(install_dir, stats, e, file, recorded, verify);
   return v == Verdict::Needed || (v == Verdict::ToHash && hash_differs(install_dir, e, progress));
 }
@@ -85,7 +84,8 @@ std::vector<Verdict> judge_all(const fs::path& install_dir, const std::vector<Fi
     const platform::FolderStats stats(install_dir);
     for (std::size_t from; (from = next.fetch_add(BLOCK)) < files.size();) {
       const std::size_t to = std::min(files.size(), from + BLOCK);
-      for (std::size_t i = from; i < to; ++i) verdicts[i] = judge(install_dir, stats, files[i], *of[i], recorded, verify);
+      for (std::size_t i = from; i < to; ++i)
+        verdicts[i] = judge(install_dir, stats, files[i], *of[i], recorded, verify);
     }
   };
   std::vector<std::unique_ptr<platform::WorkLane>> lanes;

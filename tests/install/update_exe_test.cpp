@@ -265,7 +265,6 @@ TEST_F(UpdateExeTest, ALinkUnderTheInstallsOwnFoldersLeadsNowhereOutside) {
   }
 }
 
-
 // A configuration file the player edited is one file however the release spells it and
 // whichever components list it: the edit stays, the new default goes beside it as ".new",
 // and the next run finds nothing to keep again.

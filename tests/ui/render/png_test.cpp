@@ -20,8 +20,8 @@ TEST(Png, WrittenPictureDecodesAgain) {
   ASSERT_EQ(write_png(out, small_picture()), std::nullopt);
   auto bytes = read_file(out);
   ASSERT_TRUE(bytes) << bytes.error();
-  auto back = decode_png(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes->data()),
-                                                        bytes->size()));
+  auto back =
+      decode_png(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size()));
   ASSERT_TRUE(back) << back.error();
   EXPECT_EQ(back->width, 2);
   EXPECT_EQ(back->pixels, small_picture().pixels);
