@@ -13,8 +13,9 @@ namespace orv {
 namespace fs = std::filesystem;
 
 // Joins a relative path (separators '\' or '/') under `base` so that the result can
-// never leave it. None for an absolute path, a drive or UNC prefix, "..", a first real
-// component naming the install's own ".orvandel" folder, or nothing left after "." parts.
+// never leave it. None for an absolute path, a drive or UNC prefix, "..", a NUL or a colon
+// in a part, a first real component naming the install's own ".orvandel" folder, or
+// nothing left after "." parts.
 // Each part is joined in the form the system reads it (platform::name_as_read: on Windows
 // without trailing dots and spaces, a short name as its entry's own name), and a path with
 // such a part is refused when the folder it lands in really lies in ".orvandel".

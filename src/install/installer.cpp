@@ -26,19 +26,12 @@ namespace {
 
 using platform::OwnedTree;
 
-// Every name that comes from the server is joined through here; a NUL can never be part
-// of a real file name, so it is refused with the rest.
-std::optional<fs::path> safe_join(const fs::path& base, std::string_view rel) {
-  if (rel.find('\0') != std::string_view::npos) return std::nullopt;
-  return join_inside(base, rel);
-}
-
 std::string shown_name(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
 
-// The part of `joined` (a path safe_join made under `base`) below `base`: the path the
+// The part of `joined` (a path join_inside made under `base`) below `base`: the path the
 // install's tree walks.
 fs::path tail_below(const fs::path& joined, const fs::path& base) {
   const fs::path::string_type& text = joined.native();
@@ -75,7 +68,7 @@ class FolderOf {
 struct Staging {
   fs::path path;
   fs::path in_tree;
-  // `joined`, made by safe_join under the staging folder, as the tree names it.
+  // `joined`, made by join_inside under the staging folder, as the tree names it.
   fs::path below(const fs::path& joined) const { return in_tree / tail_below(joined, path); }
 };
 
@@ -126,7 +119,7 @@ MaybeError unpack_entries(ZipReader& zip, const OwnedTree& tree, const Staging& 
       // Every file entry must stay inside the staging folder, needed or not: an archive
       // that tries to climb out is not one this release can trust.
       if (info->name_has_nul) return std::string("bad path in archive");
-      std::optional<fs::path> target = safe_join(staging.path, name);
+      std::optional<fs::path> target = join_inside(staging.path, name);
       if (!target) return std::string("bad path in archive");
       auto want = needed.find(name);
       if (want != needed.end()) {
@@ -160,12 +153,12 @@ MaybeError unpack_archive(const OwnedTree& tree, const fs::path& archive, const 
 // the component's staging folder, and what the release makes of the file it names.
 class CheckedFile {
  public:
-  // Both joins go through safe_join; none when either is refused.
+  // Both joins go through join_inside; none when either is refused.
   static std::optional<CheckedFile> check(const fs::path& install_dir, const fs::path& staging, const FileEntry& entry,
                                           const ReleaseFile& file) {
-    std::optional<fs::path> installed = safe_join(install_dir, entry.path);
+    std::optional<fs::path> installed = join_inside(install_dir, entry.path);
     if (!installed) return std::nullopt;
-    std::optional<fs::path> staged = safe_join(staging, entry.path);
+    std::optional<fs::path> staged = join_inside(staging, entry.path);
     if (!staged) return std::nullopt;
     return CheckedFile(entry, file, std::move(*installed), std::move(*staged));
   }
@@ -253,7 +246,7 @@ MaybeError fetch_archives(const OwnedTree& tree, const fs::path& install_dir, co
     const Archive& a = component.archives[k];
     std::string url = resolve_url(manifest_url, a.url);
     std::optional<fs::path> target =
-        safe_join(downloads_dir(install_dir), component.id + "-" + std::to_string(k) + ".zip");
+        join_inside(downloads_dir(install_dir), component.id + "-" + std::to_string(k) + ".zip");
     if (!target) return std::string("bad path");
     const fs::path archive = tail_below(*target, install_dir);
     set_progress_detail(progress, "part " + std::to_string(k + 1) + " of " + std::to_string(count));
@@ -394,7 +387,7 @@ bool delete_unlisted(const OwnedTree& tree, const fs::path& install_dir, const I
   bool deleted = false;
   for (const auto& [path, key] : unlisted) {
     if (recorded.count(key)) continue;
-    std::optional<fs::path> target = safe_join(install_dir, *path);
+    std::optional<fs::path> target = join_inside(install_dir, *path);
     if (!target) continue;
     const fs::path in_tree = tail_below(*target, install_dir);
     Result<std::optional<platform::EntryInfo>, FileError> there = tree.entry(in_tree);
@@ -409,8 +402,8 @@ void link_aliases(const OwnedTree& tree, const fs::path& install_dir, const std:
   for (const Alias& a : aliases) {
     if (install_path_key(install_dir, a.from) == install_path_key(install_dir, a.to))
       continue;  // a file is its own alias already
-    std::optional<fs::path> from = safe_join(install_dir, a.from);
-    std::optional<fs::path> to = safe_join(install_dir, a.to);
+    std::optional<fs::path> from = join_inside(install_dir, a.from);
+    std::optional<fs::path> to = join_inside(install_dir, a.to);
     if (!from || !to) continue;
     const fs::path from_in_tree = tail_below(*from, install_dir);
     const fs::path to_in_tree = tail_below(*to, install_dir);
@@ -431,7 +424,7 @@ void relink_aliases(const OwnedTree& tree, const fs::path& install_dir, const st
     const std::string from = install_path_key(install_dir, a.from);
     if (!replaced.count(from)) continue;
     if (from == install_path_key(install_dir, a.to)) continue;
-    std::optional<fs::path> to = safe_join(install_dir, a.to);
+    std::optional<fs::path> to = join_inside(install_dir, a.to);
     if (!to) continue;
     (void)tree.remove(tail_below(*to, install_dir));
   }
@@ -480,7 +473,7 @@ Result<InstallOutcome> install_component(InstallFolder& install, const std::stri
     return install_component(install, manifest_url, component, ReleaseFiles(install_dir, component.files), state,
                              verify, progress);
   const OwnedTree& tree = install.tree();
-  std::optional<fs::path> staging_path = safe_join(staging_root(install_dir), component.id);
+  std::optional<fs::path> staging_path = join_inside(staging_root(install_dir), component.id);
   if (!staging_path) return err("bad path");
   Result<std::vector<CheckedFile>> checked = check_files(install_dir, *staging_path, component, release);
   if (!checked) return err(checked.error());
