@@ -40,6 +40,21 @@ void append_native(std::basic_string<Char>& text, const std::string& utf8) {
   }
 }
 
+// Calls `each` with every part of a relative path (separators '/' and '\\'), leaving out
+// empty and "." parts, until it returns false; false then.
+template <class Each>
+bool for_each_part(std::string_view relative, Each&& each) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= relative.size(); ++i) {
+    if (i < relative.size() && relative[i] != '/' && relative[i] != '\\') continue;
+    const std::string_view part = relative.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (!each(part)) return false;
+  }
+  return true;
+}
+
 // `base` with `joined` appended as one append of it would (a separator between them unless
 // the base ends in one or is empty). The text is built once and taken apart once: copying
 // the base's parts and appending a parsed path was most of what a check of each file of a
@@ -59,17 +74,12 @@ std::optional<JoinedParts> joined_parts(const fs::path& base, std::string_view r
   std::string& joined = out.text;
   joined.reserve(relative.size());
   std::size_t first_end = 0;  // the first part is joined[0, first_end)
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= relative.size(); ++i) {
-    if (i < relative.size() && relative[i] != '/' && relative[i] != '\\') continue;
-    std::string_view part = relative.substr(start, i - start);
-    start = i + 1;
-    if (part.empty() || part == ".") continue;
+  const bool joined_all = for_each_part(relative, [&](std::string_view part) {
     // A colon makes a drive prefix ("C:", "C:a") or an alternate data stream on
     // Windows; a NUL would cut the name short. Neither belongs in an install path.
-    if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos) return std::nullopt;
+    if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos) return false;
     // "..", and anything Windows would read as it, or as the folder itself.
-    if (without_trailing_dots_and_spaces(part).empty()) return std::nullopt;
+    if (without_trailing_dots_and_spaces(part).empty()) return false;
     const bool first = joined.empty();
     if (!first) joined += static_cast<char>(fs::path::preferred_separator);
     // Each part in the form the system reads it (Windows: "mod." is mod, and a short name
@@ -82,8 +92,9 @@ std::optional<JoinedParts> joined_parts(const fs::path& base, std::string_view r
       joined += part;
     }
     if (first) first_end = joined.size();
-  }
-  if (joined.empty()) return std::nullopt;
+    return true;
+  });
+  if (!joined_all || joined.empty()) return std::nullopt;
   const std::string_view first(joined.data(), first_end);
   if (ascii_iequals(without_trailing_dots_and_spaces(first), own::STATE_FOLDER)) return std::nullopt;
   return out;
@@ -130,12 +141,7 @@ std::string path_key(const fs::path& path) {
 std::string install_path_key(const fs::path& install_dir, std::string_view relative) {
   std::string out;
   out.reserve(relative.size());
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= relative.size(); ++i) {
-    if (i < relative.size() && relative[i] != '/' && relative[i] != '\\') continue;
-    std::string_view part = relative.substr(start, i - start);
-    start = i + 1;
-    if (part.empty() || part == ".") continue;
+  for_each_part(relative, [&](std::string_view part) {
     // Only a name the system may read otherwise (Windows: trailing dots or spaces, a '~' of
     // a short name) is looked up: most names are taken as they stand, without a call.
     std::string name;
@@ -145,7 +151,8 @@ std::string install_path_key(const fs::path& install_dir, std::string_view relat
     }
     if (!out.empty()) out += '\\';
     out += part;
-  }
+    return true;
+  });
   // The key holds no "\\?\" nor trailing separator, so it needs only path_key's folding.
   return platform::file_names_ignore_case() ? unicode_lower(out) : out;
 }
