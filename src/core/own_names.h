@@ -25,6 +25,12 @@ inline constexpr const char* CRASH_REPORTS_FOLDER = "crash-reports";  // in MOD_
 inline constexpr const char* CRASH_SENT_MARKER = ".sent";             // in each crash report
 // Where a move gathers the entries it copies, in the new install folder.
 inline constexpr const char* MOVE_STAGING_FOLDER = ".orvandel-moving";
+// A copied file whose name leaves no room for the copy's temporary suffix is written under
+// this name in its folder in MOVE_STAGING_FOLDER, then renamed to its own.
+inline constexpr const char* MOVE_SHORT_COPY_NAME = ".orvandel-long-name";
+// A text file a move rewrites to name the new install folder is written under its name
+// followed by this, then renamed over it.
+inline constexpr const char* REWRITE_TEMPORARY_SUFFIX = ".orvandel-tmp";
 
 // The launcher folder.
 inline constexpr const char* SETTINGS_FILE = "orvandel-launcher.toml";

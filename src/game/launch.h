@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/install_state.h"
+#include "core/own_names.h"
 #include "core/status_note.h"
 #include "game/migration.h"
 #include "game/steam.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 inline constexpr const char* ME3_MIN_VERSION = "0.10.1";
 // Mod Engine 3's error output of the last launch, in the launcher's data folder.
-inline constexpr const char* ME3_OUTPUT_LOG = "me3-output.log";
+inline constexpr auto ME3_OUTPUT_LOG = own::ME3_OUTPUT_LOG;
 
 // How PLAY finds Mod Engine 3; the window hands in find_me3, managed_me3_exe and
 // me3_version.

@@ -17,7 +17,7 @@ namespace {
 
 fs::path with_bak(const fs::path& p) {
   fs::path out = p;
-  out += ".bak";
+  out += own::BACKUP_SUFFIX;
   return out;
 }
 

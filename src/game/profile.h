@@ -5,12 +5,13 @@
 #include <string>
 
 #include "base/result.h"
+#include "core/own_names.h"
 
 namespace orv {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* CUSTOM_SAVE_PROFILE = "orvandel-custom-save.me3";
+inline constexpr auto CUSTOM_SAVE_PROFILE = own::CUSTOM_SAVE_PROFILE;
 
 // None when the file cannot be read, is not TOML, or has no string `savefile`.
 std::optional<std::string> read_profile_savefile(const fs::path& profile);

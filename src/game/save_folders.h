@@ -8,14 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/own_names.h"
+
 namespace orv {
 
 namespace fs = std::filesystem;
 
 inline constexpr const char* VANILLA_SAVE = "NR0000.sl2";
-inline constexpr const char* DEFAULT_MOD_SAVE = "NR0000.orv";
+inline constexpr auto DEFAULT_MOD_SAVE = own::MOD_SAVE;
 inline constexpr const char* OLD_MOD_SAVE = "NR0000.depth6";
-inline constexpr const char* MIGRATED_MARKER = "orvandel-save-migrated";
+inline constexpr auto MIGRATED_MARKER = own::SAVE_MIGRATED_MARKER;
 // Stands in for an account folder when judging a path's length before any exists.
 inline constexpr const char* PLACEHOLDER_ACCOUNT = "00000000000000000";
 inline constexpr std::uint64_t STEAM_ID64_BASE = 76561197960265728ull;

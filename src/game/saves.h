@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "core/own_names.h"
 #include "platform/owned_tree.h"
 
 namespace orv {
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 using platform::OwnedTree;
 
 // What a verified copy's temporary name adds to the destination's name.
-inline constexpr const char* VERIFIED_COPY_SUFFIX = ".tmp";
+inline constexpr auto VERIFIED_COPY_SUFFIX = own::SAVE_COPY_SUFFIX;
 
 // Copies `from` of `from_tree` to `to` of `to_tree`. The destination is either untouched
 // or replaced whole by a verified copy: written under the destination's name with

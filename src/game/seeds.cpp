@@ -9,17 +9,18 @@
 #include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/own_names.h"
 #include "game/save_format.h"
 #include "platform/owned_tree.h"
 
 namespace orv {
 
 fs::path seed_table_path(const fs::path& install_dir) {
-  return install_dir / "natives" / "debug-nightreign.release.toml";
+  return install_dir / own::NATIVES_FOLDER / "debug-nightreign.release.toml";
 }
 
 fs::path seed_switches_path(const fs::path& install_dir) {
-  return install_dir / "natives" / "debug-nightreign.seeds.toml";
+  return install_dir / own::NATIVES_FOLDER / own::SEED_SWITCHES_FILE;
 }
 
 namespace {
@@ -124,14 +125,15 @@ Result<bool> write_seed_switches(const fs::path& install_dir, const std::vector<
     return err("couldn't save the seed switches in " + path_text_lossy(file) + ": " + e.reason);
   };
   std::error_code ec;
-  if (!fs::is_directory(install_dir / "natives", ec)) return false;
+  if (!fs::is_directory(install_dir / own::NATIVES_FOLDER, ec)) return false;
   auto install = platform::OwnedTree::open(install_dir);
   if (!install) return failed(install.error());
   if (auto current = read_file_text(file); current && *current == text) return false;
   // Walked from the install, so a link at natives is refused; through
   // debug-nightreign.seeds.toml.tmp, created new: a file or link left under that name is
   // replaced, never written through.
-  if (auto e = install->write_file(fs::path("natives") / file.filename(), text, ".tmp")) return failed(*e);
+  if (auto e = install->write_file(fs::path(own::NATIVES_FOLDER) / file.filename(), text, own::TEMPORARY_SUFFIX))
+    return failed(*e);
   return true;
 }
 

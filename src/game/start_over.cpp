@@ -89,16 +89,19 @@ Result<StartedOver> start_over(const fs::path& folder, const fs::path& save_back
   if (!opened) return err("nothing was changed: " + opened.error().text());
   const OwnedTree& f = *opened;
 
+  // The old mod save files, each followed by its backup, in the order they are moved.
   std::vector<std::string> old;
-  for (const char* name : START_OVER_FILES)
-    if (is_file(folder / name)) old.emplace_back(name);
+  for (const char* save : {DEFAULT_MOD_SAVE, OLD_MOD_SAVE})
+    for (const std::string& name : {std::string(save), std::string(save) + own::BACKUP_SUFFIX})
+      if (is_file(folder / name)) old.push_back(name);
 
   StartedOver result;
   auto backup = back_up_old_saves(f, folder, save_backups, old);
   if (!backup) return err(backup.error());
   result.backup = *backup;
 
-  const fs::path n = START_OVER_NEW;
+  // The new copy, before it takes the mod save's place.
+  const fs::path n = with_suffix(DEFAULT_MOD_SAVE, own::START_OVER_NEW_SUFFIX);
   const fs::path n_tmp = with_suffix(n, VERIFIED_COPY_SUFFIX);
   remove_quietly(f, n);
   if (auto e = copy_verified(f, v, f, n)) {

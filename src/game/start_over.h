@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/own_names.h"
 #include "core/status_note.h"
 
 namespace orv {
@@ -21,16 +22,10 @@ struct StartedOver {
 // StartedOver { backup: Some("..."), moved: ["NR0000.orv"] }
 std::string started_over_debug(const StartedOver& r);
 
-// The install's folder of save backups, and the working names of a start over in the
-// account folder: the new copy before it takes the mod save's place, and each old file's
-// name with the suffix while the new one is put in place.
-inline constexpr const char* SAVE_BACKUPS = "save-backups";
-inline constexpr const char* START_OVER_NEW = "NR0000.orv.startover-new";
-inline constexpr const char* START_OVER_OLD_SUFFIX = ".startover-old";
-
-// The old mod save files, in the order they are moved.
-inline constexpr const char* START_OVER_FILES[] = {"NR0000.orv", "NR0000.orv.bak", "NR0000.depth6",
-                                                   "NR0000.depth6.bak"};
+// The install's folder of save backups, and what each old file's name in the account folder
+// takes while the new mod save is put in place.
+inline constexpr auto SAVE_BACKUPS = own::SAVE_BACKUPS_FOLDER;
+inline constexpr auto START_OVER_OLD_SUFFIX = own::START_OVER_OLD_SUFFIX;
 
 Result<StartedOver> start_over(const fs::path& account_folder, const fs::path& save_backups);
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "core/own_names.h"
 #include "core/paths.h"
 #include "platform/file_tree.h"
 #include "platform/fs_ops.h"
@@ -12,11 +13,7 @@ namespace orv {
 
 namespace {
 
-constexpr const char* STATE_FOLDER = ".orvandel";
-constexpr const char* LOCK_FILE = "lock";
-constexpr const char* LAUNCHER_LOCK_FILE = "orvandel-launcher.lock";
-
-fs::path state_lock_name() { return fs::path(STATE_FOLDER) / LOCK_FILE; }
+fs::path state_lock_name() { return fs::path(own::STATE_FOLDER) / own::INSTALL_LOCK_FILE; }
 
 }  // namespace
 
@@ -32,15 +29,18 @@ Result<InstallLock> take_lock(const platform::OwnedTree& tree, const fs::path& r
   return err(error.text());
 }
 
-fs::path install_lock_path(const fs::path& install_dir) { return install_dir / STATE_FOLDER / LOCK_FILE; }
+fs::path install_lock_path(const fs::path& install_dir) {
+  return install_dir / own::STATE_FOLDER / own::INSTALL_LOCK_FILE;
+}
 
 Result<InstallLock> lock_install(const fs::path& install_dir) {
-  const fs::path state_folder = install_dir / STATE_FOLDER;
+  const fs::path state_folder = install_dir / own::STATE_FOLDER;
   // The install folder is trusted as it is named; below it the state folder and its lock file
   // are walked part by part, so a link left under either name is refused or replaced.
   Result<platform::OwnedTree, FileError> install = platform::OwnedTree::open_or_create(install_dir);
   if (!install) return err(path_text(state_folder) + ": " + install.error().reason);
-  if (MaybeFileError e = install->make_folders(STATE_FOLDER)) return err(path_text(state_folder) + ": " + e->reason);
+  if (MaybeFileError e = install->make_folders(own::STATE_FOLDER))
+    return err(path_text(state_folder) + ": " + e->reason);
   return take_lock(*install, state_lock_name(), false);
 }
 
@@ -90,12 +90,12 @@ Result<InstallLock> lock_configured_install(const LauncherConfig& config) {
   return err(*refused);
 }
 
-fs::path launcher_lock_path(const fs::path& launcher_dir) { return launcher_dir / LAUNCHER_LOCK_FILE; }
+fs::path launcher_lock_path(const fs::path& launcher_dir) { return launcher_dir / own::LAUNCHER_LOCK_FILE; }
 
 Result<InstallLock> lock_launcher_folder(const fs::path& launcher_dir) {
   Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(launcher_dir);
   if (!folder) return err(path_text(launcher_lock_path(launcher_dir)) + ": " + folder.error().reason);
-  return take_lock(*folder, LAUNCHER_LOCK_FILE, true);
+  return take_lock(*folder, own::LAUNCHER_LOCK_FILE, true);
 }
 
 MaybeFileError remove_state_folder(const fs::path& install_dir, InstallLock& lock,
@@ -107,16 +107,17 @@ MaybeFileError remove_state_folder(const fs::path& install_dir, InstallLock& loc
   }
   MaybeFileError first;
   // The names are read by the path; each goes by its name walked from the install folder.
-  if (std::optional<std::vector<platform::FolderEntry>> listed = platform::list_folder(install_dir / STATE_FOLDER)) {
+  if (std::optional<std::vector<platform::FolderEntry>> listed =
+          platform::list_folder(install_dir / own::STATE_FOLDER)) {
     for (const platform::FolderEntry& e : *listed) {
-      if (e.name == LOCK_FILE || (keep && path_text(e.name) == *keep)) continue;
-      MaybeFileError removed = install->remove_tree(fs::path(STATE_FOLDER) / e.name);
+      if (e.name == own::INSTALL_LOCK_FILE || (keep && path_text(e.name) == *keep)) continue;
+      MaybeFileError removed = install->remove_tree(fs::path(own::STATE_FOLDER) / e.name);
       if (removed && !first) first = removed;
     }
   }
   lock.release_and_remove();
   if (keep) return first;
-  MaybeFileError removed = install->remove_tree(STATE_FOLDER);
+  MaybeFileError removed = install->remove_tree(own::STATE_FOLDER);
   return first ? first : removed;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/utf8.h"
+#include "core/own_names.h"
 #include "platform/file_tree.h"
 #include "platform/owned_tree.h"
 
@@ -11,7 +12,7 @@ namespace orv {
 
 namespace {
 
-constexpr const char* RECORD_NAME = "orvandel-launcher.move";
+constexpr auto RECORD_NAME = own::MOVE_RECORD_FILE;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "base/files.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/own_names.h"
 #include "core/paths.h"
 #include "platform/owned_tree.h"
 
@@ -81,7 +82,7 @@ std::optional<std::string> rewrite_install_path(std::string_view text, const fs:
 }
 
 MaybeError replace_file_text(const platform::OwnedTree& tree, const fs::path& relative, std::string_view text) {
-  return as_text(tree.write_file(relative, text, ".orvandel-tmp"));
+  return as_text(tree.write_file(relative, text, own::REWRITE_TEMPORARY_SUFFIX));
 }
 
 std::optional<std::string> rewrite_file(const platform::OwnedTree& tree, const fs::path& relative,

@@ -11,6 +11,7 @@
 #include "base/utf8.h"
 #include "core/display_text.h"
 #include "core/locks.h"
+#include "core/own_names.h"
 #include "core/paths.h"
 #include "core/toml_edit.h"
 #include "install/download.h"
@@ -30,7 +31,7 @@ namespace {
 using platform::OwnedTree;
 
 constexpr std::uint64_t SPACE_MARGIN = 268435456;  // 256 MiB beyond the install itself
-constexpr const char* STATE_FOLDER = ".orvandel";
+constexpr auto STATE_FOLDER = own::STATE_FOLDER;
 
 // A folder the move works in, opened as the caller names it; the error in the system's words.
 Result<OwnedTree, FileError> open_folder(const fs::path& folder) { return OwnedTree::open(folder); }
@@ -163,7 +164,6 @@ MaybeError refusal_of(const MovePlan& plan) {
 // The longest name a folder entry may have (bytes of UTF-8 here, never fewer than the
 // system's own units).
 constexpr std::size_t LONGEST_NAME = 255;
-constexpr const char* SHORT_COPY_NAME = ".orvandel-long-name";
 
 bool copy_name_fits(const fs::path& relative) {
   return path_text(relative.filename()).size() + platform::COPY_SUFFIX.size() <= LONGEST_NAME;
@@ -244,7 +244,7 @@ MaybeError copy_into_place(const MovePlan& plan, const OwnedTree& from, const Ow
       // A name too long to carry the copy's temporary suffix is copied under a short name
       // beside it first.
       const fs::path placed = staging_name / f.path;
-      const fs::path written = copy_name_fits(f.path) ? placed : placed.parent_path() / SHORT_COPY_NAME;
+      const fs::path written = copy_name_fits(f.path) ? placed : placed.parent_path() / own::MOVE_SHORT_COPY_NAME;
       MaybeFileError e =
           to.copy_file_from(from, f.path, written, platform::Replace::No, [&](const char* data, std::size_t n) {
             hasher.update(data, n);

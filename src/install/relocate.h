@@ -19,6 +19,7 @@
 #include "core/config.h"
 #include "core/install_state.h"
 #include "core/job_progress.h"
+#include "core/own_names.h"
 #include "install/relocate_plan.h"
 
 namespace orv {
@@ -33,7 +34,7 @@ struct RelocateOutcome {
   bool warn = false;    // moved, but something was left behind
 };
 
-inline constexpr const char* LAUNCHER_WRITE_PROBE = ".orvandel-launcher-write-test";
+inline constexpr auto LAUNCHER_WRITE_PROBE = own::LAUNCHER_WRITE_PROBE;
 // The probe of the process `pid` that tests whether the launcher folder takes a new file:
 // LAUNCHER_WRITE_PROBE, a dot and the pid, so two launchers probing at once never take each
 // other's, and one left by a killed run names a process that is gone.

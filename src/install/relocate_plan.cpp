@@ -7,6 +7,7 @@
 #include "base/join.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/own_names.h"
 #include "core/paths.h"
 #include "platform/file_tree.h"
 #include "platform/resolve.h"
@@ -39,18 +40,18 @@ bool passes_exe_filter(const std::string& name, const std::optional<std::string>
   const std::string lower = unicode_lower(name);
   if (lower == *exe_lower) return false;
   if (u8path(*exe_lower).has_extension()) return lower.rfind(*exe_lower + ".", 0) != 0;
-  return lower.rfind(*exe_lower + ".old", 0) != 0 && lower.rfind(*exe_lower + ".exe.", 0) != 0;
+  return lower.rfind(*exe_lower + own::OLD_LAUNCHER_SUFFIX, 0) != 0 && lower.rfind(*exe_lower + ".exe.", 0) != 0;
 }
 
 // Download leftovers and the install's lock file: what never moves.
 bool is_state_folder(const fs::path& relative) {
   auto it = relative.begin();
-  if (it == relative.end() || path_text(*it) != ".orvandel") return false;
+  if (it == relative.end() || path_text(*it) != own::STATE_FOLDER) return false;
   ++it;
   if (it == relative.end()) return false;
   const std::string second = path_text(*it);
-  if (second == "lock") return std::next(it) == relative.end();
-  return second == "staging" || second == "downloads";
+  if (second == own::INSTALL_LOCK_FILE) return std::next(it) == relative.end();
+  return second == own::STAGING_FOLDER || second == own::DOWNLOADS_FOLDER;
 }
 
 // The target is the install folder, lies inside one of its entries or holds the install in
@@ -82,14 +83,14 @@ fs::path relocation_target(const fs::path& chosen, const fs::path& launcher_dir)
   // sign of the player's files.
   while (!ec && it != fs::directory_iterator() && it->path().filename() == MOVE_STAGING_NAME) it.increment(ec);
   if (ec || it == fs::directory_iterator()) return chosen;
-  if (fs::is_regular_file(chosen / ".orvandel" / "state.json", ec)) return chosen;
+  if (fs::is_regular_file(chosen / own::STATE_FOLDER / own::INSTALL_STATE_FILE, ec)) return chosen;
   if (same_path(chosen, launcher_dir)) return chosen;
   return chosen / "Orvandel";
 }
 
 std::optional<fs::path> entry_path(const fs::path& folder, std::string_view name) {
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) return std::nullopt;
-  if (name == ".orvandel") return folder / ".orvandel";
+  if (name == own::STATE_FOLDER) return folder / own::STATE_FOLDER;
   return join_inside(folder, name);
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/install_state.h"
 #include "core/manifest.h"
+#include "core/own_names.h"
 
 namespace orv {
 
@@ -55,11 +56,11 @@ struct RelocatePrompt {
 };
 
 // The folder inside the new place that a copy fills before its entries move into place.
-inline constexpr const char* MOVE_STAGING_NAME = ".orvandel-moving";
+inline constexpr auto MOVE_STAGING_NAME = own::MOVE_STAGING_FOLDER;
 
 // The fixed names of an install, in the order they are considered.
-inline constexpr const char* INSTALL_FIXED_ENTRIES[] = {".orvandel", "mod", "natives", "save-backups",
-                                                        "orvandel-custom-save.me3"};
+inline constexpr const char* INSTALL_FIXED_ENTRIES[] = {own::STATE_FOLDER, "mod", own::NATIVES_FOLDER,
+                                                        own::SAVE_BACKUPS_FOLDER, own::CUSTOM_SAVE_PROFILE};
 
 // The folder the install is to occupy when the player picks `chosen`: the folder itself
 // when it cannot be listed, is empty, already holds an install or is the launcher's

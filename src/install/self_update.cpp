@@ -6,6 +6,7 @@
 #include "base/utf8.h"
 #include "core/fetch.h"
 #include "core/http_client.h"
+#include "core/own_names.h"
 #include "install/download.h"
 #include "install/holder_queries.h"
 #include "platform/file_write.h"
@@ -53,18 +54,18 @@ fs::path name_of(const fs::path& file) { return file.filename(); }
 
 fs::path launcher_download_name(const fs::path& exe) {
   fs::path p = exe;
-  p.replace_extension("exe.download");
+  p.replace_extension(own::LAUNCHER_DOWNLOAD_EXTENSION);
   return p;
 }
 
 std::vector<fs::path> old_exe_names(const fs::path& exe) {
   std::vector<fs::path> out;
   fs::path first = exe;
-  first += ".old";
+  first += own::OLD_LAUNCHER_SUFFIX;
   out.push_back(first);
   for (int n = 2; n <= 9; n++) {
     fs::path p = exe;
-    p += ".old-" + std::to_string(n);
+    p += std::string(own::OLD_LAUNCHER_SUFFIX) + "-" + std::to_string(n);
     out.push_back(p);
   }
   return out;
@@ -73,7 +74,7 @@ std::vector<fs::path> old_exe_names(const fs::path& exe) {
 bool folder_write_test(const fs::path& folder) {
   Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder);
   if (!tree) return false;
-  const fs::path probe = ".orvandel-write-test-" + std::to_string(platform::current_pid());
+  const fs::path probe = own::SELF_UPDATE_WRITE_PROBE + std::to_string(platform::current_pid());
   // What holds the probe's name (a leftover, a link) goes as a name, and the probe is then
   // created new, so nothing is ever written through a link left there.
   (void)tree->remove(probe);

@@ -6,6 +6,7 @@
 #include "base/join.h"
 #include "base/utf8.h"
 #include "core/locks.h"
+#include "core/own_names.h"
 #include "core/paths.h"
 #include "install/install_lock.h"
 #include "install/relocate.h"
@@ -20,7 +21,7 @@ namespace orv {
 
 namespace {
 
-bool is_state_folder_name(const std::string& name) { return ascii_iequals(name, ".orvandel"); }
+bool is_state_folder_name(const std::string& name) { return ascii_iequals(name, own::STATE_FOLDER); }
 
 // Only the player's choices survive an uninstall that keeps the launcher, all of them but the
 // answer about debug logs: that one is asked again at the next start (the one about crash
@@ -65,14 +66,14 @@ bool gone_from(const platform::OwnedTree& tree, const fs::path& name) {
 
 fs::path launcher_old_copy(const fs::path& exe) {
   fs::path p = exe;
-  p.replace_extension("exe.old");
+  p.replace_extension(own::OLD_LAUNCHER_COPY_EXTENSION);
   return p;
 }
 
 std::vector<std::string> uninstall_entries(const fs::path& install_dir, const InstallState& state,
                                            const std::optional<fs::path>& exe) {
   std::vector<std::string> names = install_entries(install_dir, state, exe);
-  std::erase_if(names, [](const std::string& n) { return ascii_iequals(n, "save-backups"); });
+  std::erase_if(names, [](const std::string& n) { return ascii_iequals(n, own::SAVE_BACKUPS_FOLDER); });
   if (state.components.empty()) std::erase_if(names, [](const std::string& n) { return !is_state_folder_name(n); });
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
     return !is_state_folder_name(a) && is_state_folder_name(b);
@@ -86,7 +87,7 @@ UninstallPrompt prepare_uninstall_prompt(const fs::path& install_dir, const Inst
   p.install_dir = install_dir;
   p.entries = uninstall_entries(install_dir, state, exe);
   p.size = install_size(install_dir, p.entries);
-  p.backups_present = platform::entry_exists(install_dir / "save-backups");
+  p.backups_present = platform::entry_exists(install_dir / own::SAVE_BACKUPS_FOLDER);
   return p;
 }
 
@@ -108,7 +109,7 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   if (!settled) return err(settled.error());
   if (MaybeError moved = check_install_location_unchanged(config)) return err(*moved);
   const InstallState state = settled->has_value() ? load_install_state(install_dir) : given_state;
-  const fs::path state_folder = install_dir / ".orvandel";
+  const fs::path state_folder = install_dir / own::STATE_FOLDER;
   std::optional<InstallLock> lock;
   if (platform::entry_exists(state_folder)) {
     Result<InstallLock> taken = lock_install(install_dir);
@@ -117,8 +118,8 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   }
 
   std::vector<std::string> names = uninstall_entries(install_dir, state, exe);
-  const fs::path backups = install_dir / "save-backups";
-  if (purge_backups && platform::entry_exists(backups)) names.push_back("save-backups");
+  const fs::path backups = install_dir / own::SAVE_BACKUPS_FOLDER;
+  if (purge_backups && platform::entry_exists(backups)) names.push_back(own::SAVE_BACKUPS_FOLDER);
   // The install folder, trusted as the settings name it: each entry goes by its name in it.
   const Result<platform::OwnedTree, FileError> install = platform::OwnedTree::open(install_dir);
 
@@ -159,16 +160,17 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
     return std::nullopt;
   };
   if (state_folder_listed) {
-    progress->start_phase("Removing Orvandel", ".orvandel", 0);
+    progress->start_phase("Removing Orvandel", own::STATE_FOLDER, 0);
     if (!remove_launcher) {
       if (MaybeError e = save_choices()) return err(*e);
     }
-    const std::optional<std::string> keep = remove_launcher ? std::nullopt : std::optional<std::string>("state.json");
+    const std::optional<std::string> keep =
+        remove_launcher ? std::nullopt : std::optional<std::string>(own::INSTALL_STATE_FILE);
     if (lock) (void)remove_state_folder(install_dir, *lock, keep);
-    else if (remove_launcher && install) (void)install->remove_tree(".orvandel");
+    else if (remove_launcher && install) (void)install->remove_tree(own::STATE_FOLDER);
     const std::optional<std::vector<platform::FolderEntry>> rest = platform::list_folder(state_folder);
     if (remove_launcher ? platform::entry_exists(state_folder) : (rest && rest->size() > 1)) {
-      left.push_back(".orvandel");
+      left.push_back(own::STATE_FOLDER);
       return refused();
     }
     step("state folder removed");

@@ -11,6 +11,7 @@
 #include "base/utf8.h"
 #include "build_config.h"
 #include "core/display_text.h"
+#include "core/own_names.h"
 #include "core/paths.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
@@ -156,11 +157,11 @@ ReportContents gather_report(const fs::path& install_dir, const InstallState& st
 
 ReportContents gather_report(const fs::path& install_dir, const InstallState& state, FileTime now) {
   ReportContents c;
-  const fs::path natives = install_dir / "natives";
+  const fs::path natives = install_dir / own::NATIVES_FOLDER;
   // The last two game starts of the events log (the older generation first).
   std::vector<std::uint64_t> starts;
   for (const char* name : {"orvandel-events.log.1", "orvandel-events.log"}) {
-    auto tail = read_tail(natives / "orvandel-logs" / name, kSessionScanTail);
+    auto tail = read_tail(natives / own::MOD_LOGS_FOLDER / name, kSessionScanTail);
     if (!tail) continue;
     for (std::uint64_t ms : game_starts_in(tail->text)) starts.push_back(ms);
   }

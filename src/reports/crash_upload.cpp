@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/http_client.h"
+#include "core/own_names.h"
 #include "platform/owned_tree.h"
 #include "platform/thread.h"
 #include "reports/discovery.h"
@@ -22,7 +23,7 @@ namespace {
 
 // A marker is pending when it cannot be read or reads exactly "rejected".
 bool marker_pending(const fs::path& report_dir) {
-  auto marker = read_crash_file(report_dir / ".sent");
+  auto marker = read_crash_file(report_dir / own::CRASH_SENT_MARKER);
   return !marker || *marker == "rejected";
 }
 
@@ -39,7 +40,7 @@ void write_marker(const fs::path& install_dir, const fs::path& report_dir, std::
     const fs::path relative = report_dir.lexically_relative(root);
     if (relative.empty() || !platform::is_tree_relative(relative)) continue;
     Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(root);
-    if (tree) (void)tree->write_file(relative / ".sent", content);
+    if (tree) (void)tree->write_file(relative / own::CRASH_SENT_MARKER, content);
     return;
   }
 }
@@ -54,12 +55,12 @@ std::string answer_body_text(platform::HttpResponse& answer) {
 
 std::vector<fs::path> crash_report_dirs(const fs::path& install_dir) {
   std::vector<fs::path> dirs{install_crash_reports_dir(install_dir)};
-  if (auto data = launcher_data_dir()) dirs.push_back(*data / "crash-reports");
+  if (auto data = launcher_data_dir()) dirs.push_back(*data / own::CRASH_REPORTS_FOLDER);
   return dirs;
 }
 
 fs::path install_crash_reports_dir(const fs::path& install_dir) {
-  return install_dir / "natives" / "orvandel-logs" / "crash-reports";
+  return install_dir / own::NATIVES_FOLDER / own::MOD_LOGS_FOLDER / own::CRASH_REPORTS_FOLDER;
 }
 
 std::vector<fs::path> list_crash_reports(const fs::path& install_dir) {

@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/display_text.h"
+#include "core/own_names.h"
 #include "core/paths.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
@@ -66,7 +67,7 @@ std::vector<LogFile> collect_mod_logs(const fs::path& natives, const std::option
                                       const InstallState& state) {
   std::vector<LogFile> out;
   for (const LogRow& row : kModLogs) {
-    const fs::path folder = std::string_view(row.folder) == "logs" ? natives / "orvandel-logs" : natives;
+    const fs::path folder = std::string_view(row.folder) == "logs" ? natives / own::MOD_LOGS_FOLDER : natives;
     if (auto log = keep_nonempty_file(folder / row.file, row.entry)) out.push_back(std::move(*log));
   }
   if (me3_log_dir) {

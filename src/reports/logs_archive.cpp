@@ -6,6 +6,7 @@
 #include "base/unicode.h"
 #include "build_config.h"
 #include "core/http_client.h"
+#include "core/own_names.h"
 #include "reports/crash_upload.h"
 #include "reports/discovery.h"
 #include "reports/scrubber.h"
@@ -14,7 +15,7 @@
 namespace orv {
 
 Result<LogsArchive> build_logs_zip(const std::filesystem::path& install_dir, const InstallState& state) {
-  const std::vector<LogFile> logs = collect_mod_logs(install_dir / "natives", me3_logs_dir(), state);
+  const std::vector<LogFile> logs = collect_mod_logs(install_dir / own::NATIVES_FOLDER, me3_logs_dir(), state);
   const Scrubber scrubber = build_scrubber(install_dir);
   for (std::uint64_t tail = LOGS_FIRST_TAIL;; tail /= 2) {
     ZipWriter zip = ZipWriter::in_memory();

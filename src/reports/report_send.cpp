@@ -8,6 +8,7 @@
 #include "core/debug_form.h"
 #include "core/display_text.h"
 #include "core/http_client.h"
+#include "core/own_names.h"
 #include "core/player_file.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
@@ -87,8 +88,8 @@ Result<ReportSent> send_bug_report(const fs::path& install_dir, const std::strin
                                    const InstallState& state, const ReportTimings& timings) {
   Result<fs::path> tmp_dir = platform::temp_folder();
   if (!tmp_dir) return err(tmp_dir.error());
-  const fs::path name = u8path(fmt::format("orvandel-bug-report-{}.zip", platform::current_pid()));
-  constexpr std::string_view suffix = ".tmp";
+  const fs::path name = u8path(fmt::format(own::SENT_REPORT_PATTERN, platform::current_pid()));
+  constexpr std::string_view suffix = own::TEMPORARY_SUFFIX;
   // A temporary folder that is missing is told with the name of the file to be made in it.
   Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(*tmp_dir);
   if (!folder) return err(FileError{*tmp_dir / (path_text(name) + std::string(suffix)), folder.error().reason}.text());

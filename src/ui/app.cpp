@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "core/demo.h"
 #include "core/embedded.h"
+#include "core/own_names.h"
 #include "core/paths.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
@@ -134,12 +135,12 @@ OtherLaunchersPrompt sample_launcher_prompt(const std::string& word) {
   OtherLaunchersPrompt p;
   if (word == "open") {
     fs::path old = exe;
-    old.replace_extension("exe.old");
+    old.replace_extension(own::OLD_LAUNCHER_COPY_EXTENSION);
     p.others.push_back(ProcessInfo{"orvandel.exe", old, 14820});
     return p;
   }
   fs::path download = exe;
-  download.replace_extension("exe.download");
+  download.replace_extension(own::LAUNCHER_DOWNLOAD_EXTENSION);
   const LauncherReplaceFailure failure{download, platform::access_denied_error(), std::nullopt};
   std::vector<std::string> holders;
   if (word != "busy" && word != "folder") holders.push_back(describe_process(Locker{"Orvandel", 14820}));
@@ -176,7 +177,7 @@ SaveMigration sample_save_problem() {
   Result<SaveInfo> check = check_save_file(p.path);
   p.why = check ? std::string("it is damaged") : check.error();
   fs::path bak = p.path;
-  bak += ".bak";
+  bak += own::BACKUP_SUFFIX;
   p.bak_ok = check_save_file(bak).ok();
   SaveMigration m;
   m.problem = std::move(p);
@@ -213,7 +214,7 @@ std::optional<std::filesystem::path> LauncherApp::me3_profile_path() const {
 std::string LauncherApp::mod_save_name() const {
   std::optional<std::string> savefile;
   if (const auto profile = me3_profile_path()) savefile = read_profile_savefile(*profile);
-  return profile_save_name(savefile.value_or("NR0000.orv"));
+  return profile_save_name(savefile.value_or(DEFAULT_MOD_SAVE));
 }
 
 void LauncherApp::prepare_start_over() {

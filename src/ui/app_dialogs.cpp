@@ -5,6 +5,7 @@
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/open.h"
+#include "core/own_names.h"
 #include "game/save_format.h"
 #include "platform/env.h"
 #include "ui/app.h"
@@ -164,7 +165,7 @@ void answer_start_over(LauncherApp& app, StartOverAnswer answer) {
     p.error = GAME_RUNNING_NOTE;
     return;
   }
-  Result<StartedOver> r = start_over(p.candidates[p.chosen].folder, app.config.install_dir / "save-backups");
+  Result<StartedOver> r = start_over(p.candidates[p.chosen].folder, app.config.install_dir / own::SAVE_BACKUPS_FOLDER);
   if (!r) {
     p.error = r.error();
     return;

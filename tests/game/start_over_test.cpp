@@ -209,11 +209,12 @@ TEST_F(StartOver, APlantedLinkReachesNothingOutside) {
     test::LinkTo to;
     bool done;
   };
-  const std::string new_tmp = std::string(START_OVER_NEW) + VERIFIED_COPY_SUFFIX;
+  const std::string new_copy = std::string(DEFAULT_MOD_SAVE) + own::START_OVER_NEW_SUFFIX;
+  const std::string new_tmp = new_copy + VERIFIED_COPY_SUFFIX;
   const Case cases[] = {
       {"the save-backups folder", backups, test::LinkTo::Folder, false},
       {"the account's backup folder", backups / account, test::LinkTo::Folder, false},
-      {"the new copy", a / START_OVER_NEW, test::LinkTo::File, true},
+      {"the new copy", a / new_copy, test::LinkTo::File, true},
       {"the new copy's temporary name", a / new_tmp, test::LinkTo::File, true},
       {"the name the new copy is written under first", a / (new_tmp + std::string(platform::COPY_SUFFIX)),
        test::LinkTo::File, true},

@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/display_text.h"
+#include "core/own_names.h"
 #include "ui/theme/model_colours.h"
 
 namespace orv::ui {
@@ -39,7 +40,7 @@ OwnFolderView own_folder_view(std::uint64_t install_size, const std::filesystem:
 std::string moved_names(const std::vector<std::string>& entries) {
   std::string out;
   for (const std::string& e : entries) {
-    if (ascii_iequals(e, ".orvandel")) continue;
+    if (ascii_iequals(e, own::STATE_FOLDER)) continue;
     out += e + ", ";
   }
   return out + "launcher data";

@@ -5,6 +5,7 @@
 #include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/display_text.h"
+#include "core/own_names.h"
 #include "ui/models/install_location_model.h"
 
 namespace orv::ui {
@@ -14,7 +15,7 @@ UninstallView uninstall_view(const UninstallPrompt& p, const std::string& mod_sa
   v.folder = display_path(p.install_dir);
   bool only_data = true;
   for (const std::string& e : p.entries)
-    if (!ascii_iequals(e, ".orvandel")) only_data = false;
+    if (!ascii_iequals(e, own::STATE_FOLDER)) only_data = false;
   v.removes = only_data ? "Nothing is installed here, so only the launcher's own data goes."
                         : fmt::format(
                               "Removes {} ({}), including your edited settings, logs and crash reports. Other "
