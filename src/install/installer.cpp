@@ -11,6 +11,7 @@
 #include "base/utf8.h"
 #include "core/fetch.h"
 #include "core/http_client.h"
+#include "core/own_names.h"
 #include "core/paths.h"
 #include "install/download.h"
 #include "install/holder_queries.h"
@@ -433,9 +434,9 @@ void relink_aliases(const OwnedTree& tree, const fs::path& install_dir, const st
 
 }  // namespace
 
-fs::path orvandel_dir(const fs::path& install_dir) { return install_dir / ".orvandel"; }
-fs::path staging_root(const fs::path& install_dir) { return orvandel_dir(install_dir) / "staging"; }
-fs::path downloads_dir(const fs::path& install_dir) { return orvandel_dir(install_dir) / "downloads"; }
+fs::path orvandel_dir(const fs::path& install_dir) { return install_dir / own::STATE_FOLDER; }
+fs::path staging_root(const fs::path& install_dir) { return orvandel_dir(install_dir) / own::STAGING_FOLDER; }
+fs::path downloads_dir(const fs::path& install_dir) { return orvandel_dir(install_dir) / own::DOWNLOADS_FOLDER; }
 
 Result<InstallFolder, FileError> InstallFolder::open(const fs::path& install_dir) {
   Result<OwnedTree, FileError> tree = OwnedTree::open_or_create(install_dir);

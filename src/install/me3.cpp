@@ -4,6 +4,7 @@
 
 #include "base/utf8.h"
 #include "build_config.h"
+#include "core/own_names.h"
 #include "install/download.h"
 #include "install/zip_reader.h"
 #include "platform/child_process.h"
@@ -160,8 +161,8 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
   Result<platform::OwnedTree, FileError> opened = platform::OwnedTree::open_or_create(*data);
   if (!opened) return err(opened.error().reason);
   const platform::OwnedTree& tree = *opened;
-  const fs::path download = u8path(version_dir_name() + ".zip.download");
-  const fs::path staging = u8path(version_dir_name() + ".staging");
+  const fs::path download = u8path(version_dir_name() + own::ME3_DOWNLOAD_SUFFIX);
+  const fs::path staging = u8path(version_dir_name() + own::ME3_UNPACK_SUFFIX);
   const fs::path target = u8path(version_dir_name());
   if (MaybeError fail = download_file(url, tree, download, sha256, ME3_PINNED_SIZE, progress)) return err(*fail);
 
