@@ -18,12 +18,6 @@ namespace orv::platform {
 
 namespace fs = std::filesystem;
 
-// The waits after the first four attempts of a rename or copy that another program
-// blocks (access denied, sharing or lock violation): five attempts over 3.25 s.
-inline constexpr std::chrono::milliseconds IN_USE_WAITS[] = {
-    std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::milliseconds(1000),
-    std::chrono::milliseconds(1500)};
-
 // Renames `from` over `to` (replacing a file there), trying again after each of
 // IN_USE_WAITS while the error says another program holds one of them.
 std::error_code rename_retrying(const fs::path& from, const fs::path& to);

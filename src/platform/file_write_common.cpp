@@ -4,6 +4,7 @@
 #include "platform/file_tree.h"
 #include "platform/file_write.h"
 #include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 
 namespace orv::platform {
 
