@@ -2,14 +2,19 @@
 // through a link; files are written created new under a temporary name and renamed into place.
 #include "platform/owned_tree.h"
 
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "install/install_helpers.h"
+#include "install/relocate_fixture.h"
 #include "platform/fs_ops.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -105,19 +110,137 @@ TEST(OwnedTree, AFileWithAnotherHardLinkIsReplacedNotWrittenInto) {
   EXPECT_EQ(read_bytes(tmp / "outside.txt"), "player's");
 }
 
-TEST(OwnedTree, ALeftoverOrALinkUnderTheTemporaryNameGoesAsAName) {
+// What holds a new file's temporary name goes as a name, whether the file is written whole or a
+// piece at a time: the file a link leads to is neither written nor given another name, and a link
+// to nothing creates nothing where it points.
+TEST(OwnedTree, WhatHoldsTheTemporaryNameGoesAsAName) {
+  struct Holder {
+    const char* name;
+    std::function<bool(const fs::path& canary, const fs::path& at)> plant;
+  };
+  const Holder holders[] = {
+      {"a leftover", [](const fs::path&, const fs::path& at) { return write_bytes(at, "a leftover, longer"), true; }},
+      {"a link to a file of the player's",
+       [](const fs::path& canary, const fs::path& at) { return plant_file_link(canary, at); }},
+      {"a hard link to a file of the player's",
+       [](const fs::path& canary, const fs::path& at) {
+         std::error_code ec;
+         fs::create_hard_link(canary, at, ec);
+         return !ec;
+       }},
+      {"a link to nothing", [](const fs::path& canary,
+                               const fs::path& at) { return plant_file_link(canary.parent_path() / "elsewhere", at); }},
+  };
+  struct Writer {
+    const char* name;
+    const char* temporary;
+    std::function<MaybeFileError(const OwnedTree&, const fs::path&)> write;
+  };
+  const Writer writers[] = {
+      {"whole", "orvandel.exe.tmp",
+       [](const OwnedTree& tree, const fs::path& file) { return tree.write_file(file, "new launcher"); }},
+      {"in pieces", "orvandel.exe.new",
+       [](const OwnedTree& tree, const fs::path& file) -> MaybeFileError {
+         Result<platform::TreeFile, FileError> created = tree.create_file(file, ".new");
+         if (!created) return created.error();
+         for (const char* piece : {"new ", "launcher"})
+           if (MaybeFileError e = created->write(piece, std::strlen(piece))) return e;
+         return created->commit(false);
+       }},
+  };
+  for (const Writer& w : writers) {
+    for (const Holder& h : holders) {
+      SCOPED_TRACE(std::string(w.name) + ", " + h.name);
+      test::TempDir tmp;
+      const fs::path canary = tmp / "outside" / "canary.txt";
+      write_bytes(canary, "the player's");
+      fs::create_directories(tmp / "root");
+      if (!h.plant(canary, tmp / "root" / w.temporary)) continue;  // no links here
+      OwnedTree tree = open_tree(tmp / "root");
+      EXPECT_FALSE(w.write(tree, "orvandel.exe"));
+      EXPECT_EQ(read_bytes(tmp / "root" / "orvandel.exe"), "new launcher");
+      EXPECT_EQ(read_bytes(canary), "the player's");
+      EXPECT_EQ(fs::hard_link_count(canary), 1u);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "outside" / "elsewhere")));
+      EXPECT_EQ(test::sorted_names_in(tmp / "root"), std::vector<std::string>{"orvandel.exe"});
+    }
+  }
+}
+
+// A folder under the temporary name stays, and is the error: the temporary's path and the
+// system's own words, nothing put in place.
+TEST(OwnedTree, AFolderUnderTheTemporaryNameIsTheErrorInTheSystemsWords) {
   test::TempDir tmp;
-  write_bytes(tmp / "outside.txt", "canary");
-  fs::create_directories(tmp / "root");
+  fs::create_directories(tmp / "root" / "settings.toml.tmp" / "inside");
   OwnedTree tree = open_tree(tmp / "root");
-  write_bytes(tmp / "root" / "a.json.tmp", "leftover");
-  ASSERT_FALSE(tree.write_file("a.json", "a"));
-  EXPECT_EQ(read_bytes(tmp / "root" / "a.json"), "a");
-  if (!plant_file_link(tmp / "outside.txt", tmp / "root" / "b.json.tmp")) GTEST_SKIP() << "no links here";
-  ASSERT_FALSE(tree.write_file("b.json", "b"));
-  EXPECT_EQ(read_bytes(tmp / "root" / "b.json"), "b");
-  EXPECT_EQ(read_bytes(tmp / "outside.txt"), "canary");
-  EXPECT_EQ(test::sorted_names_in(tmp / "root"), (std::vector<std::string>{"a.json", "b.json"}));
+  for (bool whole : {true, false}) {
+    SCOPED_TRACE(whole);
+    MaybeFileError e;
+    if (whole) {
+      e = tree.write_file("settings.toml", "x");
+    } else {
+      Result<platform::TreeFile, FileError> created = tree.create_file("settings.toml");
+      if (!created) e = created.error();
+    }
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->path, tmp / "root" / "settings.toml.tmp") << e->text();
+    EXPECT_EQ(e->text(), path_text(e->path) + ": " + e->reason);
+    EXPECT_EQ(e->reason, platform::os_error_text(e->code)) << e->text();
+    EXPECT_EQ(e->reason.find("Input/output"), std::string::npos) << e->text();
+    if (test::windows_build()) {
+      EXPECT_NE(e->reason.find("(os error "), std::string::npos) << e->text();
+    }
+    EXPECT_FALSE(fs::exists(tmp / "root" / "settings.toml"));
+    EXPECT_TRUE(fs::is_directory(tmp / "root" / "settings.toml.tmp" / "inside"));
+  }
+}
+
+// A full disk is named as such, and the temporary goes with the failure.
+TEST(OwnedTree, AFullDiskIsNamedAsSuch) {
+  test::TempDir tmp;
+  test::MountedTmpfs small(tmp / "small", "size=64k");
+  if (!small) GTEST_SKIP() << small.why();
+  OwnedTree tree = open_tree(small.dir());
+  MaybeFileError e = tree.write_file("state.json", std::string(256 * 1024, 'x'));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->reason, std::error_code(ENOSPC, std::system_category()).message()) << e->text();
+  EXPECT_TRUE(fs::is_empty(small.dir()));
+}
+
+// Another program holds the file being replaced for a moment (an antivirus scanning it): the
+// rename is tried again after 0.25 s, 0.5 s, 1 s and 1.5 s; held for good, five attempts over
+// 3.25 s, then the system's words, the old file kept and the temporary gone.
+TEST(OwnedTree, AReplacementAnotherProgramHoldsIsTriedAgain) {
+  test::TempDir tmp;
+  const fs::path target = tmp / "root" / "state.json";
+  write_bytes(target, "old");
+  OwnedTree tree = open_tree(tmp / "root");
+  {
+    test::Undeletable held(target);
+    if (!held) GTEST_SKIP() << held.why();
+    std::thread let_go([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      held.release();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    MaybeFileError e = tree.write_file("state.json", "new");
+    let_go.join();
+    EXPECT_FALSE(e) << e->text();
+    EXPECT_EQ(read_bytes(target), "new");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+  }
+  test::Undeletable again(target);
+  if (!again) GTEST_SKIP() << again.why();
+  const auto start = std::chrono::steady_clock::now();
+  MaybeFileError e = tree.write_file("state.json", "newer");
+  const auto took = std::chrono::steady_clock::now() - start;
+  again.release();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(read_bytes(target), "new");
+  EXPECT_EQ(e->path, target) << e->text();
+  EXPECT_EQ(e->reason, platform::os_error_text(e->code)) << e->text();
+  EXPECT_GE(took, std::chrono::milliseconds(3250));
+  EXPECT_EQ(test::sorted_names_in(tmp / "root"), (std::vector<std::string>{"state.json"}));
 }
 
 TEST(OwnedTree, ANewFileLetGoUncommittedIsRemoved) {
@@ -229,6 +352,11 @@ TEST(OwnedTree, ALinkAsTheLastPartIsANameOfItsOwn) {
   OwnedTree tree = open_tree(tmp / "root");
   EXPECT_FALSE(tree.open_read("file-link"));
   EXPECT_FALSE(tree.create_new("file-link"));
+  // Nor does a link to nothing make its target.
+  if (plant_file_link(tmp / "outside" / "elsewhere", tmp / "root" / "dangling")) {
+    EXPECT_FALSE(tree.create_new("dangling"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "outside" / "elsewhere")));
+  }
   EXPECT_TRUE(tree.copy_file_from(tree, "file-link", "copy.txt"));
   EXPECT_TRUE(tree.remove_empty_folder("folder-link"));
   EXPECT_TRUE(tree.make_folders("folder-link"));
