@@ -37,6 +37,8 @@ class NewFile {
   explicit NewFile(Impl* impl);  // takes it over
   // Each system's: the file created new, or none and the error (the name taken included).
   static Impl* open_new(const fs::path& path, std::error_code& ec);
+  // Each system's: removes what holds the name, as a name (a link, never what it leads to).
+  static std::error_code remove_name(const fs::path& path);
   std::unique_ptr<Impl, ImplDeleter> impl_;
 };
 

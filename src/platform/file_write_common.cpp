@@ -1,6 +1,5 @@
 #include "platform/file_tree.h"
 #include "platform/file_write.h"
-#include "platform/fs_ops.h"
 
 namespace orv::platform {
 
@@ -13,8 +12,7 @@ Result<NewFile, std::error_code> NewFile::create(const fs::path& path) {
   std::error_code ec;
   Impl* impl = open_new(path, ec);
   if (!impl && entry_exists(path)) {
-    // What holds the name goes, as a name: a link, never what it leads to.
-    if (std::error_code removed = remove_file(path)) return removed;
+    if (std::error_code removed = remove_name(path)) return removed;
     impl = open_new(path, ec);
   }
   if (!impl) return ec;

@@ -24,6 +24,11 @@ NewFile::Impl* NewFile::open_new(const fs::path& path, std::error_code& ec) {
   return new Impl(fd);
 }
 
+std::error_code NewFile::remove_name(const fs::path& path) {
+  if (::unlink(path.c_str()) != 0) return posix::last_error();
+  return {};
+}
+
 std::error_code NewFile::write(const char* data, std::size_t size) {
   if (!posix::write_all(impl_->fd.get(), data, size)) return posix::last_error();
   return {};

@@ -41,6 +41,11 @@ NewFile::Impl* NewFile::open_new(const fs::path& path, std::error_code& ec) {
   return impl;
 }
 
+std::error_code NewFile::remove_name(const fs::path& path) {
+  if (!::DeleteFileW(path.c_str())) return last_error();
+  return {};
+}
+
 std::error_code NewFile::write(const char* data, std::size_t size) { return write_all(impl_->h, data, size); }
 
 std::error_code NewFile::close() {
