@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "install/install_helpers.h"
 #include "install/relocate_fixture.h"
 #include "platform/fs_ops.h"
@@ -387,6 +391,30 @@ TEST(OwnedTree, RemovingATreeRemovesTheLinksInItNotWhatTheyLeadTo) {
   EXPECT_FALSE(tree.remove(fs::path("staging") / "x"));
 }
 
+// A read-only file does not keep an uninstall or a move from removing its folder.
+TEST(OwnedTree, ReadOnlyFilesAreRemovedWithTheirTree) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "tree" / "sub" / "locked.ini", "x");
+  fs::permissions(tmp / "root" / "tree" / "sub" / "locked.ini", fs::perms::owner_read | fs::perms::group_read);
+  OwnedTree tree = open_tree(tmp / "root");
+  EXPECT_FALSE(tree.remove_tree("tree"));
+  EXPECT_FALSE(fs::exists(tmp / "root" / "tree"));
+}
+
+// Only an empty folder goes; a rename that may not replace takes not even an empty folder's place.
+TEST(OwnedTree, AnEmptyFolderIsRemovedAndNeverRenamedOver) {
+  test::TempDir tmp;
+  fs::create_directories(tmp / "root" / "empty");
+  write_bytes(tmp / "root" / "full" / "x", "x");
+  OwnedTree tree = open_tree(tmp / "root");
+  EXPECT_TRUE(tree.rename("full", "empty"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "full" / "x"), "x");
+  EXPECT_TRUE(tree.remove_empty_folder("full"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "full" / "x"), "x");
+  EXPECT_FALSE(tree.remove_empty_folder("empty"));
+  EXPECT_FALSE(fs::exists(tmp / "root" / "empty"));
+}
+
 TEST(OwnedTree, RenamesReplaceOnlyWhenAsked) {
   test::TempDir tmp;
   write_bytes(tmp / "root" / "a", "a");
@@ -467,6 +495,23 @@ TEST(OwnedTree, CopiesKeepTheirBytesAndBitsAndHandEachPieceOver) {
   EXPECT_EQ(test::sorted_names_in(tmp / "to"), (std::vector<std::string>{"big.bin", "run.sh"}));
 }
 
+// A failed copy names the side that failed: the missing source, or the missing folder where the
+// copy goes; nothing is left behind.
+TEST(OwnedTree, AFailedCopyNamesTheSideThatFailed) {
+  test::TempDir tmp;
+  write_bytes(tmp / "from" / "f.bin", "f");
+  fs::create_directories(tmp / "to");
+  OwnedTree from = open_tree(tmp / "from");
+  OwnedTree to = open_tree(tmp / "to");
+  MaybeFileError missing = to.copy_file_from(from, "missing.bin", "f.bin");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->path, tmp / "from" / "missing.bin") << missing->text();
+  MaybeFileError no_folder = to.copy_file_from(from, "f.bin", fs::path("no-folder") / "f.bin");
+  ASSERT_TRUE(no_folder);
+  EXPECT_EQ(no_folder->path, tmp / "to" / "no-folder") << no_folder->text();
+  EXPECT_TRUE(fs::is_empty(tmp / "to"));
+}
+
 TEST(OwnedTree, ReadsAndSeeksAnOpenedFile) {
   test::TempDir tmp;
   write_bytes(tmp / "root" / "f.bin", "0123456789");
@@ -512,6 +557,56 @@ TEST(OwnedTree, SetsAFilesWriteTime) {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch());
   EXPECT_EQ(seconds.count(), 1577836800);
 }
+
+#ifdef _WIN32
+bool read_only(const fs::path& p) { return (fs::status(p).permissions() & fs::perms::owner_write) == fs::perms::none; }
+
+void mark_read_only(const fs::path& p) { fs::permissions(p, fs::perms::owner_write, fs::perm_options::remove); }
+
+// Windows refuses to rename onto or copy over a file with the read-only mark: a file written,
+// renamed or copied over one replaces it all the same, and a copy of a read-only file is an
+// ordinary file.
+TEST(OwnedTree, ReadOnlyFilesAreReplacedAndCopiesAreWritable) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "written", "old");
+  write_bytes(tmp / "root" / "renamed", "old");
+  write_bytes(tmp / "root" / "new", "new");
+  write_bytes(tmp / "root" / "copied", "old");
+  write_bytes(tmp / "root" / "source", "source");
+  for (const char* name : {"written", "renamed", "copied", "source"}) mark_read_only(tmp / "root" / name);
+  OwnedTree tree = open_tree(tmp / "root");
+  EXPECT_FALSE(tree.write_file("written", "new"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "written"), "new");
+  EXPECT_FALSE(tree.rename("new", "renamed", Replace::Yes));
+  EXPECT_EQ(read_bytes(tmp / "root" / "renamed"), "new");
+  EXPECT_FALSE(tree.copy_file_from(tree, "source", "copied", Replace::Yes));
+  EXPECT_EQ(read_bytes(tmp / "root" / "copied"), "source");
+  EXPECT_FALSE(read_only(tmp / "root" / "copied"));
+  EXPECT_FALSE(tree.copy_file_from(tree, "source", "fresh copy"));
+  EXPECT_FALSE(read_only(tmp / "root" / "fresh copy"));
+  EXPECT_TRUE(read_only(tmp / "root" / "source"));  // the original keeps its mark
+}
+
+// An Explorer window on a folder holds it open; removing the folder only marks it, and its
+// parent cannot go until Explorer, seeing it go, lets go of it.
+TEST(OwnedTree, AFolderHeldForAMomentDoesNotKeepItsParent) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "tree" / "shown" / "file.txt", "x");
+  HANDLE held = CreateFileW((tmp / "root" / "tree" / "shown").c_str(), FILE_LIST_DIRECTORY,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread explorer([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseHandle(held);
+  });
+  OwnedTree tree = open_tree(tmp / "root");
+  const MaybeFileError e = tree.remove_tree("tree");
+  explorer.join();
+  EXPECT_FALSE(e) << e->text();
+  EXPECT_FALSE(platform::entry_exists(tmp / "root" / "tree"));
+}
+#endif
 
 }  // namespace
 }  // namespace orv
