@@ -12,11 +12,13 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <zip.h>
 
 #include "base/utf8.h"
 #include "core/manifest.h"
+#include "core/zip_stream.h"
 #include "platform/crypto.h"
-#include "platform/zip_io.h"
+#include "platform/owned_tree.h"
 
 namespace orv::itest {
 
@@ -48,8 +50,15 @@ struct ZipItem {
 // Writes a ZIP archive. A '@' in a name becomes a NUL byte in the stored name.
 inline void make_zip(const fs::path& path, const std::vector<ZipItem>& items) {
   if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  zipFile z = platform::zip_create(path);
-  if (!z) throw std::runtime_error("zip_create failed");
+  Result<platform::OwnedTree, FileError> folder =
+      platform::OwnedTree::open(path.has_parent_path() ? path.parent_path() : fs::path("."));
+  if (!folder) throw std::runtime_error(folder.error().text());
+  Result<platform::TreeFile, FileError> file = folder->create_file(path.filename());
+  if (!file) throw std::runtime_error(file.error().text());
+  ZipStream stream(std::move(*file), 0);
+  zlib_filefunc64_def functions = stream.functions();
+  zipFile z = zipOpen2_64(nullptr, APPEND_STATUS_CREATE, nullptr, &functions);
+  if (!z) throw std::runtime_error("zipOpen2_64 failed");
   bool has_nul = false;
   for (const ZipItem& it : items) {
     zip_fileinfo info{};
@@ -62,6 +71,8 @@ inline void make_zip(const fs::path& path, const std::vector<ZipItem>& items) {
     zipCloseFileInZip(z);
   }
   zipClose(z, nullptr);
+  if (stream.error()) throw std::runtime_error(stream.error()->text());
+  if (MaybeFileError e = stream.file().commit(false)) throw std::runtime_error(e->text());
   if (has_nul) {
     std::string bytes = read_bytes(path);
     for (char& c : bytes)
