@@ -8,7 +8,6 @@
 #include "core/http_client.h"
 #include "install/download.h"
 #include "install/holder_queries.h"
-#include "platform/file_write.h"
 #include "platform/fs_ops.h"
 #include "platform/owned_tree.h"
 #include "platform/self.h"
