@@ -15,19 +15,21 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <zip.h>
 
 #include "base/files.h"
 #include "base/utf8.h"
 #include "core/install_state.h"
 #include "core/manifest.h"
+#include "core/zip_stream.h"
 #include "install/download.h"
 #include "install/installer.h"
 #include "install/plan.h"
 #include "install/update_command.h"
 #include "platform/child_process.h"
 #include "platform/crypto.h"
+#include "platform/owned_tree.h"
 #include "platform/self.h"
-#include "platform/zip_io.h"
 
 namespace fs = std::filesystem;
 using namespace orv;
@@ -182,7 +184,16 @@ int main(int argc, char** argv) {
     fs::path zip = site / "archives/core-0.zip";
     fs::create_directories(zip.parent_path());
     Component c{"core", "Core", "1", false, std::nullopt, std::nullopt, {}, {}, {}};
-    zipFile z = platform::zip_create(zip);
+    Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(zip.parent_path());
+    Result<platform::TreeFile, FileError> file =
+        folder ? folder->create_file(zip.filename()) : Result<platform::TreeFile, FileError>(folder.error());
+    if (!file) {
+      std::fprintf(stderr, "%s\n", file.error().text().c_str());
+      return 1;
+    }
+    ZipStream stream(std::move(*file), 0);
+    zlib_filefunc64_def functions = stream.functions();
+    zipFile z = zipOpen2_64(nullptr, APPEND_STATUS_CREATE, nullptr, &functions);
     const std::uint64_t piece = 16ull << 20;
     for (std::uint64_t i = 0; i * 16 < archive_mib; i++) {
       std::string data = noise(piece, 5000 + i);
@@ -196,6 +207,10 @@ int main(int argc, char** argv) {
       c.files.push_back({rel, data.size(), digest(data), false});
     }
     zipClose(z, nullptr);
+    if (MaybeFileError e = stream.error() ? stream.error() : stream.file().commit(false)) {
+      std::fprintf(stderr, "%s\n", e->text().c_str());
+      return 1;
+    }
     std::string zip_digest = sha256_file(zip).value();
     c.archives.push_back({"archives/core-0.zip", fs::file_size(zip), zip_digest});
     fs::path install = work / "archive-install";

@@ -1,6 +1,6 @@
 #pragma once
 // Reading whole files, the record of what went wrong with a file, and the system's text
-// for an error. (The program's own files are written by platform/file_write.h.)
+// for an error. (The program's own files are written through platform/owned_tree.h.)
 #include <filesystem>
 #include <iosfwd>
 #include <optional>

@@ -9,7 +9,6 @@
 #include "core/own_names.h"
 #include "install/download.h"
 #include "install/holder_queries.h"
-#include "platform/file_write.h"
 #include "platform/fs_ops.h"
 #include "platform/owned_tree.h"
 #include "platform/self.h"

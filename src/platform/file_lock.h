@@ -3,7 +3,6 @@
 // LockFileEx on Windows. The lock lives as long as the object (or until release); the
 // system drops it when the process ends, so a killed holder never leaves it stuck.
 #include <filesystem>
-#include <system_error>
 
 #include "base/files.h"
 
@@ -24,16 +23,14 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Takes the lock on `file` without waiting, creating the file new when it is missing.
-  // A link left under the name (symbolic or hard) is never locked through: a new file
-  // takes the name by a rename first. A file replaced under the name while it was being
-  // locked is let go and the new one tried. HeldElsewhere when another handle (in this
-  // process or another) holds it; Failed with `error` set when the file cannot be opened
-  // or locked for another reason.
-  Outcome try_lock(const fs::path& file, std::error_code& error);
-  // The same for the file `relative` of `tree`, walked from the tree's folder as every path of
-  // the tree is: a link at any part on the way is refused (Failed, `error` naming it), and the
-  // file is made, replaced and removed by its name in the folder that walk reached.
+  // Takes the lock on the file `relative` of `tree` without waiting, creating the file new when
+  // it is missing. The path is walked from the tree's folder as every path of the tree is: a
+  // link at any part on the way is refused (Failed, `error` naming it), and the file is made,
+  // replaced and removed by its name in the folder that walk reached. A link left under the
+  // file's own name (symbolic or hard) is never locked through: a new file takes the name by a
+  // rename first. A file replaced under the name while it was being locked is let go and the
+  // new one tried. HeldElsewhere when another handle (in this process or another) holds it;
+  // Failed with `error` set when the file cannot be opened or locked for another reason.
   Outcome try_lock(const OwnedTree& tree, const fs::path& relative, FileError& error);
   bool held() const;
   // Drops the lock and closes the file (the file itself stays).
@@ -46,8 +43,7 @@ class FileLock {
  private:
   // The POSIX descriptor or the Windows handle, as an integer wide enough for both.
   long long handle_ = -1;
-  // The file's path; for a lock taken in a tree on POSIX, its name in the folder held open as
-  // `folder_` (-1 otherwise).
+  // The file's path on Windows; on POSIX its name in the folder held open as `folder_`.
   fs::path file_;
   long long folder_ = -1;
 };

@@ -1,13 +1,9 @@
 #pragma once
-// Looking at, copying and removing folder trees without ever following a link: a symbolic
-// link or a junction is an entry of its own, never the thing it points to. Every error is
-// the operating system's own code.
-#include <cstddef>
+// Looking at entries without ever following a link: a symbolic link or a junction is an entry
+// of its own, never the thing it points to. Every error is the operating system's own code.
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <system_error>
 
@@ -36,13 +32,6 @@ bool entry_exists(const fs::path& path);
 // decision, so both builds test it.
 EntryKind windows_entry_kind(std::uint32_t attributes, std::uint32_t reparse_tag);
 
-// Removes a file, a link (the link itself) or a folder with everything in it. A link met
-// anywhere in the tree is removed as a link; what it points to is never entered. Goes on
-// past errors and returns the first one. Nothing there at all is not an error. On Windows
-// a read-only mark stops the removal of nothing (windows_attributes_for_removing).
-std::error_code remove_tree(const fs::path& path);
-// Removes a folder only when it is empty (and is a folder, not a link to one).
-std::error_code remove_empty_folder(const fs::path& path);
 // The attributes a Windows entry is given when the system refuses to remove it while it
 // carries the read-only mark, as it does for files and, on NTFS, for folders and links to
 // folders alike: the same without that mark. None when it carries no such mark. A pure
@@ -53,20 +42,6 @@ std::optional<std::uint32_t> windows_attributes_for_removing(std::uint32_t attri
 // fails rather than copies when the two lie on different volumes.
 std::error_code rename_no_replace(const fs::path& from, const fs::path& to);
 
-// Copies the bytes of `from` to `to` (created or truncated) through `buffer`, handing
-// each chunk to `on_chunk` before it is written, then flushes the copy to the disk
-// (fsync / FlushFileBuffers). The copy keeps the file's permission bits (Windows: its
-// read-only and hidden marks).
-struct CopyFailure {
-  fs::path path;  // the file the failing step worked on
-  std::error_code error;
-};
-std::optional<CopyFailure> copy_file_flushed(const fs::path& from, const fs::path& to, std::span<char> buffer,
-                                             const std::function<void(const char*, std::size_t)>& on_chunk);
-
-// Makes `to` a link with the same target as the link `from` (the same reparse data on
-// Windows). `to` must not exist.
-std::optional<CopyFailure> copy_link(const fs::path& from, const fs::path& to);
 // What a link holds (its target text; Windows: its reparse data), for comparing two links.
 std::optional<std::string> link_content(const fs::path& link);
 

@@ -38,11 +38,6 @@ std::optional<std::uint32_t> windows_attributes_for_replacing(std::uint32_t attr
 std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece);
 // Creates `link` as a hard link to the existing file `target`.
 std::error_code create_hard_link(const fs::path& target, const fs::path& link);
-// Deletes one file.
-std::error_code remove_file(const fs::path& file);
-// Gives `to` the permission bits of `from` (the executable bits included); Windows keeps
-// no such bits on a file, so there it does nothing.
-std::error_code copy_permissions(const fs::path& from, const fs::path& to);
 
 // True where the file system takes two names differing only in letter case for the same
 // file (Windows), false where they are two files.
@@ -63,8 +58,6 @@ std::optional<std::uint64_t> file_write_time(const fs::path& file);
 std::uint64_t system_time_now();
 // The current time as precisely as the system keeps it (same units).
 std::uint64_t system_time_precise();
-// Sets a file's last-write time (same units).
-std::error_code set_file_write_time(const fs::path& file, std::uint64_t time);
 
 // One name in a folder and what it is, as the listing itself tells (readdir's d_type,
 // FindFirstFile's attributes and reparse tag), so a walk needs no call per entry. A

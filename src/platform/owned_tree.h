@@ -16,6 +16,7 @@
 // is therefore replaced, never written into. Removal unlinks names and never enters a link.
 // Errors name the path that failed (the tree's folder joined with the relative path) and give
 // the system's own words.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,12 @@ namespace orv::platform {
 namespace fs = std::filesystem;
 
 class OwnedTree;
+
+// The waits after the first four attempts of a rename or copy that another program
+// blocks (access denied, sharing or lock violation): five attempts over 3.25 s.
+inline constexpr std::chrono::milliseconds IN_USE_WAITS[] = {
+    std::chrono::milliseconds(250), std::chrono::milliseconds(500), std::chrono::milliseconds(1000),
+    std::chrono::milliseconds(1500)};
 
 // A file opened through a tree: a new file being written (under its temporary name until
 // commit), or an existing one opened for reading. Not copyable; closes on destruction, and a

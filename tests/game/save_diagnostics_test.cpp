@@ -9,6 +9,7 @@
 #include "core/locks.h"
 #include "game/mode_fixture.h"
 #include "platform/file_lock.h"
+#include "platform/owned_tree.h"
 
 namespace orv {
 namespace {
@@ -58,7 +59,11 @@ TEST_F(CheckSavesMode, AnUnreadableSaveIsBadWithTheSystemsText) {
   if (ec || !fs::is_regular_file(p, ec)) {
     fs::remove(p, ec);
     test::write_bytes(p, save(7));
-    lock.try_lock(p, ec);  // reads through other handles fail while it is held
+    // Reads through other handles fail while it is held.
+    if (Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(a)) {
+      FileError error;
+      lock.try_lock(*folder, p.filename(), error);
+    }
   }
   auto direct = check_save_file(p);
   const std::string prefix = "it can't be read: ";

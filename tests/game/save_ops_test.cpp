@@ -33,10 +33,10 @@ TEST(SaveOps, ASaveAnotherProgramHoldsIsNamedAsInUse) {
   const fs::path save = dir / "NR0000.sl2";
   std::ofstream(save) << "the game's save";
   // The game keeps a lock on its save while it runs; Windows then refuses other readers.
-  platform::FileLock game;
-  std::error_code ec;
-  ASSERT_EQ(game.try_lock(save, ec), platform::FileLock::Outcome::Locked) << ec.message();
   const OwnedTree tree = open_tree(dir.path());
+  platform::FileLock game;
+  FileError error;
+  ASSERT_EQ(game.try_lock(tree, "NR0000.sl2", error), platform::FileLock::Outcome::Locked) << error;
   auto hashed = save_ops::sha256(tree, "NR0000.sl2");
   if (hashed) GTEST_SKIP() << "this system's file locks do not keep readers out";
   EXPECT_NE(hashed.error().find("another process"), std::string::npos) << hashed.error();

@@ -19,6 +19,7 @@
 #include "install/uninstall.h"
 #include "platform/child_process.h"
 #include "platform/file_tree.h"
+#include "platform/owned_tree.h"
 #include "platform/resolve.h"
 #include "support/build_paths.h"
 #include "support/env_guard.h"
@@ -127,10 +128,11 @@ class Unmovable : public Pinned {
   explicit Unmovable(const fs::path& folder) : Pinned(folder, first_file(folder)) {
     if (!*this) return;
     // Some systems let a folder with an open file move; the test needs one that does not.
-    fs::path probe = folder;
+    fs::path probe = folder.filename();
     probe += ".probe";
-    if (!platform::rename_no_replace(folder, probe)) {
-      (void)platform::rename_no_replace(probe, folder);
+    Result<platform::OwnedTree, FileError> parent = platform::OwnedTree::open(folder.parent_path());
+    if (parent && !parent->rename(folder.filename(), probe)) {
+      (void)parent->rename(probe, folder.filename());
       why_ = "this system lets the folder move";
     }
   }

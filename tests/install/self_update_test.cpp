@@ -279,19 +279,22 @@ TEST(CleanupOldLaunchers, DeletesOldNamesAndStaleDownloadsOnly) {
   write_bytes(download, "young");
   std::uint64_t now = platform::system_time_now();
   const std::uint64_t minute = 600000000ULL;
-  ASSERT_FALSE(platform::set_file_write_time(download, now - 9 * minute));
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(dir.path());
+  ASSERT_TRUE(folder);
+  const fs::path download_name = download.filename();
+  ASSERT_FALSE(folder->set_write_time(download_name, now - 9 * minute));
   EXPECT_FALSE(cleanup_old_launchers(exe));  // a download of 9 minutes may still be written
   EXPECT_FALSE(fs::exists(old[0]));
   EXPECT_FALSE(fs::exists(old[4]));
   EXPECT_TRUE(fs::exists(download));
 
-  ASSERT_FALSE(platform::set_file_write_time(download, now - 11 * minute));
+  ASSERT_FALSE(folder->set_write_time(download_name, now - 11 * minute));
   EXPECT_TRUE(cleanup_old_launchers(exe));
   EXPECT_FALSE(fs::exists(download));
   EXPECT_TRUE(fs::exists(exe));
 
   write_bytes(download, "from the future");
-  ASSERT_FALSE(platform::set_file_write_time(download, now + 60 * minute));
+  ASSERT_FALSE(folder->set_write_time(download_name, now + 60 * minute));
   EXPECT_TRUE(cleanup_old_launchers(exe));
   EXPECT_FALSE(fs::exists(download));
 }

@@ -32,9 +32,9 @@ TEST(FileLockInTree, OneHolderAtATimeAndTheFileGoesWithIt) {
   ASSERT_EQ(first.try_lock(tree, "state/lock", error), FileLock::Outcome::Locked) << error;
   EXPECT_TRUE(fs::is_regular_file(tmp / "root" / "state" / "lock"));
   EXPECT_EQ(second.try_lock(tree, "state/lock", error), FileLock::Outcome::HeldElsewhere);
-  // Taken by its path too, it is the same lock.
-  std::error_code ec;
-  EXPECT_EQ(second.try_lock(tmp / "root" / "state" / "lock", ec), FileLock::Outcome::HeldElsewhere);
+  // Taken through a tree on its own folder too, it is the same lock.
+  const OwnedTree state = open_tree(tmp / "root" / "state");
+  EXPECT_EQ(second.try_lock(state, "lock", error), FileLock::Outcome::HeldElsewhere);
   FileLock moved = std::move(first);
   EXPECT_TRUE(moved.held());
   moved.release_and_remove();
@@ -73,7 +73,10 @@ TEST(FileLockInTree, ALinkIsNeverLockedThrough) {
     }
     // What the link led to stays free to lock.
     FileLock outside_lock;
-    EXPECT_EQ(outside_lock.try_lock(outside.folder() / "inside.txt", ec), FileLock::Outcome::Locked) << ec.message();
+    const OwnedTree outside_tree = open_tree(outside.folder());
+    FileError outside_error;
+    EXPECT_EQ(outside_lock.try_lock(outside_tree, "inside.txt", outside_error), FileLock::Outcome::Locked)
+        << outside_error;
     outside_lock.release();
     lock.release_and_remove();
     EXPECT_TRUE(outside.untouched());

@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "install/install_helpers.h"
 #include "platform/delayed_delete.h"
 #include "platform/env.h"
@@ -22,36 +18,6 @@ namespace {
 
 using itest::read_bytes;
 using itest::write_bytes;
-
-TEST(FileTree, RemovingATreeRemovesLinksNotWhatTheyPointAt) {
-  test::TempDir tmp;
-  write_bytes(tmp / "outside" / "canary.txt", "canary");
-  write_bytes(tmp / "tree" / "a" / "b.txt", "b");
-  std::error_code ec;
-  fs::create_directory_symlink(tmp / "outside", tmp / "tree" / "a" / "folder-link", ec);
-  if (ec) GTEST_SKIP() << "no folder links here: " << ec.message();
-  fs::create_symlink(tmp / "outside" / "canary.txt", tmp / "tree" / "file-link", ec);
-  ec.clear();
-  EXPECT_FALSE(platform::remove_tree(tmp / "tree"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "tree")));
-  EXPECT_EQ(read_bytes(tmp / "outside" / "canary.txt"), "canary");
-  // A link given itself goes as a link.
-  fs::create_directory_symlink(tmp / "outside", tmp / "top-link");
-  EXPECT_FALSE(platform::remove_tree(tmp / "top-link"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "top-link")));
-  EXPECT_EQ(read_bytes(tmp / "outside" / "canary.txt"), "canary");
-  // Nothing there is not an error.
-  EXPECT_FALSE(platform::remove_tree(tmp / "missing"));
-}
-
-// A read-only file does not keep an uninstall or a move from removing its folder.
-TEST(FileTree, ReadOnlyFilesAreRemovedToo) {
-  test::TempDir tmp;
-  write_bytes(tmp / "tree" / "sub" / "locked.ini", "x");
-  fs::permissions(tmp / "tree" / "sub" / "locked.ini", fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_FALSE(platform::remove_tree(tmp / "tree"));
-  EXPECT_FALSE(fs::exists(tmp / "tree"));
-}
 
 TEST(FileTree, EntriesAreSeenAsThemselves) {
   test::TempDir tmp;
@@ -85,28 +51,7 @@ TEST(FileTree, RenamingNeverReplaces) {
   fs::create_directories(tmp / "empty");
   fs::create_directories(tmp / "d" / "x");
   EXPECT_TRUE(platform::rename_no_replace(tmp / "d", tmp / "empty"));  // not even over an empty folder
-  EXPECT_TRUE(platform::remove_empty_folder(tmp / "d"));
-  EXPECT_FALSE(platform::remove_empty_folder(tmp / "empty"));
-}
-
-TEST(FileTree, CopyHandsEveryChunkOverAndKeepsTheBytes) {
-  test::TempDir tmp;
-  std::string data(3 * 1000 + 7, '\0');
-  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 31);
-  write_bytes(tmp / "from", data);
-  std::vector<char> buffer(1000);
-  std::string seen;
-  auto bad = platform::copy_file_flushed(tmp / "from", tmp / "to", buffer,
-                                         [&](const char* p, std::size_t n) { seen.append(p, n); });
-  EXPECT_FALSE(bad);
-  EXPECT_EQ(seen, data);
-  EXPECT_EQ(read_bytes(tmp / "to"), data);
-  bad = platform::copy_file_flushed(tmp / "missing", tmp / "to2", buffer, nullptr);
-  ASSERT_TRUE(bad);
-  EXPECT_EQ(bad->path, tmp / "missing");
-  bad = platform::copy_file_flushed(tmp / "from", tmp / "no-folder" / "to", buffer, nullptr);
-  ASSERT_TRUE(bad);
-  EXPECT_EQ(bad->path, tmp / "no-folder" / "to");
+  EXPECT_TRUE(fs::exists(tmp / "d" / "x"));
 }
 
 // The Windows command that deletes the launcher once it has ended: the paths, which the
@@ -229,27 +174,6 @@ TEST(FileTree, TheReadOnlyMarkIsTakenOffFilesAndFoldersAboutToBeRemoved) {
     EXPECT_EQ(platform::windows_attributes_for_removing(c.attributes), c.removable);
   }
 }
-
-#ifdef _WIN32
-// An Explorer window on a folder holds it open; removing the folder only marks it, and
-// its parent cannot go until Explorer, seeing it go, lets go of it.
-TEST(FileTree, AFolderHeldForAMomentDoesNotKeepItsParent) {
-  test::TempDir tmp;
-  write_bytes(tmp / "tree" / "shown" / "file.txt", "x");
-  HANDLE held = CreateFileW((tmp / "tree" / "shown").c_str(), FILE_LIST_DIRECTORY,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  std::thread explorer([held] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    CloseHandle(held);
-  });
-  const std::error_code ec = platform::remove_tree(tmp / "tree");
-  explorer.join();
-  EXPECT_FALSE(ec) << ec.message();
-  EXPECT_FALSE(platform::entry_exists(tmp / "tree"));
-}
-#endif
 
 }  // namespace
 }  // namespace orv

@@ -2,14 +2,23 @@
 // through a link; files are written created new under a temporary name and renamed into place.
 #include "platform/owned_tree.h"
 
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "install/install_helpers.h"
+#include "install/relocate_fixture.h"
 #include "platform/fs_ops.h"
+#include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -106,19 +115,137 @@ TEST(OwnedTree, AFileWithAnotherHardLinkIsReplacedNotWrittenInto) {
   EXPECT_EQ(read_bytes(tmp / "outside.txt"), "player's");
 }
 
-TEST(OwnedTree, ALeftoverOrALinkUnderTheTemporaryNameGoesAsAName) {
+// What holds a new file's temporary name goes as a name, whether the file is written whole or a
+// piece at a time: the file a link leads to is neither written nor given another name, and a link
+// to nothing creates nothing where it points.
+TEST(OwnedTree, WhatHoldsTheTemporaryNameGoesAsAName) {
+  struct Holder {
+    const char* name;
+    std::function<bool(const fs::path& canary, const fs::path& at)> plant;
+  };
+  const Holder holders[] = {
+      {"a leftover", [](const fs::path&, const fs::path& at) { return write_bytes(at, "a leftover, longer"), true; }},
+      {"a link to a file of the player's",
+       [](const fs::path& canary, const fs::path& at) { return plant_file_link(canary, at); }},
+      {"a hard link to a file of the player's",
+       [](const fs::path& canary, const fs::path& at) {
+         std::error_code ec;
+         fs::create_hard_link(canary, at, ec);
+         return !ec;
+       }},
+      {"a link to nothing", [](const fs::path& canary,
+                               const fs::path& at) { return plant_file_link(canary.parent_path() / "elsewhere", at); }},
+  };
+  struct Writer {
+    const char* name;
+    const char* temporary;
+    std::function<MaybeFileError(const OwnedTree&, const fs::path&)> write;
+  };
+  const Writer writers[] = {
+      {"whole", "orvandel.exe.tmp",
+       [](const OwnedTree& tree, const fs::path& file) { return tree.write_file(file, "new launcher"); }},
+      {"in pieces", "orvandel.exe.new",
+       [](const OwnedTree& tree, const fs::path& file) -> MaybeFileError {
+         Result<platform::TreeFile, FileError> created = tree.create_file(file, ".new");
+         if (!created) return created.error();
+         for (const char* piece : {"new ", "launcher"})
+           if (MaybeFileError e = created->write(piece, std::strlen(piece))) return e;
+         return created->commit(false);
+       }},
+  };
+  for (const Writer& w : writers) {
+    for (const Holder& h : holders) {
+      SCOPED_TRACE(std::string(w.name) + ", " + h.name);
+      test::TempDir tmp;
+      const fs::path canary = tmp / "outside" / "canary.txt";
+      write_bytes(canary, "the player's");
+      fs::create_directories(tmp / "root");
+      if (!h.plant(canary, tmp / "root" / w.temporary)) continue;  // no links here
+      OwnedTree tree = open_tree(tmp / "root");
+      EXPECT_FALSE(w.write(tree, "orvandel.exe"));
+      EXPECT_EQ(read_bytes(tmp / "root" / "orvandel.exe"), "new launcher");
+      EXPECT_EQ(read_bytes(canary), "the player's");
+      EXPECT_EQ(fs::hard_link_count(canary), 1u);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "outside" / "elsewhere")));
+      EXPECT_EQ(test::sorted_names_in(tmp / "root"), std::vector<std::string>{"orvandel.exe"});
+    }
+  }
+}
+
+// A folder under the temporary name stays, and is the error: the temporary's path and the
+// system's own words, nothing put in place.
+TEST(OwnedTree, AFolderUnderTheTemporaryNameIsTheErrorInTheSystemsWords) {
   test::TempDir tmp;
-  write_bytes(tmp / "outside.txt", "canary");
-  fs::create_directories(tmp / "root");
+  fs::create_directories(tmp / "root" / "settings.toml.tmp" / "inside");
   OwnedTree tree = open_tree(tmp / "root");
-  write_bytes(tmp / "root" / "a.json.tmp", "leftover");
-  ASSERT_FALSE(tree.write_file("a.json", "a"));
-  EXPECT_EQ(read_bytes(tmp / "root" / "a.json"), "a");
-  if (!plant_file_link(tmp / "outside.txt", tmp / "root" / "b.json.tmp")) GTEST_SKIP() << "no links here";
-  ASSERT_FALSE(tree.write_file("b.json", "b"));
-  EXPECT_EQ(read_bytes(tmp / "root" / "b.json"), "b");
-  EXPECT_EQ(read_bytes(tmp / "outside.txt"), "canary");
-  EXPECT_EQ(test::sorted_names_in(tmp / "root"), (std::vector<std::string>{"a.json", "b.json"}));
+  for (bool whole : {true, false}) {
+    SCOPED_TRACE(whole);
+    MaybeFileError e;
+    if (whole) {
+      e = tree.write_file("settings.toml", "x");
+    } else {
+      Result<platform::TreeFile, FileError> created = tree.create_file("settings.toml");
+      if (!created) e = created.error();
+    }
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->path, tmp / "root" / "settings.toml.tmp") << e->text();
+    EXPECT_EQ(e->text(), path_text(e->path) + ": " + e->reason);
+    EXPECT_EQ(e->reason, platform::os_error_text(e->code)) << e->text();
+    EXPECT_EQ(e->reason.find("Input/output"), std::string::npos) << e->text();
+    if (test::windows_build()) {
+      EXPECT_NE(e->reason.find("(os error "), std::string::npos) << e->text();
+    }
+    EXPECT_FALSE(fs::exists(tmp / "root" / "settings.toml"));
+    EXPECT_TRUE(fs::is_directory(tmp / "root" / "settings.toml.tmp" / "inside"));
+  }
+}
+
+// A full disk is named as such, and the temporary goes with the failure.
+TEST(OwnedTree, AFullDiskIsNamedAsSuch) {
+  test::TempDir tmp;
+  test::MountedTmpfs small(tmp / "small", "size=64k");
+  if (!small) GTEST_SKIP() << small.why();
+  OwnedTree tree = open_tree(small.dir());
+  MaybeFileError e = tree.write_file("state.json", std::string(256 * 1024, 'x'));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->reason, std::error_code(ENOSPC, std::system_category()).message()) << e->text();
+  EXPECT_TRUE(fs::is_empty(small.dir()));
+}
+
+// Another program holds the file being replaced for a moment (an antivirus scanning it): the
+// rename is tried again after 0.25 s, 0.5 s, 1 s and 1.5 s; held for good, five attempts over
+// 3.25 s, then the system's words, the old file kept and the temporary gone.
+TEST(OwnedTree, AReplacementAnotherProgramHoldsIsTriedAgain) {
+  test::TempDir tmp;
+  const fs::path target = tmp / "root" / "state.json";
+  write_bytes(target, "old");
+  OwnedTree tree = open_tree(tmp / "root");
+  {
+    test::Undeletable held(target);
+    if (!held) GTEST_SKIP() << held.why();
+    std::thread let_go([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      held.release();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    MaybeFileError e = tree.write_file("state.json", "new");
+    let_go.join();
+    EXPECT_FALSE(e) << e->text();
+    EXPECT_EQ(read_bytes(target), "new");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+  }
+  test::Undeletable again(target);
+  if (!again) GTEST_SKIP() << again.why();
+  const auto start = std::chrono::steady_clock::now();
+  MaybeFileError e = tree.write_file("state.json", "newer");
+  const auto took = std::chrono::steady_clock::now() - start;
+  again.release();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(read_bytes(target), "new");
+  EXPECT_EQ(e->path, target) << e->text();
+  EXPECT_EQ(e->reason, platform::os_error_text(e->code)) << e->text();
+  EXPECT_GE(took, std::chrono::milliseconds(3250));
+  EXPECT_EQ(test::sorted_names_in(tmp / "root"), (std::vector<std::string>{"state.json"}));
 }
 
 TEST(OwnedTree, ANewFileLetGoUncommittedIsRemoved) {
@@ -231,6 +358,11 @@ TEST(OwnedTree, ALinkAsTheLastPartIsANameOfItsOwn) {
   OwnedTree tree = open_tree(tmp / "root");
   EXPECT_FALSE(tree.open_read("file-link"));
   EXPECT_FALSE(tree.create_new("file-link"));
+  // Nor does a link to nothing make its target.
+  if (plant_file_link(tmp / "outside" / "elsewhere", tmp / "root" / "dangling")) {
+    EXPECT_FALSE(tree.create_new("dangling"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "outside" / "elsewhere")));
+  }
   EXPECT_TRUE(tree.copy_file_from(tree, "file-link", "copy.txt"));
   EXPECT_TRUE(tree.remove_empty_folder("folder-link"));
   EXPECT_TRUE(tree.make_folders("folder-link"));
@@ -259,6 +391,30 @@ TEST(OwnedTree, RemovingATreeRemovesTheLinksInItNotWhatTheyLeadTo) {
   // Nothing there, or a missing folder on the way, is not an error.
   EXPECT_FALSE(tree.remove_tree("staging"));
   EXPECT_FALSE(tree.remove(fs::path("staging") / "x"));
+}
+
+// A read-only file does not keep an uninstall or a move from removing its folder.
+TEST(OwnedTree, ReadOnlyFilesAreRemovedWithTheirTree) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "tree" / "sub" / "locked.ini", "x");
+  fs::permissions(tmp / "root" / "tree" / "sub" / "locked.ini", fs::perms::owner_read | fs::perms::group_read);
+  OwnedTree tree = open_tree(tmp / "root");
+  EXPECT_FALSE(tree.remove_tree("tree"));
+  EXPECT_FALSE(fs::exists(tmp / "root" / "tree"));
+}
+
+// Only an empty folder goes; a rename that may not replace takes not even an empty folder's place.
+TEST(OwnedTree, AnEmptyFolderIsRemovedAndNeverRenamedOver) {
+  test::TempDir tmp;
+  fs::create_directories(tmp / "root" / "empty");
+  write_bytes(tmp / "root" / "full" / "x", "x");
+  OwnedTree tree = open_tree(tmp / "root");
+  EXPECT_TRUE(tree.rename("full", "empty"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "full" / "x"), "x");
+  EXPECT_TRUE(tree.remove_empty_folder("full"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "full" / "x"), "x");
+  EXPECT_FALSE(tree.remove_empty_folder("empty"));
+  EXPECT_FALSE(fs::exists(tmp / "root" / "empty"));
 }
 
 TEST(OwnedTree, RenamesReplaceOnlyWhenAsked) {
@@ -341,6 +497,23 @@ TEST(OwnedTree, CopiesKeepTheirBytesAndBitsAndHandEachPieceOver) {
   EXPECT_EQ(test::sorted_names_in(tmp / "to"), (std::vector<std::string>{"big.bin", "run.sh"}));
 }
 
+// A failed copy names the side that failed: the missing source, or the missing folder where the
+// copy goes; nothing is left behind.
+TEST(OwnedTree, AFailedCopyNamesTheSideThatFailed) {
+  test::TempDir tmp;
+  write_bytes(tmp / "from" / "f.bin", "f");
+  fs::create_directories(tmp / "to");
+  OwnedTree from = open_tree(tmp / "from");
+  OwnedTree to = open_tree(tmp / "to");
+  MaybeFileError missing = to.copy_file_from(from, "missing.bin", "f.bin");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->path, tmp / "from" / "missing.bin") << missing->text();
+  MaybeFileError no_folder = to.copy_file_from(from, "f.bin", fs::path("no-folder") / "f.bin");
+  ASSERT_TRUE(no_folder);
+  EXPECT_EQ(no_folder->path, tmp / "to" / "no-folder") << no_folder->text();
+  EXPECT_TRUE(fs::is_empty(tmp / "to"));
+}
+
 TEST(OwnedTree, ReadsAndSeeksAnOpenedFile) {
   test::TempDir tmp;
   write_bytes(tmp / "root" / "f.bin", "0123456789");
@@ -386,6 +559,56 @@ TEST(OwnedTree, SetsAFilesWriteTime) {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(written).time_since_epoch());
   EXPECT_EQ(seconds.count(), 1577836800);
 }
+
+#ifdef _WIN32
+bool read_only(const fs::path& p) { return (fs::status(p).permissions() & fs::perms::owner_write) == fs::perms::none; }
+
+void mark_read_only(const fs::path& p) { fs::permissions(p, fs::perms::owner_write, fs::perm_options::remove); }
+
+// Windows refuses to rename onto or copy over a file with the read-only mark: a file written,
+// renamed or copied over one replaces it all the same, and a copy of a read-only file is an
+// ordinary file.
+TEST(OwnedTree, ReadOnlyFilesAreReplacedAndCopiesAreWritable) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "written", "old");
+  write_bytes(tmp / "root" / "renamed", "old");
+  write_bytes(tmp / "root" / "new", "new");
+  write_bytes(tmp / "root" / "copied", "old");
+  write_bytes(tmp / "root" / "source", "source");
+  for (const char* name : {"written", "renamed", "copied", "source"}) mark_read_only(tmp / "root" / name);
+  OwnedTree tree = open_tree(tmp / "root");
+  EXPECT_FALSE(tree.write_file("written", "new"));
+  EXPECT_EQ(read_bytes(tmp / "root" / "written"), "new");
+  EXPECT_FALSE(tree.rename("new", "renamed", Replace::Yes));
+  EXPECT_EQ(read_bytes(tmp / "root" / "renamed"), "new");
+  EXPECT_FALSE(tree.copy_file_from(tree, "source", "copied", Replace::Yes));
+  EXPECT_EQ(read_bytes(tmp / "root" / "copied"), "source");
+  EXPECT_FALSE(read_only(tmp / "root" / "copied"));
+  EXPECT_FALSE(tree.copy_file_from(tree, "source", "fresh copy"));
+  EXPECT_FALSE(read_only(tmp / "root" / "fresh copy"));
+  EXPECT_TRUE(read_only(tmp / "root" / "source"));  // the original keeps its mark
+}
+
+// An Explorer window on a folder holds it open; removing the folder only marks it, and its
+// parent cannot go until Explorer, seeing it go, lets go of it.
+TEST(OwnedTree, AFolderHeldForAMomentDoesNotKeepItsParent) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "tree" / "shown" / "file.txt", "x");
+  HANDLE held = CreateFileW((tmp / "root" / "tree" / "shown").c_str(), FILE_LIST_DIRECTORY,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread explorer([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseHandle(held);
+  });
+  OwnedTree tree = open_tree(tmp / "root");
+  const MaybeFileError e = tree.remove_tree("tree");
+  explorer.join();
+  EXPECT_FALSE(e) << e->text();
+  EXPECT_FALSE(platform::entry_exists(tmp / "root" / "tree"));
+}
+#endif
 
 }  // namespace
 }  // namespace orv

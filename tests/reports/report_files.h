@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "platform/child_process.h"
 #include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 
 namespace orv::test {
 
@@ -25,7 +26,7 @@ inline std::string get_file(const std::filesystem::path& p) {
 inline void age_file(const std::filesystem::path& p, long long seconds,
                      std::uint64_t now = platform::system_time_now()) {
   std::uint64_t t = static_cast<std::uint64_t>(static_cast<long long>(now) + seconds * 10'000'000LL);
-  platform::set_file_write_time(p, t);
+  if (auto folder = platform::OwnedTree::open(p.parent_path())) (void)folder->set_write_time(p.filename(), t);
 }
 
 // A FIFO at `p` (Linux: mkfifo); false when it could not be made.

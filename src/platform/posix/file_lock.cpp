@@ -53,8 +53,8 @@ int replace_with_new(int dir, const std::string& name) {
   return EEXIST;
 }
 
-// The lock on `name` in `dir` (AT_FDCWD and a whole path for a lock named by its path): the
-// descriptor it is held by, or -1 with the outcome and error of why not.
+// The lock on `name` in `dir`: the descriptor it is held by, or -1 with the outcome and error of
+// why not.
 int lock_in(int dir, const std::string& name, FileLock::Outcome& outcome, std::error_code& error) {
   outcome = FileLock::Outcome::Failed;
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -116,18 +116,6 @@ int lock_in(int dir, const std::string& name, FileLock::Outcome& outcome, std::e
 
 }  // namespace
 
-FileLock::Outcome FileLock::try_lock(const fs::path& file, std::error_code& error) {
-  release();
-  error.clear();
-  Outcome outcome;
-  const int fd = lock_in(AT_FDCWD, file.native(), outcome, error);
-  if (fd >= 0) {
-    handle_ = fd;
-    file_ = file;
-  }
-  return outcome;
-}
-
 FileLock::Outcome FileLock::try_lock(const OwnedTree& tree, const fs::path& relative, FileError& error) {
   release();
   Outcome outcome = Outcome::Failed;
@@ -175,7 +163,7 @@ void FileLock::release() {
 
 void FileLock::release_and_remove() {
   if (handle_ < 0) return;
-  const int dir = folder_ >= 0 ? static_cast<int>(folder_) : AT_FDCWD;
+  const int dir = static_cast<int>(folder_);
   struct stat held {
   }, named{};
   if (::fstat(static_cast<int>(handle_), &held) == 0 &&

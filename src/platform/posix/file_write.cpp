@@ -7,17 +7,6 @@
 
 namespace orv::platform {
 
-std::error_code write_new_file(const fs::path& path, std::string_view bytes) {
-  // O_EXCL: a name already there, a link included, is never opened.
-  posix::Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return posix::last_error();
-  std::error_code ec;
-  if (!posix::write_all(fd.get(), bytes.data(), bytes.size()) || ::fsync(fd.get()) != 0) ec = posix::last_error();
-  if (::close(fd.release()) != 0 && !ec) ec = posix::last_error();
-  if (ec) ::unlink(path.c_str());
-  return ec;
-}
-
 struct NewFile::Impl {
   explicit Impl(int f) : fd(f) {}
   posix::Fd fd;
@@ -35,6 +24,11 @@ NewFile::Impl* NewFile::open_new(const fs::path& path, std::error_code& ec) {
   return new Impl(fd);
 }
 
+std::error_code NewFile::remove_name(const fs::path& path) {
+  if (::unlink(path.c_str()) != 0) return posix::last_error();
+  return {};
+}
+
 std::error_code NewFile::write(const char* data, std::size_t size) {
   if (!posix::write_all(impl_->fd.get(), data, size)) return posix::last_error();
   return {};
@@ -44,10 +38,6 @@ std::error_code NewFile::close() {
   if (impl_->fd.get() < 0) return {};
   if (::close(impl_->fd.release()) != 0) return posix::last_error();
   return {};
-}
-
-std::error_code not_own_folder_error(bool is_link) {
-  return std::error_code(is_link ? ELOOP : ENOTDIR, std::system_category());
 }
 
 }  // namespace orv::platform

@@ -80,18 +80,6 @@ std::error_code create_hard_link(const fs::path& target, const fs::path& link) {
   return {};
 }
 
-std::error_code remove_file(const fs::path& file) {
-  if (::unlink(file.c_str()) != 0) return last_error();
-  return {};
-}
-
-std::error_code copy_permissions(const fs::path& from, const fs::path& to) {
-  struct stat st {};
-  if (::stat(from.c_str(), &st) != 0) return last_error();
-  if (::chmod(to.c_str(), st.st_mode & 07777) != 0) return last_error();
-  return {};
-}
-
 bool file_names_ignore_case() { return false; }
 
 bool is_os_error(const std::error_code& ec) {
@@ -127,21 +115,6 @@ std::uint64_t system_time_now() {
 }
 
 std::uint64_t system_time_precise() { return system_time_now(); }
-
-std::error_code set_file_write_time(const fs::path& file, std::uint64_t time) {
-  std::int64_t unix_steps = static_cast<std::int64_t>(time) - static_cast<std::int64_t>(kUnixEpochIn1601);
-  struct timespec ts[2];
-  ts[0].tv_sec = 0;
-  ts[0].tv_nsec = UTIME_OMIT;
-  ts[1].tv_sec = unix_steps / 10000000;
-  ts[1].tv_nsec = (unix_steps % 10000000) * 100;
-  if (ts[1].tv_nsec < 0) {
-    ts[1].tv_nsec += 1000000000;
-    ts[1].tv_sec -= 1;
-  }
-  if (::utimensat(AT_FDCWD, file.c_str(), ts, 0) != 0) return last_error();
-  return {};
-}
 
 std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
   DIR* dir = ::opendir(folder.c_str());

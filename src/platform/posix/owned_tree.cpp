@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "base/utf8.h"
-#include "platform/file_write.h"
 #include "platform/fs_ops.h"
 #include "platform/posix/fd.h"
 

@@ -12,7 +12,7 @@
 #include "base/files.h"
 #include "base/utf8.h"
 #include "platform/env.h"
-#include "platform/file_write.h"
+#include "platform/owned_tree.h"
 
 namespace orv::platform {
 
@@ -185,7 +185,6 @@ std::optional<std::string> query_active_user_output() {
 MaybeError write_steam_registry(const SteamRegistryValues& values) {
   auto home = get_env("HOME");
   if (!home || home->empty()) return std::string("HOME is not set");
-  fs::path file = u8path(*home) / ".steam" / "registry.vdf";
   std::string text =
       "\"Registry\"\n{\n\t\"HKCU\"\n\t{\n\t\t\"Software\"\n\t\t{\n\t\t\t\"Valve\"\n\t\t\t{"
       "\n\t\t\t\t\"Steam\"\n\t\t\t\t{\n";
@@ -194,9 +193,9 @@ MaybeError write_steam_registry(const SteamRegistryValues& values) {
   if (values.pid) text += "\t\t\t\t\t\t\"pid\"\t\t\"" + std::to_string(*values.pid) + "\"\n";
   if (values.active_user) text += "\t\t\t\t\t\t\"ActiveUser\"\t\t\"" + std::to_string(*values.active_user) + "\"\n";
   text += "\t\t\t\t\t}\n\t\t\t\t}\n\t\t\t}\n\t\t}\n\t}\n}\n";
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  return as_text(write_file_atomic(file, text));
+  Result<OwnedTree, FileError> folder = OwnedTree::open_or_create(u8path(*home) / ".steam");
+  if (!folder) return folder.error().text();
+  return as_text(folder->write_file("registry.vdf", text));
 }
 
 }  // namespace orv::platform

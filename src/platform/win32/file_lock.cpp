@@ -1,11 +1,12 @@
 #include "platform/file_lock.h"
 
+#include <iterator>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include <windows.h>
 
-#include "platform/file_write.h"
 #include "platform/fs_ops.h"
 #include "platform/owned_tree.h"
 
@@ -43,21 +44,61 @@ bool still_named(HANDLE h, const fs::path& file) {
   return same;
 }
 
-}  // namespace
+// Creates `file` new and empty; the error of the creation (ERROR_FILE_EXISTS when the name is
+// taken). CREATE_NEW: a name already there, a link included, is never opened.
+std::error_code make_new(const fs::path& file) {
+  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return error_of(::GetLastError());
+  std::error_code ec;
+  if (!::FlushFileBuffers(h)) ec = error_of(::GetLastError());
+  ::CloseHandle(h);
+  if (ec) ::DeleteFileW(file.c_str());
+  return ec;
+}
 
-FileLock::Outcome FileLock::try_lock(const fs::path& file, std::error_code& error) {
-  release();
-  error.clear();
+// Puts a new empty file under the name `file` in place of what holds it (a link, a hard link to
+// some other file): made beside it under a free name, then renamed over it, tried again after
+// each of IN_USE_WAITS while another program holds what is there, so what was there goes as a
+// name and nothing is written through it.
+std::error_code replace_with_new(const fs::path& file) {
+  const std::wstring base = file.native() + L"." + std::to_wstring(::GetCurrentProcessId()) + L".";
+  for (int n = 0; n < 100; ++n) {
+    const fs::path fresh = base + std::to_wstring(n);
+    const std::error_code made = make_new(fresh);
+    if (made.value() == ERROR_FILE_EXISTS) continue;
+    if (made) return made;
+    std::error_code ec;
+    for (std::size_t attempt = 0;; ++attempt) {
+      if (::MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+      ec = error_of(::GetLastError());
+      if (attempt == std::size(IN_USE_WAITS) || !is_in_use_error(ec)) break;
+      // A folder in the way answers "access denied", and will go on doing so.
+      const DWORD there = ::GetFileAttributesW(file.c_str());
+      if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) &&
+          !(there & FILE_ATTRIBUTE_REPARSE_POINT))
+        break;
+      std::this_thread::sleep_for(IN_USE_WAITS[attempt]);
+    }
+    ::DeleteFileW(fresh.c_str());
+    return ec;
+  }
+  return error_of(ERROR_FILE_EXISTS);
+}
+
+// The lock on `file`, reached by a path whose folders the caller holds: the handle it is held
+// by, or INVALID_HANDLE_VALUE with the outcome and error of why not.
+HANDLE lock_at(const fs::path& file, FileLock::Outcome& outcome, std::error_code& error) {
+  outcome = FileLock::Outcome::Failed;
   for (int attempt = 0; attempt < 8; ++attempt) {
     HANDLE h = open_as_itself(file);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD e = ::GetLastError();
       if (e == ERROR_FILE_NOT_FOUND) {
         // Another process may just have made it: fine.
-        std::error_code made = write_new_file(file, {});
+        std::error_code made = make_new(file);
         if (made && made.value() != ERROR_FILE_EXISTS) {
           error = made;
-          return Outcome::Failed;
+          return INVALID_HANDLE_VALUE;
         }
         continue;
       }
@@ -67,16 +108,16 @@ FileLock::Outcome FileLock::try_lock(const fs::path& file, std::error_code& erro
         continue;
       }
       error = error_of(e);
-      return Outcome::Failed;
+      return INVALID_HANDLE_VALUE;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks != 1) {
       // A link to some other file, or not a file at all: never locked through.
       ::CloseHandle(h);
-      if (std::error_code made = create_file_new(file, {})) {
+      if (std::error_code made = replace_with_new(file)) {
         error = made;
-        return Outcome::Failed;
+        return INVALID_HANDLE_VALUE;
       }
       continue;
     }
@@ -84,31 +125,40 @@ FileLock::Outcome FileLock::try_lock(const fs::path& file, std::error_code& erro
     if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
       const DWORD e = ::GetLastError();
       ::CloseHandle(h);
-      if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) return Outcome::HeldElsewhere;
+      if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) {
+        outcome = FileLock::Outcome::HeldElsewhere;
+        return INVALID_HANDLE_VALUE;
+      }
       error = error_of(e);
-      return Outcome::Failed;
+      return INVALID_HANDLE_VALUE;
     }
     if (!still_named(h, file)) {
       // Removed or replaced by its holder meanwhile: this lock guards nothing.
       ::CloseHandle(h);
       continue;
     }
-    handle_ = static_cast<long long>(reinterpret_cast<intptr_t>(h));
-    file_ = file;
-    return Outcome::Locked;
+    outcome = FileLock::Outcome::Locked;
+    return h;
   }
   error = error_of(ERROR_SHARING_VIOLATION);
-  return Outcome::Failed;
+  return INVALID_HANDLE_VALUE;
 }
 
+}  // namespace
+
 FileLock::Outcome FileLock::try_lock(const OwnedTree& tree, const fs::path& relative, FileError& error) {
+  release();
   Outcome outcome = Outcome::Failed;
   std::error_code ec;
   // The folders on the way are held while the file is opened, made or replaced by its path: no
   // part of that path can be swapped for a link meanwhile, and the file itself is opened as
   // itself. Once the file is open the lock goes by its handle alone.
   MaybeFileError walked = tree.with_folder_of(relative, [&](long long, const fs::path& path) -> MaybeFileError {
-    outcome = try_lock(path, ec);
+    HANDLE h = lock_at(path, outcome, ec);
+    if (h != INVALID_HANDLE_VALUE) {
+      handle_ = static_cast<long long>(reinterpret_cast<intptr_t>(h));
+      file_ = path;
+    }
     return std::nullopt;
   });
   if (walked) {

@@ -20,17 +20,6 @@ std::error_code write_all(HANDLE h, const char* data, std::size_t size) {
 }
 }  // namespace
 
-std::error_code write_new_file(const fs::path& path, std::string_view bytes) {
-  // CREATE_NEW: a name already there, a link included, is never opened.
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return last_error();
-  std::error_code ec = write_all(h, bytes.data(), bytes.size());
-  if (!ec && !::FlushFileBuffers(h)) ec = last_error();
-  if (!::CloseHandle(h) && !ec) ec = last_error();
-  if (ec) ::DeleteFileW(path.c_str());
-  return ec;
-}
-
 struct NewFile::Impl {
   HANDLE h = INVALID_HANDLE_VALUE;
   ~Impl() {
@@ -52,6 +41,11 @@ NewFile::Impl* NewFile::open_new(const fs::path& path, std::error_code& ec) {
   return impl;
 }
 
+std::error_code NewFile::remove_name(const fs::path& path) {
+  if (!::DeleteFileW(path.c_str())) return last_error();
+  return {};
+}
+
 std::error_code NewFile::write(const char* data, std::size_t size) { return write_all(impl_->h, data, size); }
 
 std::error_code NewFile::close() {
@@ -60,10 +54,6 @@ std::error_code NewFile::close() {
   impl_->h = INVALID_HANDLE_VALUE;
   if (!::CloseHandle(h)) return last_error();
   return {};
-}
-
-std::error_code not_own_folder_error(bool is_link) {
-  return std::error_code(is_link ? ERROR_CANT_RESOLVE_FILENAME : ERROR_DIRECTORY, std::system_category());
 }
 
 }  // namespace orv::platform

@@ -82,13 +82,6 @@ std::error_code create_hard_link(const fs::path& target, const fs::path& link) {
   return {};
 }
 
-std::error_code remove_file(const fs::path& file) {
-  if (!::DeleteFileW(file.c_str())) return last_error();
-  return {};
-}
-
-std::error_code copy_permissions(const fs::path&, const fs::path&) { return {}; }
-
 bool file_names_ignore_case() { return true; }
 
 bool is_os_error(const std::error_code& ec) { return ec && ec.category() == std::system_category(); }
@@ -129,19 +122,6 @@ std::uint64_t system_time_precise() {
   FILETIME ft{};
   ::GetSystemTimePreciseAsFileTime(&ft);
   return from_filetime(ft);
-}
-
-std::error_code set_file_write_time(const fs::path& file, std::uint64_t time) {
-  HANDLE h = ::CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return last_error();
-  FILETIME ft;
-  ft.dwLowDateTime = static_cast<DWORD>(time & 0xffffffffu);
-  ft.dwHighDateTime = static_cast<DWORD>(time >> 32);
-  BOOL ok = ::SetFileTime(h, nullptr, nullptr, &ft);
-  std::error_code ec = ok ? std::error_code{} : last_error();
-  ::CloseHandle(h);
-  return ec;
 }
 
 std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {

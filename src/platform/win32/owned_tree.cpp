@@ -8,7 +8,6 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include "platform/file_write.h"
 #include "platform/fs_ops.h"
 #include "platform/win32/reparse.h"
 
