@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """The rules on includes and on file-system calls that the layers' include roots cannot see.
 
-usage: check_layout.py SRC ROOTS [--pending LIST]
+usage: check_layout.py SRC ROOTS
 
 SRC is the source tree (src/), ROOTS the build's folder of include roots (one folder per layer,
-holding a link for each layer it may include), LIST a file of refusals still allowed for a
-while (below). Every file under SRC, whatever its name ends in (an include can name any file),
+holding a link for each layer it may include). Every file under SRC, whatever its name ends in (an include can name any file),
 is read the way the preprocessor reads it (continued lines joined, comments dropped, a
 directive's `#` also as `%:`), and each include, condition and call is held against these
 rules:
@@ -50,12 +49,6 @@ rules:
   may not name one of them without a namespace either.
 
 Trigraphs (`??=include`) are not read by a C++20 compiler and need no rule.
-
-LIST is for code that is still moving onto the gateway. Each line reads `FILE WHAT COUNT`: the
-refusals of WHAT (as the check spells it, e.g. std::filesystem::remove_all) in FILE (as
-src/...) are allowed while there are exactly COUNT of them; more, and all are refused; fewer,
-and the line itself is refused, so that it goes once the code has moved. A line that starts
-with `#` is a comment.
 """
 import bisect
 import os
@@ -217,7 +210,7 @@ def logical_lines(text, blank=False):
 
 
 class Refusal:
-    """One refused line: where, what (the spelling LIST names) and why."""
+    """One refused line: where, what (the spelling the check gives the call) and why."""
 
     def __init__(self, path, number, line, why, what=None):
         self.path, self.number, self.line, self.why = path, number, line, why
@@ -458,7 +451,7 @@ def used_as_value(text, m):
 
 def call_refusal(code, m, kind, tree):
     """Why the watched name matched by `m`, in a namespace of `kind`, is refused, or None;
-    with the spelling that LIST names."""
+    with the spelling the check gives it."""
     name = m.group(0)
     args = arguments(code.text, m.end())
     spelled = (kind or "") + name
@@ -614,44 +607,7 @@ def check_file(path, text, code, visible, tree):
     return refusals
 
 
-def read_pending(file):
-    """{(path under SRC, what): (count, line number)} of LIST, and the refusals of its own lines."""
-    pending, refusals = {}, []
-    with open(file, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.strip()
-            if not line or line.startswith("#"):
-                continue
-            m = re.fullmatch(r"src/(\S+)\s+(.+?)\s+(\d+)", line)
-            if not m:
-                refusals.append(f"{file}:{number}: {line}\n    not a line of FILE WHAT COUNT")
-                continue
-            pending[(m.group(1), m.group(2))] = (int(m.group(3)), number)
-    return pending, refusals
-
-
-def apply_pending(refusals, pending, file):
-    """The refusals LIST does not allow, and the lines of LIST that allow more than there is."""
-    counts = {}
-    for r in refusals:
-        counts[(r.path, r.what)] = counts.get((r.path, r.what), 0) + 1
-    out = []
-    for r in refusals:
-        allowed = pending.get((r.path, r.what))
-        if allowed and counts[(r.path, r.what)] == allowed[0]:
-            continue
-        if allowed:
-            r.why += f" ({file}:{allowed[1]} allows {allowed[0]} of these, there are {counts[(r.path, r.what)]})"
-        out.append(str(r))
-    for (path, what), (count, number) in sorted(pending.items(), key=lambda p: p[1][1]):
-        seen = counts.get((path, what), 0)
-        if seen < count:
-            out.append(f"{file}:{number}: src/{path} {what} {count}\n    there are {seen} of these now: "
-                       + ("remove the line" if seen == 0 else f"lower the count to {seen}"))
-    return out
-
-
-def check(src, roots, pending_file=None):
+def check(src, roots):
     files = []
     for folder, dirs, names in os.walk(src):
         dirs.sort()
@@ -672,20 +628,14 @@ def check(src, roots, pending_file=None):
             refusals.append(Refusal(path, None, "", "not in a layer with an include root"))
             continue
         refusals += check_file(path, texts[path], codes.get(path), set(os.listdir(root)), tree)
-    if pending_file is None:
-        return [str(r) for r in refusals]
-    pending, bad_lines = read_pending(pending_file)
-    return bad_lines + apply_pending(refusals, pending, pending_file)
+    return [str(r) for r in refusals]
 
 
 def main(argv):
-    pending = None
-    if len(argv) == 5 and argv[3] == "--pending":
-        pending = argv[4]
-    elif len(argv) != 3:
+    if len(argv) != 3:
         print(__doc__.strip().split("\n\n")[1], file=sys.stderr)
         return 2
-    refusals = check(argv[1], argv[2], pending)
+    refusals = check(argv[1], argv[2])
     for refusal in refusals:
         print(refusal)
     return 1 if refusals else 0

@@ -328,9 +328,9 @@ NAMED_CASES = [
 ]
 
 
-def check_tree(files, pending=None):
+def check_tree(files):
     """Runs the check over a temporary source tree of `files` (path under src: text) and
-    FS_ALIAS, with `pending` as the list of refusals still allowed."""
+    FS_ALIAS."""
     with tempfile.TemporaryDirectory() as tree:
         src = os.path.join(tree, "src")
         for layer in LAYERS_UNDER:
@@ -340,10 +340,6 @@ def check_tree(files, pending=None):
             with open(os.path.join(src, path), "w") as f:
                 f.write(text)
         command = [sys.executable, os.path.join(TOOLS, "check_layout.py"), src, ROOTS]
-        if pending is not None:
-            with open(os.path.join(tree, "pending.txt"), "w") as f:
-                f.write(pending)
-            command += ["--pending", os.path.join(tree, "pending.txt")]
         run = subprocess.run(command, capture_output=True, text=True)
         run.stdout = run.stdout.replace(tree + os.sep, "")
         return run
@@ -398,63 +394,6 @@ class LayoutCheck(unittest.TestCase):
         # Without the directive, the same name is the program's.
         run = check_tree({"core/a.h": "using namespace std::chrono;\n", "install/b.cpp": "auto f = remove_all;\n"})
         self.assertEqual(run.returncode, 0, run.stdout)
-
-
-class PendingList(unittest.TestCase):
-    """The list of refusals still allowed lets through exactly what it counts."""
-
-    CALLS = "void f() {\n  fs::remove(a);\n  fs::remove(b);\n  std::ofstream o(p);\n}\n"
-
-    def test_allows_exactly_its_count(self):
-        run = check_tree({"game/a.cpp": self.CALLS},
-                         "# moving\nsrc/game/a.cpp  std::filesystem::remove  2\nsrc/game/a.cpp std::ofstream 1\n")
-        self.assertEqual(run.returncode, 0, run.stdout)
-
-    def test_more_than_it_allows_refuses_them_all(self):
-        run = check_tree({"game/a.cpp": self.CALLS + "void g() { fs::remove(c); }\n"},
-                         "src/game/a.cpp std::filesystem::remove 2\nsrc/game/a.cpp std::ofstream 1\n")
-        self.assertEqual(run.returncode, 1)
-        for line in (2, 3, 6):
-            self.assertIn(f"src/game/a.cpp:{line}: ", run.stdout)
-        self.assertIn("pending.txt:1 allows 2 of these, there are 3", run.stdout)
-        self.assertNotIn("src/game/a.cpp:4:", run.stdout)
-
-    def test_fewer_than_it_allows_refuses_the_line(self):
-        run = check_tree({"game/a.cpp": "void f() { fs::remove(a); }\n"},
-                         "src/game/a.cpp std::filesystem::remove 2\nsrc/game/b.cpp std::ofstream 1\n")
-        self.assertEqual(run.returncode, 1)
-        self.assertIn("pending.txt:1: src/game/a.cpp std::filesystem::remove 2\n    there are 1 of these now: lower "
-                      "the count to 1", run.stdout)
-        self.assertIn("pending.txt:2: src/game/b.cpp std::ofstream 1\n    there are 0 of these now: remove the line",
-                      run.stdout)
-
-    def test_allows_nothing_else(self):
-        run = check_tree({"game/a.cpp": "void f() { fs::remove(a); }\n", "game/b.cpp": "void f() { fs::remove(a); }\n",
-                          "game/c.cpp": "void f() { fs::remove_all(a); }\n"},
-                         "src/game/a.cpp std::filesystem::remove 1\nsrc/game/c.cpp std::filesystem::remove 1\n")
-        self.assertIn("src/game/b.cpp:1:", run.stdout)
-        self.assertIn("src/game/c.cpp:1:", run.stdout)
-        self.assertNotIn("src/game/a.cpp:1:", run.stdout)
-
-    def test_a_line_of_another_form_is_refused(self):
-        run = check_tree({}, "src/game/a.cpp std::filesystem::remove\n")
-        self.assertEqual(run.returncode, 1)
-        self.assertIn("pending.txt:1: src/game/a.cpp std::filesystem::remove\n    not a line of FILE WHAT COUNT",
-                      run.stdout)
-
-    def test_the_trees_list_holds_only_changes_to_the_file_system(self):
-        """What the real list lets through: file-system calls, and the libraries a platform
-        interface header still includes."""
-        with open(os.path.join(TOOLS, "layout_pending.txt")) as f:
-            lines = [l.split() for l in f if l.strip() and not l.startswith("#")]
-        for line in lines:
-            with self.subTest(line=" ".join(line)):
-                self.assertEqual(len(line), 3 if line[1] != "#include" else 4)
-                what = " ".join(line[1:-1])
-                if what.startswith("#include"):
-                    self.assertRegex(line[0], r"^src/platform/[^/]+\.h$")
-                else:
-                    self.assertRegex(what, r"^std::(filesystem::\w+|ofstream|fstream)$")
 
 
 class IncludeRoots(unittest.TestCase):

@@ -552,10 +552,9 @@ MaybeError replace_with_retry(const OwnedTree& from_tree, const fs::path& source
   if (destination.has_parent_path()) {
     if (MaybeFileError e = to_tree.make_folders(destination.parent_path())) return e->text();
   }
-  static constexpr std::chrono::milliseconds waits[] = {std::chrono::milliseconds(250), std::chrono::milliseconds(500),
-                                                        std::chrono::milliseconds(1000),
-                                                        std::chrono::milliseconds(1500)};
-  constexpr int attempts = 5;
+  // The platform's schedule, kept here attempt by attempt (rename, then copy) so that the
+  // holders can be named after the last.
+  constexpr int attempts = std::size(platform::IN_USE_WAITS) + 1;
   for (int attempt = 1;; attempt++) {
     if (!ops.rename(from_tree, source, to_tree, destination)) return std::nullopt;
     MaybeFileError copy_err = ops.copy(from_tree, source, to_tree, destination);
@@ -563,7 +562,7 @@ MaybeError replace_with_retry(const OwnedTree& from_tree, const fs::path& source
     const std::string& text = copy_err->reason;
     if (!platform::is_in_use_error(copy_err->code)) return path_text(to_tree.path(destination)) + ": " + text;
     if (attempt < attempts) {
-      ops.sleep(waits[attempt - 1]);
+      ops.sleep(platform::IN_USE_WAITS[attempt - 1]);
       continue;
     }
     std::vector<std::string> holders = ops.holders(to_tree.path(destination));

@@ -38,10 +38,6 @@ EntryKind windows_entry_kind(std::uint32_t attributes, std::uint32_t reparse_tag
 // decision, so both builds test it.
 std::optional<std::uint32_t> windows_attributes_for_removing(std::uint32_t attributes);
 
-// Renames a file, folder or link; fails (never replaces) when `to` already exists, and
-// fails rather than copies when the two lie on different volumes.
-std::error_code rename_no_replace(const fs::path& from, const fs::path& to);
-
 // What a link holds (its target text; Windows: its reparse data), for comparing two links.
 std::optional<std::string> link_content(const fs::path& link);
 

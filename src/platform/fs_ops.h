@@ -18,14 +18,6 @@ namespace orv::platform {
 
 namespace fs = std::filesystem;
 
-// Replacing a file. On Windows a read-only mark on `to` stops neither of the two (it is
-// taken off first, as a replacing rename on POSIX ignores permissions), and a copy does
-// not take the mark of `from` along.
-//
-// Renames `from` onto `to`, replacing a file already there.
-std::error_code rename_replace(const fs::path& from, const fs::path& to);
-// Copies the bytes of `from` over `to` (created or truncated) and flushes them to disk.
-std::error_code copy_file_over(const fs::path& from, const fs::path& to);
 // The attributes a Windows file is given before it is replaced (renamed or copied over),
 // which the system refuses while it carries the read-only mark: the same without that
 // mark. None when nothing stands in the way, and for a folder, whose read-only mark
@@ -36,8 +28,6 @@ std::optional<std::uint32_t> windows_attributes_for_replacing(std::uint32_t attr
 // system's own code (a sharing or lock violation on Windows, a folder in the file's
 // place, a disk error part-way); the pieces before it have been handed over.
 std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece);
-// Creates `link` as a hard link to the existing file `target`.
-std::error_code create_hard_link(const fs::path& target, const fs::path& link);
 
 // True where the file system takes two names differing only in letter case for the same
 // file (Windows), false where they are two files.

@@ -40,20 +40,6 @@ TEST(FileTree, EntriesAreSeenAsThemselves) {
   }
 }
 
-TEST(FileTree, RenamingNeverReplaces) {
-  test::TempDir tmp;
-  write_bytes(tmp / "a", "a");
-  write_bytes(tmp / "b", "b");
-  EXPECT_TRUE(platform::rename_no_replace(tmp / "a", tmp / "b"));
-  EXPECT_EQ(read_bytes(tmp / "b"), "b");
-  EXPECT_FALSE(platform::rename_no_replace(tmp / "a", tmp / "c"));
-  EXPECT_EQ(read_bytes(tmp / "c"), "a");
-  fs::create_directories(tmp / "empty");
-  fs::create_directories(tmp / "d" / "x");
-  EXPECT_TRUE(platform::rename_no_replace(tmp / "d", tmp / "empty"));  // not even over an empty folder
-  EXPECT_TRUE(fs::exists(tmp / "d" / "x"));
-}
-
 // The Windows command that deletes the launcher once it has ended: the paths, which the
 // command interpreter could read as commands, groups, escapes or variables, never enter
 // the line; each file's name reaches it as one variable, expanded inside quotes in the

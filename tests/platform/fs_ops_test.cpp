@@ -109,38 +109,5 @@ TEST(ReplaceAttributes, OnlyAFilesReadOnlyMarkIsTakenOff) {
   for (const Case& c : cases) EXPECT_EQ(windows_attributes_for_replacing(c.attributes), c.writable) << c.what;
 }
 
-bool read_only(const fs::path& p) { return (fs::status(p).permissions() & fs::perms::owner_write) == fs::perms::none; }
-
-// The installer's placements and the save copies on Windows: a read-only target is
-// replaced, and a copy of a read-only file is an ordinary file.
-TEST(ReplaceAttributes, ReadOnlyFilesAreReplacedAndCopiesAreWritable) {
-  if (!test::windows_build()) GTEST_SKIP() << "the read-only mark of Windows";
-  test::TempDir dir;
-  const auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
-  const auto mark_read_only = [](const fs::path& p) {
-    fs::permissions(p, fs::perms::owner_write, fs::perm_options::remove);
-  };
-  const auto text_of = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  write(dir / "new", "new");
-  write(dir / "target", "old");
-  mark_read_only(dir / "target");
-  EXPECT_FALSE(rename_replace(dir / "new", dir / "target"));
-  EXPECT_EQ(text_of(dir / "target"), "new");
-
-  write(dir / "source", "source");
-  mark_read_only(dir / "source");
-  write(dir / "copy", "old");
-  mark_read_only(dir / "copy");
-  EXPECT_FALSE(copy_file_over(dir / "source", dir / "copy"));
-  EXPECT_EQ(text_of(dir / "copy"), "source");
-  EXPECT_FALSE(read_only(dir / "copy"));
-  EXPECT_FALSE(copy_file_over(dir / "source", dir / "fresh copy"));
-  EXPECT_FALSE(read_only(dir / "fresh copy"));
-  EXPECT_TRUE(read_only(dir / "source"));  // the original keeps its mark
-}
-
 }  // namespace
 }  // namespace orv::platform

@@ -39,16 +39,6 @@ bool entry_exists(const fs::path& path) {
   return errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG;
 }
 
-std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return last_error();
-  // A file system without RENAME_NOREPLACE: look first, then rename.
-  struct stat st {};
-  if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
-  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
-  return {};
-}
-
 std::optional<std::string> link_content(const fs::path& link) {
   std::string buf(256, '\0');
   for (;;) {

@@ -40,32 +40,6 @@ std::error_code read_pieces(int fd, const std::function<bool(const char*, std::s
 
 }  // namespace
 
-std::error_code rename_replace(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
-  return {};
-}
-
-std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return last_error();
-  struct stat st {};
-  if (::fstat(in.get(), &st) != 0) return last_error();
-  // Opening a running program for writing fails with ETXTBSY, Linux's nearest
-  // counterpart of Windows' sharing violation.
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777));
-  if (out.get() < 0) return last_error();
-  std::error_code written;
-  const std::error_code read = read_pieces(in.get(), [&](const char* p, std::size_t n) {
-    if (!posix::write_all(out.get(), p, n)) written = last_error();
-    return !written;
-  });
-  if (read) return read;
-  if (written) return written;
-  if (::fsync(out.get()) != 0) return last_error();
-  if (::close(out.release()) != 0) return last_error();
-  return {};
-}
-
 std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece) {
   Fd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return last_error();
@@ -73,11 +47,6 @@ std::error_code read_file_pieces(const fs::path& file, const std::function<void(
     piece(p, n);
     return true;
   });
-}
-
-std::error_code create_hard_link(const fs::path& target, const fs::path& link) {
-  if (::link(target.c_str(), link.c_str()) != 0) return last_error();
-  return {};
 }
 
 bool file_names_ignore_case() { return false; }

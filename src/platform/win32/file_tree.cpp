@@ -89,11 +89,6 @@ bool entry_exists(const fs::path& path) {
   return !is_not_found(code) && code != ERROR_INVALID_NAME && code != ERROR_FILENAME_EXCED_RANGE;
 }
 
-std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (!::MoveFileExW(from.c_str(), to.c_str(), 0)) return last_error();
-  return {};
-}
-
 std::optional<std::string> link_content(const fs::path& link) {
   std::error_code ec;
   return reparse_data(link, ec);

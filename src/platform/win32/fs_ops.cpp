@@ -15,46 +15,7 @@ std::uint64_t from_filetime(const FILETIME& ft) {
   return (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
-// Takes the read-only mark off a file about to be replaced, which Windows refuses to
-// rename onto or copy over; the attributes to put back should the replacement fail, or
-// none when nothing was changed.
-std::optional<DWORD> make_replaceable(const fs::path& file) {
-  const DWORD a = ::GetFileAttributesW(file.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-  const std::optional<std::uint32_t> writable = windows_attributes_for_replacing(a);
-  if (!writable || !::SetFileAttributesW(file.c_str(), *writable)) return std::nullopt;
-  return a;
-}
-
-// The failure of a replacement, with the file's read-only mark put back.
-std::error_code failed_replacing(const fs::path& file, std::optional<DWORD> attributes) {
-  const std::error_code ec = last_error();
-  if (attributes) ::SetFileAttributesW(file.c_str(), *attributes);
-  return ec;
-}
-
 }  // namespace
-
-std::error_code rename_replace(const fs::path& from, const fs::path& to) {
-  const std::optional<DWORD> before = make_replaceable(to);
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return failed_replacing(to, before);
-  return {};
-}
-
-std::error_code copy_file_over(const fs::path& from, const fs::path& to) {
-  const std::optional<DWORD> before = make_replaceable(to);
-  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return failed_replacing(to, before);
-  // CopyFileW gives the copy the attributes of `from`, its read-only mark among them.
-  (void)make_replaceable(to);
-  // CopyFileW leaves the data in the cache; push it to the disk before it counts as placed.
-  HANDLE h =
-      ::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    ::FlushFileBuffers(h);
-    ::CloseHandle(h);
-  }
-  return {};
-}
 
 std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece) {
   HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -75,11 +36,6 @@ std::error_code read_file_pieces(const fs::path& file, const std::function<void(
   }
   ::CloseHandle(h);
   return ec;
-}
-
-std::error_code create_hard_link(const fs::path& target, const fs::path& link) {
-  if (!::CreateHardLinkW(link.c_str(), target.c_str(), nullptr)) return last_error();
-  return {};
 }
 
 bool file_names_ignore_case() { return true; }
