@@ -13,8 +13,6 @@ namespace orv {
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
-
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string slashes_to_backslashes(std::string s) {
@@ -57,8 +55,8 @@ std::vector<CloudRoot> cloud_roots() {
 }
 
 std::optional<std::string> cloud_name_of_folder(const std::string& lower) {
-  if (lower == "onedrive" || starts_with(lower, "onedrive - ")) return "OneDrive";
-  if (lower == "dropbox" || starts_with(lower, "dropbox (")) return "Dropbox";
+  if (lower == "onedrive" || lower.starts_with("onedrive - ")) return "OneDrive";
+  if (lower == "dropbox" || lower.starts_with("dropbox (")) return "Dropbox";
   if (lower == "google drive" || lower == "my drive") return "Google Drive";
   if (lower == "icloud drive" || lower == "iclouddrive") return "iCloud Drive";
   return std::nullopt;
@@ -90,7 +88,7 @@ std::optional<std::string> volume_root(const fs::path& path, const std::string& 
   if (share) return share;
   // 3. The path's own drive letter.
   std::string_view rest = text;
-  if (starts_with(rest, "\\\\?\\")) rest.remove_prefix(4);
+  if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);
   if (rest.size() >= 2 && is_ascii_letter(rest[0]) && rest[1] == ':') {
     std::string root(1, static_cast<char>(rest[0] >= 'a' ? rest[0] - 'a' + 'A' : rest[0]));
     return root + ":\\";
@@ -137,9 +135,9 @@ std::optional<DriveWarning> drive_type_warning(const std::string& root, bool has
 std::optional<std::string> share_root_of(std::string_view path_text_in) {
   std::string text = slashes_to_backslashes(std::string(path_text_in));
   std::string_view rest;
-  if (starts_with(text, "\\\\?\\UNC\\")) {
+  if (text.starts_with("\\\\?\\UNC\\")) {
     rest = std::string_view(text).substr(8);
-  } else if (starts_with(text, "\\\\") && !starts_with(text, "\\\\?\\") && !starts_with(text, "\\\\.\\")) {
+  } else if (text.starts_with("\\\\") && !text.starts_with("\\\\?\\") && !text.starts_with("\\\\.\\")) {
     rest = std::string_view(text).substr(2);
   } else {
     return std::nullopt;
@@ -158,7 +156,7 @@ std::optional<std::string> share_root_of(std::string_view path_text_in) {
 
 std::string volume_display_name(std::string_view root) {
   std::string s(root);
-  if (starts_with(s, "\\\\?\\")) s.erase(0, 4);
+  if (s.starts_with("\\\\?\\")) s.erase(0, 4);
   while (!s.empty() && s.back() == '\\') s.pop_back();
   if (s.size() == 2 && s[1] == ':') s[0] = static_cast<char>(s[0] >= 'a' && s[0] <= 'z' ? s[0] - 'a' + 'A' : s[0]);
   return s;

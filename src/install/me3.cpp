@@ -20,15 +20,13 @@ const char* const kRequired[] = {"bin/me3.exe", "bin/me3-launcher.exe", "bin/me3
 
 std::string version_dir_name() { return std::string("me3-") + ME3_PINNED_VERSION; }
 
-bool starts_with(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
-
 // Unpacks the files of me3's release in the archive `download` into the folder `staging`,
 // both in the data folder's tree.
 MaybeError unpack_me3(const platform::OwnedTree& tree, const fs::path& download, const fs::path& staging) {
   Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(tree, download);
   if (!opened) {
     const std::string& e = opened.error();
-    return starts_with(e, "zip:") ? "the download isn't a readable zip: " + e : e;
+    return e.starts_with("zip:") ? "the download isn't a readable zip: " + e : e;
   }
   ZipReader& zip = *opened.value();
   Result<bool> more = zip.first();
@@ -42,7 +40,7 @@ MaybeError unpack_me3(const platform::OwnedTree& tree, const fs::path& download,
     if (!safe) return std::string("the zip has an unsafe path in it");
     const std::string& raw = info->raw_name;
     bool folder = !raw.empty() && (raw.back() == '/' || raw.back() == '\\');
-    if (!folder && !safe->empty() && (starts_with(*safe, "bin/") || starts_with(*safe, "LICENSE"))) {
+    if (!folder && !safe->empty() && (safe->starts_with("bin/") || safe->starts_with("LICENSE"))) {
       const fs::path out = staging / u8path(*safe);
       if (MaybeFileError e = tree.make_folders(out.parent_path())) return e->text();
       if (MaybeError e = zip.extract_current(tree, out)) return path_text(tree.path(out)) + ": " + *e;

@@ -41,7 +41,7 @@ MaybeFileError rename_with_retry(const SelfUpdateOps& ops, const platform::Owned
 }
 
 // Whether anything (a link included, never followed) has the name in the folder.
-bool present(const platform::OwnedTree& folder, const fs::path& name) {
+bool has_entry(const platform::OwnedTree& folder, const fs::path& name) {
   const Result<std::optional<platform::EntryInfo>, FileError> info = folder.entry(name);
   return info && info->has_value();
 }
@@ -161,7 +161,7 @@ Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& 
   std::optional<fs::path> old;
   std::vector<fs::path> names = old_exe_names(exe);
   for (const fs::path& name : names) {
-    if (!present(*tree, name_of(name))) {
+    if (!has_entry(*tree, name_of(name))) {
       old = name;
       break;
     }
@@ -202,10 +202,10 @@ bool cleanup_old_launchers(const fs::path& exe) {
   if (!tree) return false;
   bool clean = true;
   for (const fs::path& name : old_exe_names(exe)) {
-    if (present(*tree, name_of(name)) && tree->remove(name_of(name))) clean = false;
+    if (has_entry(*tree, name_of(name)) && tree->remove(name_of(name))) clean = false;
   }
   const fs::path download = launcher_download_name(exe);
-  if (present(*tree, name_of(download))) {
+  if (has_entry(*tree, name_of(download))) {
     constexpr std::uint64_t ten_minutes = 6000000000ULL;  // 100-ns steps
     std::optional<std::uint64_t> written = platform::file_write_time(download);
     std::uint64_t now = platform::system_time_now();

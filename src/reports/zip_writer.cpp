@@ -9,17 +9,18 @@
 
 namespace orv {
 
-namespace {
-
-// 1980-01-01 00:00:00 in MS-DOS form, the earliest time a ZIP entry can hold.
-constexpr uLong kDosEpoch = (1u + 32u * 1u) << 16;
-
 // minizip's file-function table over a growing string: archives of a few megabytes are
-// built without a temporary file.
+// built without a temporary file. (Named outside the file's own namespace: the writer's
+// state holds one.)
 struct MemoryStream {
   std::string data;
   std::size_t pos = 0;
 };
+
+namespace {
+
+// 1980-01-01 00:00:00 in MS-DOS form, the earliest time a ZIP entry can hold.
+constexpr uLong kDosEpoch = (1u + 32u * 1u) << 16;
 
 voidpf ZCALLBACK mem_open(voidpf opaque, const void*, int) { return opaque; }
 uLong ZCALLBACK mem_read(voidpf, voidpf stream, void* buf, uLong size) {
