@@ -36,14 +36,14 @@ TEST_F(GameModes, StartOver) {
 // The install's save-backups is a link to a folder elsewhere: the start over stops before
 // anything changed, and nothing reaches that folder.
 TEST_F(GameModes, StartOverThroughALinkedBackupFolderChangesNothing) {
-  test::Outside outside(env.dir() / "outside");
+  test::OutsideFolder outside(env.dir() / "outside");
   if (!outside.plant(install / "save-backups", test::LinkTo::Folder)) GTEST_SKIP() << "no links here";
   test::write_bytes(a / "NR0000.sl2", save(7));
   test::write_bytes(a / "NR0000.orv", save(8));
   auto [code, out] = run({"--start-over", std::to_string(ACCOUNT_A)});
   EXPECT_EQ(code, 1);
   EXPECT_EQ(out.rfind("making the backup folder " + path_text(install / "save-backups"), 0), 0u) << out;
-  EXPECT_EQ(outside.contents(), test::Outside::untouched());
+  EXPECT_EQ(outside.contents(), test::OutsideFolder::untouched());
   EXPECT_EQ(test::sorted_names_in(a), (std::vector<std::string>{"NR0000.orv", "NR0000.sl2"}));
   EXPECT_EQ(test::read_bytes(a / "NR0000.orv"), save(8));
 }

@@ -348,13 +348,13 @@ TEST_F(Launch, APlantedLinkReachesNothingOutside) {
   set("ORV_ME3_EXIT", "0");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::Outside outside(env.dir() / "outside");
+    test::OutsideFolder outside(env.dir() / "outside");
     if (!outside.plant(c.at, c.to)) GTEST_SKIP() << "no links here";
     auto r = launch_via_me3(request(), {});
     bool close = false;
     if (r.session) outcome(r, close);
     else ADD_FAILURE() << (r.note ? r.note->text : "no note");
-    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    EXPECT_EQ(outside.contents(), test::OutsideFolder::untouched());
     fs::remove_all(env.dir() / "outside");
   }
 }

@@ -320,12 +320,12 @@ TEST_F(Migration, APlantedLinkReachesNothingOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (auto& e : fs::directory_iterator(a)) fs::remove_all(e.path());
-    test::Outside outside(env.dir() / "outside");
+    test::OutsideFolder outside(env.dir() / "outside");
     put(a / "NR0000.depth6", save(2));
     put(a / "NR0000.depth6.bak", save(12));
     if (!outside.plant(a / c.at, c.to)) GTEST_SKIP() << "no links here";
     auto r = migrate_folder(a, "NR0000.orv");
-    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    EXPECT_EQ(outside.contents(), test::OutsideFolder::untouched());
     EXPECT_EQ(r.note, "moved your progress to NR0000.orv; NR0000.depth6 is kept") << r.error.value_or("");
     EXPECT_EQ(get(a / "NR0000.orv"), save(2));
     EXPECT_EQ(get(a / "NR0000.orv.bak"), save(12));

@@ -17,9 +17,9 @@ namespace orv::test {
 // outside folder that nothing holds yet (a file made through the link would appear there).
 enum class LinkTo { File, Folder, Nothing };
 
-class Outside {
+class OutsideFolder {
  public:
-  explicit Outside(std::filesystem::path folder) : folder_(std::move(folder)) {
+  explicit OutsideFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_);
     write_bytes(file(), {'k', 'e', 'e', 'p'});
   }

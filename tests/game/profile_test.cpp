@@ -76,12 +76,12 @@ TEST(Profile, APlantedLinkReachesNothingOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    test::Outside outside(dir / "outside");
+    test::OutsideFolder outside(dir / "outside");
     const fs::path profile = dir / "install" / "orvandel.me3";
     write_text(profile, "savefile = \"x\"\n");
     if (!outside.plant(dir / "install" / c.at, c.to)) GTEST_SKIP() << "no links here";
     auto out = write_profile_savefile(profile, "NR0000.orv");
-    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    EXPECT_EQ(outside.contents(), test::OutsideFolder::untouched());
     if (!out) {
       ADD_FAILURE() << out.error();
       continue;

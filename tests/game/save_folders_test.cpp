@@ -250,13 +250,13 @@ TEST(CopyVerified, APlantedLinkReachesNothingOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    test::Outside outside(dir / "outside");
+    test::OutsideFolder outside(dir / "outside");
     const fs::path saves = dir / "saves";
     fs::create_directories(saves);
     if (c.at != "NR0000.sl2") touch(saves / "NR0000.sl2", "vanilla");
     if (!outside.plant(saves / c.at, c.to)) GTEST_SKIP() << "no links here";
     auto copied = copy_in(saves, "NR0000.sl2", "NR0000.orv");
-    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    EXPECT_EQ(outside.contents(), test::OutsideFolder::untouched());
     EXPECT_FALSE(fs::exists(fs::symlink_status(saves / tmp)));
     if (c.copied) {
       EXPECT_EQ(copied, std::nullopt);

@@ -135,12 +135,12 @@ TEST(SeedSwitches, APlantedLinkReachesNothingOutside) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    test::Outside outside(dir / "outside");
+    test::OutsideFolder outside(dir / "outside");
     const fs::path install = dir / "install";
     if (c.at != natives) fs::create_directories(install / natives);
     if (!outside.plant(install / c.at, c.to)) GTEST_SKIP() << "no links here";
     auto written = write_seed_switches(install, {3});
-    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    EXPECT_EQ(outside.contents(), test::OutsideFolder::untouched());
     if (c.written) {
       EXPECT_TRUE(written && *written) << (written ? "not written" : written.error());
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(seed_switches_path(install))));

@@ -226,13 +226,13 @@ TEST_F(StartOver, APlantedLinkReachesNothingOutside) {
     SCOPED_TRACE(c.name);
     for (auto& e : fs::directory_iterator(a)) fs::remove_all(e.path());
     fs::remove_all(backups);
-    test::Outside outside(env.dir() / "outside");
+    test::OutsideFolder outside(env.dir() / "outside");
     put(a / "NR0000.sl2", save(1));
     put(a / "NR0000.orv", save(2));
     put(a / "NR0000.depth6", save(4));
     if (!outside.plant(c.at, c.to)) GTEST_SKIP() << "no links here";
     auto r = start_over(a, backups);
-    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    EXPECT_EQ(outside.contents(), test::OutsideFolder::untouched());
     if (c.done) {
       EXPECT_EQ(names_in(a), (std::vector<std::string>{"NR0000.orv", "NR0000.sl2", MIGRATED_MARKER}));
       EXPECT_EQ(get(a / "NR0000.orv"), save(1));
@@ -254,11 +254,11 @@ TEST_F(StartOver, BackUpSavesThroughAPlantedLinkReachesNothingOutside) {
   for (const fs::path& at : {install / SAVE_BACKUPS, install / SAVE_BACKUPS / std::to_string(ACCOUNT_A)}) {
     SCOPED_TRACE(path_text(at));
     fs::remove_all(install);
-    test::Outside outside(env.dir() / "outside");
+    test::OutsideFolder outside(env.dir() / "outside");
     put(a / "NR0000.orv", save(1));
     if (!outside.plant(at, test::LinkTo::Folder)) GTEST_SKIP() << "no links here";
     auto note = back_up_saves(install, "NR0000.orv");
-    EXPECT_EQ(outside.contents(), test::Outside::untouched());
+    EXPECT_EQ(outside.contents(), test::OutsideFolder::untouched());
     EXPECT_EQ(note.colour, note_colour::error) << note.text;
     fs::remove_all(env.dir() / "outside");
   }
