@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/fs_ops.h"
 #include "support/build_paths.h"
+#include "support/outside_job.h"
 #include "support/test_server.h"
 
 namespace orv {
@@ -50,23 +51,9 @@ class MoveModes : public test::MoveWorld {
   static bool removing_the_launcher(const std::vector<std::string>& args) {
     return std::find(args.begin(), args.end(), "--remove-launcher") != args.end();
   }
-  // The same outside the job that ties run_capture's children to the test: once the
-  // launcher has ended, that job ends too, and with it the command that deletes the
-  // launcher a moment later.
+  // For the runs that leave the command deleting the launcher behind them.
   Result<platform::Captured> run_leaving_programs(const fs::path& program, const std::vector<std::string>& args) {
-    platform::ChildOptions o;
-    o.program = program;
-    o.args = args;
-    o.no_window = true;
-    o.stdout_file = tmp / "launcher-out.txt";
-    auto child = platform::spawn_child(o);
-    if (!child) return err(child.error().text());
-    const std::optional<int> code = child->wait_for(std::chrono::seconds(120));
-    if (!code) return err(std::string("the launcher did not end"));
-    platform::Captured c;
-    c.exit_code = *code;
-    c.out = read_bytes(tmp / "launcher-out.txt");
-    return c;
+    return test::run_outside_job(program, args, tmp / "launcher-out.txt", std::chrono::seconds(120));
   }
   bool game_seen(const std::string& out) { return out.rfind("Close Nightreign", 0) == 0; }
 };

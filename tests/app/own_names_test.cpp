@@ -41,6 +41,7 @@
 #include "reports/report_send.h"
 #include "support/build_paths.h"
 #include "support/env_guard.h"
+#include "support/outside_job.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
 
@@ -180,17 +181,9 @@ class World {
   // leave a command behind to delete the launcher once it has ended.
   std::pair<int, std::string> run_leaving_programs(const std::vector<std::string>& args) const {
     for (int attempt = 0;; ++attempt) {
-      platform::ChildOptions o;
-      o.program = exe;
-      o.args = args;
-      o.no_window = true;
-      o.stdout_file = tmp / "launcher-out.txt";
-      auto child = platform::spawn_child(o);
-      if (!child) return {-1, child.error().text()};
-      const std::optional<int> code = child->wait_for(std::chrono::seconds(60));
-      if (!code) return {-1, "the launcher did not end"};
-      const std::string out = read_bytes(tmp / "launcher-out.txt");
-      if (!game_seen(out) || attempt == 40) return {*code, out};
+      auto r = test::run_outside_job(exe, args, tmp / "launcher-out.txt", std::chrono::seconds(60));
+      if (!r) return {-1, r.error()};
+      if (!game_seen(r->out) || attempt == 40) return {r->exit_code, r->out};
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
   }
