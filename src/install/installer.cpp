@@ -41,6 +41,14 @@ fs::path tail_below(const fs::path& joined, const fs::path& base) {
   return fs::path(text.substr(at));
 }
 
+// Where `relative` (a name from the release or the state) lies in the install's tree: what
+// join_inside would join under the install folder, without building the whole path first.
+std::optional<fs::path> in_install_tree(const fs::path& install_dir, std::string_view relative) {
+  std::optional<std::string> text = relative_inside(install_dir, relative);
+  if (!text) return std::nullopt;
+  return u8path(*text);
+}
+
 // The folders that hold the files of a loop, each walked (and made, when `create`) once for
 // all the files it holds. A release's files come from a few folders in turn, so the last
 // few dozen stay open (a tree holds its folder open on Linux).
@@ -388,12 +396,11 @@ bool delete_unlisted(const OwnedTree& tree, const fs::path& install_dir, const I
   bool deleted = false;
   for (const auto& [path, key] : unlisted) {
     if (recorded.count(key)) continue;
-    std::optional<fs::path> target = join_inside(install_dir, *path);
-    if (!target) continue;
-    const fs::path in_tree = tail_below(*target, install_dir);
-    Result<std::optional<platform::EntryInfo>, FileError> there = tree.entry(in_tree);
+    std::optional<fs::path> in_tree = in_install_tree(install_dir, *path);
+    if (!in_tree) continue;
+    Result<std::optional<platform::EntryInfo>, FileError> there = tree.entry(*in_tree);
     if (!there || !*there || (*there)->kind == platform::EntryKind::Folder) continue;
-    if (!tree.remove(in_tree)) deleted = true;
+    if (!tree.remove(*in_tree)) deleted = true;
   }
   return deleted;
 }
@@ -403,11 +410,11 @@ void link_aliases(const OwnedTree& tree, const fs::path& install_dir, const std:
   for (const Alias& a : aliases) {
     if (install_path_key(install_dir, a.from) == install_path_key(install_dir, a.to))
       continue;  // a file is its own alias already
-    std::optional<fs::path> from = join_inside(install_dir, a.from);
-    std::optional<fs::path> to = join_inside(install_dir, a.to);
+    std::optional<fs::path> from = in_install_tree(install_dir, a.from);
+    std::optional<fs::path> to = in_install_tree(install_dir, a.to);
     if (!from || !to) continue;
-    const fs::path from_in_tree = tail_below(*from, install_dir);
-    const fs::path to_in_tree = tail_below(*to, install_dir);
+    const fs::path& from_in_tree = *from;
+    const fs::path& to_in_tree = *to;
     Result<std::optional<platform::EntryInfo>, FileError> taken = tree.entry(to_in_tree);
     if (!taken || *taken) continue;
     Result<std::optional<platform::EntryInfo>, FileError> source = tree.entry(from_in_tree);
@@ -425,9 +432,9 @@ void relink_aliases(const OwnedTree& tree, const fs::path& install_dir, const st
     const std::string from = install_path_key(install_dir, a.from);
     if (!replaced.count(from)) continue;
     if (from == install_path_key(install_dir, a.to)) continue;
-    std::optional<fs::path> to = join_inside(install_dir, a.to);
+    std::optional<fs::path> to = in_install_tree(install_dir, a.to);
     if (!to) continue;
-    (void)tree.remove(tail_below(*to, install_dir));
+    (void)tree.remove(*to);
   }
   link_aliases(tree, install_dir, aliases);
 }
