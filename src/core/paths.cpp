@@ -116,16 +116,15 @@ std::optional<fs::path> join_inside(const fs::path& base, std::string_view relat
   return out;
 }
 
-bool joins_inside(const fs::path& base, std::string_view relative) {
-  std::optional<JoinedParts> parts = joined_parts(base, relative);
-  return parts && !(parts->read_otherwise && lands_in_state_folder(base, appended(base, parts->text)));
-}
-
 std::optional<std::string> relative_inside(const fs::path& base, std::string_view relative) {
   std::optional<JoinedParts> parts = joined_parts(base, relative);
   if (!parts || (parts->read_otherwise && lands_in_state_folder(base, appended(base, parts->text))))
     return std::nullopt;
   return std::move(parts->text);
+}
+
+bool joins_inside(const fs::path& base, std::string_view relative) {
+  return relative_inside(base, relative).has_value();
 }
 
 std::string path_key(const fs::path& path) {
