@@ -1,6 +1,7 @@
 #include "app/mode_table.h"
 
 #include "app/modes.h"
+#include "core/process_list.h"
 
 namespace orv {
 
@@ -29,7 +30,7 @@ const std::vector<Mode>& launcher_modes() {
       {"--start-over", ModeValue::Required, run_start_over_mode},
       {"--check-steam", ModeValue::None, run_check_steam_mode},
       {"--check-drive", ModeValue::Optional, run_check_drive_mode},
-      {"--after-game", ModeValue::None, run_after_game_mode},
+      {AFTER_GAME_OPTION, ModeValue::None, run_after_game_mode},
       {"--install-me3", ModeValue::Optional, run_install_me3_mode},
       {"--check-saves", ModeValue::None, run_check_saves_mode},
       {"--prepare-saves", ModeValue::None, run_check_saves_mode},

@@ -50,6 +50,8 @@ std::vector<OwnName> all_names() {
       {OwnFolder::Launcher, plus("{stem}.", OLD_LAUNCHER_COPY_EXTENSION), "the uninstall removes it with the launcher"},
       {OwnFolder::Launcher, plus("{stem}.", LAUNCHER_DOWNLOAD_EXTENSION),
        "a self-update downloads the new launcher to it"},
+      {OwnFolder::Launcher, FONTS_LICENSE_FILE, "the uninstall removes it with the launcher"},
+      {OwnFolder::Launcher, WINDOW_MODULE_FILE, "the uninstall removes it with the launcher"},
 
       {OwnFolder::Data, ME3_COPY_FOLDER, "Mod Engine 3's install replaces it with the unpacked release"},
       {OwnFolder::Data, plus(ME3_COPY_FOLDER, ME3_DOWNLOAD_SUFFIX), "Mod Engine 3's download, removed once unpacked"},

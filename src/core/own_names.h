@@ -48,6 +48,10 @@ inline constexpr const char* OLD_LAUNCHER_SUFFIX = ".old";
 inline constexpr const char* OLD_LAUNCHER_COPY_EXTENSION = "exe.old";
 // A self-update's download: the executable's name with its extension replaced by this.
 inline constexpr const char* LAUNCHER_DOWNLOAD_EXTENSION = "exe.download";
+// Beside the executable from the start: the license of the window's fonts, and the Linux
+// build's window; the uninstall removes them with the launcher.
+inline constexpr const char* FONTS_LICENSE_FILE = "fonts-license.txt";
+inline constexpr const char* WINDOW_MODULE_FILE = "orvandel-window.so";
 
 // The launcher data folder.
 inline constexpr const char* ME3_COPY_FOLDER = "me3-0.13.0";  // the pinned release's own copy

@@ -23,10 +23,10 @@ struct PlayerFile {
 };
 
 // A tree on the folder that holds `path` (the current folder for a bare name). A folder
-// that cannot be opened is told as the temporary file that could not be created in it.
+// that cannot be opened is told as the file the player asked for, which could not be made.
 Result<PlayerFile, FileError> open_player_file(const fs::path& path);
 
-// Writes `bytes` whole to `path` that way.
+// Writes `bytes` whole to `path` that way; an error names `path`, never its temporary name.
 MaybeFileError write_player_file(const fs::path& path, std::string_view bytes);
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/locks.h"
+#include "core/process_list.h"
 #include "core/version.h"
 #include "game/profile.h"
 #include "game/save_folders.h"
@@ -36,6 +37,12 @@ std::string mod_save_name(const std::optional<fs::path>& profile) {
 PlayDecision play(const PlayRequest& request, const std::function<SteamState()>& read_steam) {
   PlayDecision d;
   if (request.demo || !request.profile) return d;
+  // A second game would start beside the one that holds the save the migration works on.
+  if (!(request.game_pids ? request.game_pids() : game_pids()).empty()) {
+    d.step = PlayStep::Note;
+    d.note = StatusNote{ALREADY_RUNNING_NOTE, note_colour::caveat};
+    return d;
+  }
   d.me3_detected = true;
   if (request.me3.find) d.me3_exe = request.me3.find();
   if (!d.me3_exe) {
@@ -172,7 +179,7 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
     return r;
   }
 
-  notes.insert(notes.begin(), "Starting Nightreign via me3");
+  notes.insert(notes.begin(), STARTING_NOTE);
   std::string text;
   for (std::size_t i = 0; i < notes.size(); ++i) text += (i ? " \u00b7 " : "") + notes[i];
   r.note = StatusNote{text, note_colour::success};
@@ -181,7 +188,7 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
     if (auto self = platform::current_exe_path()) {
       platform::ChildOptions after;
       after.program = *self;
-      after.args = {"--after-game"};
+      after.args = {AFTER_GAME_OPTION};
       after.no_window = true;
       after.detached = true;
       (void)platform::spawn_child(after);  // the after-game run is a bonus; PLAY goes on without it

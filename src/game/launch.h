@@ -21,6 +21,11 @@ namespace orv {
 namespace fs = std::filesystem;
 
 inline constexpr const char* ME3_MIN_VERSION = "0.10.1";
+// The first part of the note a launch shows while the game starts.
+inline constexpr const char* STARTING_NOTE = "Starting Nightreign via me3";
+// PLAY while the game runs.
+inline constexpr const char* ALREADY_RUNNING_NOTE =
+    "Nightreign is already running. Close it before you start it again.";
 // Mod Engine 3's error output of the last launch, in the launcher's data folder.
 inline constexpr auto ME3_OUTPUT_LOG = own::ME3_OUTPUT_LOG;
 
@@ -39,6 +44,7 @@ struct PlayRequest {
   bool session_active = false;      // a launch is still being watched
   InstallState state;
   Me3Lookup me3;
+  std::function<std::vector<std::uint32_t>()> game_pids;  // the running games; game_pids when empty
 };
 
 enum class PlayStep {

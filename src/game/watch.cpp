@@ -25,12 +25,15 @@ std::string read_log_tail(const std::optional<fs::path>& log) {
   return valid_utf8(data);
 }
 
-void watch_game_start(platform::ChildProcess me3, std::vector<std::uint32_t> before, std::optional<fs::path> log,
-                      GameSession session, std::function<void()> repaint, WatchOptions options) {
+std::vector<std::uint32_t> watch_game_start(platform::ChildProcess me3, std::vector<std::uint32_t> before,
+                                            std::optional<fs::path> log, GameSession session,
+                                            std::function<void()> repaint, WatchOptions options) {
+  std::vector<std::uint32_t> game;
   auto new_game = [&] {
+    game.clear();
     for (auto pid : options.game_pids())
-      if (std::find(before.begin(), before.end(), pid) == before.end()) return true;
-    return false;
+      if (std::find(before.begin(), before.end(), pid) == before.end()) game.push_back(pid);
+    return !game.empty();
   };
   GameSessionState result;
   result.outcome = GameOutcomeKind::TimedOut;
@@ -53,7 +56,23 @@ void watch_game_start(platform::ChildProcess me3, std::vector<std::uint32_t> bef
     std::this_thread::sleep_for(options.interval);
   }
   if (result.outcome == GameOutcomeKind::TimedOut) result.code = static_cast<std::uint32_t>(options.rounds);
+  if (result.outcome != GameOutcomeKind::GameStarted) game.clear();
   session.set(std::move(result));
+  if (repaint) repaint();
+  return game;
+}
+
+void watch_game_run(const std::vector<std::uint32_t>& game, const GameSession& session,
+                    const std::function<void()>& repaint, const WatchOptions& options) {
+  auto still_runs = [&] {
+    for (auto pid : options.game_pids())
+      if (std::find(game.begin(), game.end(), pid) != game.end()) return true;
+    return false;
+  };
+  while (still_runs()) std::this_thread::sleep_for(options.run_interval);
+  GameSessionState ended;
+  ended.outcome = GameOutcomeKind::GameEnded;
+  session.set(std::move(ended));
   if (repaint) repaint();
 }
 
@@ -64,8 +83,9 @@ void start_game_watch(platform::ChildProcess me3, std::vector<std::uint32_t> bef
   auto child = std::make_shared<platform::ChildProcess>(std::move(me3));
   platform::start_thread([child, before = std::move(before), log = std::move(log), session = std::move(session),
                           repaint = std::move(repaint), options = std::move(options)]() mutable {
-    watch_game_start(std::move(*child), std::move(before), std::move(log), std::move(session), std::move(repaint),
-                     std::move(options));
+    const std::vector<std::uint32_t> game =
+        watch_game_start(std::move(*child), std::move(before), std::move(log), session, repaint, options);
+    if (!game.empty()) watch_game_run(game, session, repaint, options);
   }).detach();
 }
 
@@ -75,7 +95,10 @@ SessionAction handle_game_session(const GameSession& session, bool& close_after_
   GameSessionState s = session.take();
   if (s.outcome == GameOutcomeKind::Pending) return action;
   action.finished = true;
-  if (s.outcome == GameOutcomeKind::GameStarted || s.outcome == GameOutcomeKind::TimedOut) {
+  action.game_started = s.outcome == GameOutcomeKind::GameStarted;
+  action.game_ended = s.outcome == GameOutcomeKind::GameEnded;
+  // A game that ended before its start was taken has started all the same.
+  if (s.outcome == GameOutcomeKind::GameStarted || s.outcome == GameOutcomeKind::TimedOut || action.game_ended) {
     if (close_after_launch) {
       close_after_launch = false;
       action.close_window = true;

@@ -1,6 +1,7 @@
 #include "install/uninstall.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/ascii.h"
 #include "base/join.h"
@@ -8,6 +9,7 @@
 #include "core/locks.h"
 #include "core/own_names.h"
 #include "core/paths.h"
+#include "core/process_list.h"
 #include "install/install_lock.h"
 #include "install/relocate.h"
 #include "install/relocate_plan.h"
@@ -20,6 +22,9 @@
 namespace orv {
 
 namespace {
+
+// How long the uninstall waits for the after-game copies it ends.
+constexpr std::chrono::seconds AFTER_GAME_END_WAIT{5};
 
 bool is_state_folder_name(const std::string& name) { return ascii_iequals(name, own::STATE_FOLDER); }
 
@@ -68,6 +73,11 @@ fs::path launcher_old_copy(const fs::path& exe) {
   fs::path p = exe;
   p.replace_extension(own::OLD_LAUNCHER_COPY_EXTENSION);
   return p;
+}
+
+std::vector<fs::path> launcher_files(const fs::path& exe) {
+  const fs::path folder = exe.parent_path();
+  return {exe, launcher_old_copy(exe), folder / own::FONTS_LICENSE_FILE, folder / own::WINDOW_MODULE_FILE};
 }
 
 std::vector<std::string> uninstall_entries(const fs::path& install_dir, const InstallState& state,
@@ -203,11 +213,18 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   bool scheduled = false;
   // The running launcher cannot remove its own executable; the system's delayed deletion does,
   // once this process has ended. It is the one change here not made through the launcher
-  // folder's tree: the command it starts deletes two fixed names of that folder, by name.
+  // folder's tree: the command it starts deletes fixed names of that folder, by name.
+  // Nothing may still run from the executable by then (Windows keeps a running one): its own
+  // after-game copies, which would send from the data folder just removed, are ended first,
+  // and any other process of it (another window) leaves the launcher to be deleted by hand.
   if (exe) {
-    const fs::path old_copy = launcher_old_copy(*exe);
-    scheduled = hooks.remove_launcher_later ? hooks.remove_launcher_later(*exe, old_copy)
-                                            : !platform::start_delayed_delete({*exe, old_copy});
+    (void)end_after_game_copies(*exe, AFTER_GAME_END_WAIT);
+    step("after-game copies ended");
+    if (processes_of(*exe).empty()) {
+      const std::vector<fs::path> files = launcher_files(*exe);
+      scheduled =
+          hooks.remove_launcher_later ? hooks.remove_launcher_later(files) : !platform::start_delayed_delete(files);
+    }
   }
   if (scheduled) {
     out.message = "Orvandel was removed." + note;

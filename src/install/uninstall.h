@@ -46,9 +46,9 @@ UninstallPrompt prepare_uninstall_prompt(const fs::path& install_dir, const Inst
 struct UninstallHooks {
   std::function<bool()> game_running;
   std::function<std::optional<fs::path>()> exe_path;
-  // Starts the delayed deletion of the launcher and its moved-aside copy; false when it
-  // could not be started.
-  std::function<bool(const fs::path& exe, const fs::path& old_copy)> remove_launcher_later;
+  // Starts the delayed deletion of the launcher, its moved-aside copy and the files that came
+  // beside it (launcher_files); false when it could not be started.
+  std::function<bool(const std::vector<fs::path>& files)> remove_launcher_later;
   // After each step that changes something on disk, named (a test stops the uninstall there).
   std::function<void(std::string_view step)> at_step;
 };
@@ -59,5 +59,8 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
 
 // The self-update's moved-aside copy of an executable: its extension replaced by exe.old.
 fs::path launcher_old_copy(const fs::path& exe);
+// What the uninstall deletes once the launcher `exe` has ended: the executable, its
+// moved-aside copy and what came beside it (the fonts' license, the Linux build's window).
+std::vector<fs::path> launcher_files(const fs::path& exe);
 
 }  // namespace orv

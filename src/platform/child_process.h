@@ -32,7 +32,9 @@ class ChildProcess {
   explicit ChildProcess(std::unique_ptr<Impl> impl);
   ChildProcess(ChildProcess&&) noexcept;
   ChildProcess& operator=(ChildProcess&&) noexcept;
-  ~ChildProcess();  // does not wait or kill; the child lives on
+  // Does not wait or kill: the child lives on. On POSIX a child not yet seen to end is waited
+  // for in the background, so that once it ends it leaves no zombie.
+  ~ChildProcess();
 
   std::uint32_t pid() const;
   std::optional<int> try_wait();                           // the exit code once it has ended

@@ -62,12 +62,20 @@ std::string zip_error_text(int code) {
   }
 }
 
+// An error about the archive's file names the archive, never the temporary name it is
+// written under until it is finished.
+std::string archive_error(FileError e, const std::filesystem::path& temporary, const std::filesystem::path& archive) {
+  if (e.path == temporary) e.path = archive;
+  return e.text();
+}
+
 }  // namespace
 
 struct ZipWriter::Impl {
   zipFile zip = nullptr;
-  std::unique_ptr<MemoryStream> memory;  // in-memory archives only
-  std::unique_ptr<ZipStream> file;       // archives written to a file only
+  std::unique_ptr<MemoryStream> memory;      // in-memory archives only
+  std::unique_ptr<ZipStream> file;           // archives written to a file only
+  std::filesystem::path temporary, archive;  // a file's names while it is written and once done
   bool entry_open = false;
   std::string bytes;
 
@@ -78,7 +86,7 @@ struct ZipWriter::Impl {
   // What a failed call of minizip's comes to: the file's own error, in the system's words,
   // when writing the file is what failed.
   std::string failure(int code) const {
-    if (file && file->error()) return file->error()->text();
+    if (file && file->error()) return archive_error(*file->error(), temporary, archive);
     return zip_error_text(code);
   }
 };
@@ -106,9 +114,14 @@ ZipWriter ZipWriter::in_memory() {
 
 Result<ZipWriter> ZipWriter::create_file(const platform::OwnedTree& tree, const std::filesystem::path& relative,
                                          std::string_view suffix) {
+  const std::filesystem::path archive = tree.path(relative);
+  std::filesystem::path temporary = archive;
+  temporary += std::string(suffix);
   Result<platform::TreeFile, FileError> created = tree.create_file(relative, suffix);
-  if (!created) return err(created.error().text());
+  if (!created) return err(archive_error(created.error(), temporary, archive));
   auto impl = std::make_unique<Impl>();
+  impl->temporary = temporary;
+  impl->archive = archive;
   impl->file = std::make_unique<ZipStream>(std::move(*created), 0);
   zlib_filefunc64_def ff = impl->file->functions();
   impl->zip = zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &ff);
@@ -166,7 +179,7 @@ MaybeError ZipWriter::finish() {
   if (impl_->file) {
     // minizip may not look at a write's result on its way out: the stream remembers it.
     if (impl_->file->error()) return impl_->failure(ZIP_ERRNO);
-    if (MaybeFileError e = impl_->file->file().commit()) return e->text();
+    if (MaybeFileError e = impl_->file->file().commit()) return archive_error(*e, impl_->temporary, impl_->archive);
   }
   if (impl_->memory) impl_->bytes = std::move(impl_->memory->data);
   return std::nullopt;

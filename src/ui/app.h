@@ -69,6 +69,7 @@ struct UpdateCheck {
 struct LaunchSession {
   std::optional<GameSession> session;
   bool close_after_launch = false;
+  std::optional<GameSession> run;  // the game the launch started, watched until it ends
 };
 
 // What the pages and the action area keep between frames.

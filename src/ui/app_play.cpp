@@ -68,6 +68,7 @@ void LauncherApp::launch_via_me3(std::vector<std::string> notes) {
   if (r.session) {
     game.session = std::move(r.session);
     game.close_after_launch = r.close_after_launch;
+    game.run.reset();  // an earlier game's end is no news beside this launch
   }
 }
 

@@ -29,6 +29,7 @@ struct BugReportDraft {
   std::optional<std::string> busy;
   std::optional<std::string> error;
   std::optional<ReportSent> sent;
+  bool logs_header_drawn = false;  // since the dialog opened: it opens with the header closed
 };
 
 // The Mod Engine 3 dialog: the version of the Mod Engine 3 found (none: none found) and the

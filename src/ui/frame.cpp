@@ -117,16 +117,31 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
   }
 }
 
-// The launch's outcome, once the game watch has reported.
+// The launch's outcome, once the game watch has reported; then the end of the game it started.
 void LauncherApp::take_session_outcome(GuiContext& ctx) {
-  if (!game.session) return;
-  SessionAction action =
-      handle_game_session(*game.session, game.close_after_launch, ctx.time(), [] { return steam_state(); });
-  if (!action.finished) return;
-  game.session.reset();
-  if (action.close_window) ctx.close();
-  if (action.note) status = std::move(action.note);
-  if (action.steam_prompt) dialogs.steam_prompt = std::move(*action.steam_prompt);
+  if (game.session) {
+    SessionAction action =
+        handle_game_session(*game.session, game.close_after_launch, ctx.time(), [] { return steam_state(); });
+    if (!action.finished) return;
+    if (action.game_started) game.run = game.session;
+    game.session.reset();
+    if (action.close_window) ctx.close();
+    if (action.note) status = std::move(action.note);
+    if (action.steam_prompt) dialogs.steam_prompt = std::move(*action.steam_prompt);
+    if (action.game_started) {
+      if (auto note = game_started_note(status)) status = std::move(note);
+    }
+    if (action.game_ended) {
+      if (auto note = game_ended_note(status)) status = std::move(note);
+    }
+    return;
+  }
+  if (!game.run) return;
+  bool no_close = false;
+  const SessionAction ended = handle_game_session(*game.run, no_close, ctx.time(), [] { return steam_state(); });
+  if (!ended.game_ended) return;
+  game.run.reset();
+  if (auto note = game_ended_note(status)) status = std::move(note);
 }
 
 void LauncherApp::take_crash_upload_result() {

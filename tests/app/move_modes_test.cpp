@@ -107,16 +107,27 @@ TEST_F(MoveModes, Uninstall) {
   fs::path old = exe;
   old.replace_extension("exe.old");
   write_bytes(old, "left by an update");
+  const fs::path license = launcher_dir / "fonts-license.txt";
+  write_bytes(license, "the fonts' license");
+  // An after-game copy of an earlier PLAY, waiting for the game: it holds the executable.
+  platform::ChildOptions after_game;
+  after_game.program = exe;
+  after_game.args = {"--after-game"};
+  after_game.no_window = true;
+  auto copy = platform::spawn_child(after_game);
+  ASSERT_TRUE(copy) << copy.error();
   std::tie(code, out) = run({"--uninstall", "--purge-backups", "--remove-launcher"});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out, "Orvandel was removed.\n");
+  EXPECT_TRUE(copy->wait_for(std::chrono::seconds(10))) << "the after-game copy still runs";
   EXPECT_FALSE(fs::exists(install)) << "[" << ::testing::PrintToString(test::sorted_names_in(install)) << "]";
   EXPECT_FALSE(fs::exists(launcher_dir / SETTINGS_FILE_NAME));
-  // The launcher and its old copy go about three seconds after it has ended.
-  for (int i = 0; i < 200 && (fs::exists(exe) || fs::exists(old)); ++i)
+  // The launcher, its old copy and the license go about three seconds after it has ended.
+  for (int i = 0; i < 200 && (fs::exists(exe) || fs::exists(old) || fs::exists(license)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(fs::exists(exe));
   EXPECT_FALSE(fs::exists(old));
+  EXPECT_FALSE(fs::exists(license));
 }
 
 // An update that read the settings before a move or an uninstall ran to its end (its

@@ -318,6 +318,8 @@ const std::map<std::string, Writers>& writers_of_names() {
       {"{exe}.old", {{"update"}}},
       {"{stem}.exe.old", {{"uninstall all"}}},
       {"{stem}.exe.download", {{"update"}}},
+      {"fonts-license.txt", {{"uninstall all"}}},
+      {"orvandel-window.so", {{"uninstall all"}}},
       {"me3-0.13.0", {{"install me3"}, true, {"bin"}}},
       {"me3-0.13.0.zip.download", {{"install me3"}}},
       {"me3-0.13.0.staging", {{"install me3"}, true, {"bin"}}},

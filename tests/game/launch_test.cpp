@@ -13,6 +13,7 @@
 #include "game/profile.h"
 #include "game/save_folders.h"
 #include "game/seeds.h"
+#include "platform/child_process.h"
 #include "platform/env.h"
 #include "support/build_paths.h"
 
@@ -195,6 +196,61 @@ TEST_F(Launch, Me3SaysSteamIsRequired) {
   EXPECT_FALSE(a.close_window);
   // Its error output is kept in me3-output.log in the launcher's data folder.
   EXPECT_EQ(slurp(env.local() / "Orvandel" / "me3-output.log"), "Error:\n0: Steam is required\n");
+}
+
+// Mod Engine 3 goes on running after the game has appeared; once it ends it is collected, and
+// no zombie of it stays beside the window.
+TEST_F(Launch, Me3LeftRunningOnceTheGameRunsLeavesNoZombie) {
+  if (test::windows_build()) GTEST_SKIP() << "an ended process without handles is gone on Windows";
+  set("ORV_ME3_GAME", path_text(env.dir() / "nightreign.exe"));
+  set("ORV_ME3_SLEEP_MS", "1000");
+  auto r = launch_via_me3(request(), {});
+  ASSERT_TRUE(r.session);
+  bool close = false;
+  EXPECT_TRUE(outcome(r, close).game_started);
+  // Listed once the game runs: before, the game's own process may still show as me3.exe.
+  std::optional<std::uint32_t> me3;
+  for (const ProcessInfo& p : list_processes())
+    if (p.path && *p.path == bin / "me3.exe") me3 = p.pid;
+  ASSERT_TRUE(me3) << "Mod Engine 3 is not running";
+  const fs::path proc = "/proc/" + std::to_string(*me3);
+  for (int i = 0; i < 500 && fs::exists(proc); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(fs::exists(proc)) << "Mod Engine 3 ended and stays as a zombie";
+}
+
+// PLAY while the game runs starts nothing and looks at nothing else: not Mod Engine 3, not
+// Steam, not the saves.
+TEST_F(Launch, PlayWhileTheGameRunsOnlyShowsTheNote) {
+  set("ORV_GAME_SLEEP_MS", "30000");
+  platform::ChildOptions o;
+  o.program = env.dir() / "nightreign.exe";
+  o.no_window = true;
+  auto game = platform::spawn_child(o);
+  ASSERT_TRUE(game) << game.error();
+  for (int i = 0; i < 400 && game_pids().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Only the vanilla save: the saves' preparation would copy it to the mod save.
+  fs::rename(account / "NR0000.orv", account / "NR0000.sl2");
+  PlayRequest p;
+  p.profile = profile;
+  int looked_for_me3 = 0;
+  p.me3.find = [&]() -> std::optional<fs::path> {
+    ++looked_for_me3;
+    return bin / "me3.exe";
+  };
+  int asked_steam = 0;
+  const PlayDecision d = play(p, [&] {
+    ++asked_steam;
+    return SteamState::of(SteamStateKind::Ready);
+  });
+  EXPECT_EQ(d.step, PlayStep::Note);
+  EXPECT_EQ(d.note,
+            (StatusNote{"Nightreign is already running. Close it before you start it again.", note_colour::caveat}));
+  EXPECT_FALSE(d.me3_detected);
+  EXPECT_EQ(looked_for_me3, 0);
+  EXPECT_EQ(asked_steam, 0);
+  EXPECT_FALSE(fs::exists(account / "NR0000.orv"));
+  EXPECT_TRUE(game->kill());
+  game->wait();
 }
 
 TEST_F(Launch, Me3EndsWithAnErrorLine) {

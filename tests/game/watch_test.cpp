@@ -1,5 +1,6 @@
 #include "game/watch.h"
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -7,6 +8,7 @@
 
 #include "base/utf8.h"
 #include "platform/env.h"
+#include "platform/processes.h"
 #include "support/build_paths.h"
 #include "support/save_writer.h"
 #include "support/temp_dir.h"
@@ -51,7 +53,7 @@ class Watch : public ::testing::Test {
   // Starts the stand-in Mod Engine 3 and watches it into `out`. A stand-in that cannot be
   // started (a loaded machine may refuse) fails the test there: call it through
   // ASSERT_NO_FATAL_FAILURE, so the test stops too.
-  void run(GameSessionState& out, int rounds = 40) {
+  void run(GameSessionState& out, int rounds = 40, std::vector<std::uint32_t>* started = nullptr) {
     platform::ChildOptions o;
     o.program = test::fixture_program("me3_standin");
     o.args = {"launch", "-g", "nightreign", "-p", "x.me3"};
@@ -62,10 +64,11 @@ class Watch : public ::testing::Test {
     GameSession session;
     bool repainted = false;
     WatchOptions w{rounds, std::chrono::milliseconds(50), [this] { return game_pids(); }};
-    watch_game_start(
+    const std::vector<std::uint32_t> game = watch_game_start(
         std::move(*child), {}, log, session, [&] { repainted = true; }, w);
     EXPECT_TRUE(repainted);
     out = session.get();
+    if (started) *started = game;
   }
 
   test::TempDir dir;
@@ -87,6 +90,47 @@ TEST_F(Watch, GameStartedAsMe3Ends) {
   GameSessionState s;
   ASSERT_NO_FATAL_FAILURE(run(s, 200));
   EXPECT_EQ(s.outcome, GameOutcomeKind::GameStarted);
+}
+
+// A game seen to start is watched on until it has ended; the window learns of each in turn.
+TEST_F(Watch, TheStartedGameIsWatchedToItsEnd) {
+  env.set("ORV_ME3_GAME", path_text(test::fixture_program("game_standin")));
+  env.set("ORV_ME3_WAIT_FOR", path_text(pid_file));
+  GameSessionState s;
+  std::vector<std::uint32_t> game;
+  ASSERT_NO_FATAL_FAILURE(run(s, 200, &game));
+  ASSERT_EQ(s.outcome, GameOutcomeKind::GameStarted);
+  EXPECT_EQ(game, game_pids());
+  GameSession session;
+  session.set(s);
+  bool close = false;
+  const SessionAction started = handle_game_session(session, close, 0, [] { return SteamState{}; });
+  EXPECT_TRUE(started.finished);
+  EXPECT_TRUE(started.game_started);
+  EXPECT_FALSE(started.game_ended);
+
+  // The pid file outlives the game: the run is watched on the system's list.
+  WatchOptions w{200, std::chrono::milliseconds(50), [this] {
+                   std::vector<std::uint32_t> running;
+                   const auto listed = platform::process_snapshot();
+                   for (const std::uint32_t pid : game_pids())
+                     if (listed && std::any_of(listed->begin(), listed->end(),
+                                               [&](const platform::ProcessEntry& e) { return e.pid == pid; }))
+                       running.push_back(pid);
+                   return running;
+                 }};
+  w.run_interval = std::chrono::milliseconds(20);
+  bool repainted = false;
+  const auto began = std::chrono::steady_clock::now();
+  watch_game_run(
+      game, session, [&] { repainted = true; }, w);
+  EXPECT_TRUE(repainted);
+  // The stand-in game lives for a second.
+  EXPECT_GT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200));
+  const SessionAction ended = handle_game_session(session, close, 0, [] { return SteamState{}; });
+  EXPECT_TRUE(ended.finished);
+  EXPECT_TRUE(ended.game_ended);
+  EXPECT_FALSE(ended.close_window);
 }
 
 TEST_F(Watch, Me3EndsWithSteamRequired) {

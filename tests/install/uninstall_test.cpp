@@ -1,9 +1,15 @@
 #include "install/uninstall.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "core/process_list.h"
 #include "install/install_lock.h"
 #include "install/relocate_fixture.h"
+#include "platform/child_process.h"
+#include "support/build_paths.h"
 #include "support/planted_link.h"
 #include "support/player_choices.h"
 
@@ -35,8 +41,8 @@ class Uninstall : public MoveWorld {
   }
   Result<UninstallOutcome> run(bool purge, bool remove_launcher) {
     UninstallHooks h = uninstall_hooks();
-    h.remove_launcher_later = [this](const fs::path& e, const fs::path& old) {
-      scheduled = {e, old};
+    h.remove_launcher_later = [this](const std::vector<fs::path>& files) {
+      scheduled = files;
       return schedule_ok;
     };
     return uninstall(config(), state, purge, remove_launcher, progress, h);
@@ -109,7 +115,9 @@ TEST_F(Uninstall, RemovingTheLauncherSchedulesItsDeletion) {
   EXPECT_FALSE(r->warn);
   EXPECT_EQ(test::sorted_names_in(install), (std::vector<std::string>{"notes.txt"}));
   EXPECT_EQ(settings_text(), "<none>");
-  EXPECT_EQ(scheduled, (std::vector<fs::path>{exe, launcher_dir / "Orvandel.exe.old"}));
+  EXPECT_EQ(scheduled,
+            (std::vector<fs::path>{exe, launcher_dir / "Orvandel.exe.old", launcher_dir / "fonts-license.txt",
+                                   launcher_dir / "orvandel-window.so"}));
 
   // No other file: the install folder itself goes too.
   fs::remove(install / "notes.txt");
@@ -122,6 +130,64 @@ TEST_F(Uninstall, RemovingTheLauncherSchedulesItsDeletion) {
   EXPECT_FALSE(r->close);
   EXPECT_EQ(r->message, "The mod was removed, but delete the launcher by hand. Your save backups are still in " +
                             path_text(install / "save-backups") + ".");
+}
+
+// Removing the launcher ends the after-game copies started from its executable, which would keep
+// it in use; any other process of it leaves the launcher to be deleted by hand, and a program
+// elsewhere that only shares its name and arguments is left alone.
+TEST_F(Uninstall, RemovingTheLauncherEndsItsAfterGameCopies) {
+  // The stand-ins live until they are ended.
+  env.set("ORV_GAME_SLEEP_MS", "60000");
+  fs::remove(exe);
+  fs::copy_file(test::fixture_program("game_standin"), exe);
+  const fs::path elsewhere = tmp / "elsewhere" / exe.filename();
+  fs::create_directories(elsewhere.parent_path());
+  fs::copy_file(test::fixture_program("game_standin"), elsewhere);
+  struct Case {
+    const char* name;
+    fs::path program;
+    std::vector<std::string> args;
+    bool ended;         // the uninstall ends it
+    bool still_in_use;  // the launcher stays for the player to delete
+  };
+  const Case cases[] = {
+      {"an after-game copy", exe, {"--after-game"}, true, false},
+      {"a copy with other arguments", exe, {"--after-game", "--demo"}, false, true},
+      {"a copy without arguments", exe, {}, false, true},
+      {"another program of that name", elsewhere, {"--after-game"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_install();
+    scheduled.clear();
+    platform::ChildOptions o;
+    o.program = c.program;
+    o.args = c.args;
+    o.no_window = true;
+    auto child = platform::spawn_child(o);
+    ASSERT_TRUE(child) << child.error();
+    // Started for real before the uninstall looks: the stand-in's image is in place.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (processes_of(c.program).empty() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto r = run(true, true);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(child->try_wait().has_value(), c.ended);
+    if (c.still_in_use) {
+      EXPECT_EQ(r->message, "The mod was removed, but delete the launcher by hand.");
+      EXPECT_TRUE(r->warn);
+      EXPECT_FALSE(r->close);
+      EXPECT_TRUE(scheduled.empty());
+    } else {
+      EXPECT_EQ(r->message, "Orvandel was removed.");
+      EXPECT_TRUE(r->close);
+      EXPECT_EQ(scheduled, launcher_files(exe));
+    }
+    if (!c.ended) {
+      EXPECT_TRUE(child->kill());
+      child->wait();
+    }
+  }
 }
 
 TEST_F(Uninstall, TheInstallInTheLauncherFolderIsNeverRemovedItself) {
@@ -238,7 +304,7 @@ TEST_F(Uninstall, ALinkUnderAFixedNameReachesNothingOutside) {
     write_bytes(data / "crash-reports" / "a.dmp", "dump");
     write_bytes(launcher_dir / SETTINGS_FILE_NAME, settings);
     UninstallHooks h = uninstall_hooks();
-    h.remove_launcher_later = [](const fs::path&, const fs::path&) { return true; };
+    h.remove_launcher_later = [](const std::vector<fs::path>&) { return true; };
     if (!c.while_it_runs) {
       remove_path(c.at);
       if (std::error_code ec = outside.plant(c.at, c.to_folder)) GTEST_SKIP() << "no links here: " << ec.message();
@@ -298,7 +364,7 @@ TEST_F(Uninstall, NoOtherWriterAtAnyStep) {
   for (bool remove_launcher : {false, true}) {
     int steps = 0;
     UninstallHooks h = uninstall_hooks();
-    h.remove_launcher_later = [](const fs::path&, const fs::path&) { return true; };
+    h.remove_launcher_later = [](const std::vector<fs::path>&) { return true; };
     h.at_step = [&](std::string_view step) {
       ++steps;
       if (fs::exists(install_lock_path(install))) {
@@ -324,7 +390,7 @@ TEST_F(Uninstall, StoppedAtAnyStepTheSameUninstallFinishes) {
   for (bool remove_launcher : {false, true}) {
     int steps = 0;
     UninstallHooks counting = uninstall_hooks();
-    counting.remove_launcher_later = [](const fs::path&, const fs::path&) { return true; };
+    counting.remove_launcher_later = [](const std::vector<fs::path>&) { return true; };
     counting.at_step = [&](std::string_view) { ++steps; };
     ASSERT_TRUE(uninstall(config(), state, false, remove_launcher, progress, counting));
     for (int stop = 1; stop <= steps; ++stop) {

@@ -137,6 +137,38 @@ TEST(ChildProcess, KillEndsARunningChild) {
   EXPECT_TRUE(child->wait_for(10s).has_value());
 }
 
+// A child let go before it ended (the window lets Mod Engine 3 and the after-game copy run on)
+// leaves no zombie in the process table once it ends.
+TEST(ChildProcess, AChildLetGoLeavesNoZombie) {
+  if (test::windows_build()) GTEST_SKIP() << "an ended process without handles is gone on Windows";
+  struct Case {
+    const char* name;
+    bool moved_over;  // let go by a handle assigned over it, not by its end of life
+  };
+  for (const Case c : {Case{"dropped", false}, Case{"assigned over", true}}) {
+    SCOPED_TRACE(c.name);
+    ChildOptions o;
+    o.program = test::fixture_program("echo_child");
+    o.args = {"--sleep-ms", "100"};
+    o.null_output = true;
+    auto child = spawn_child(o);
+    ASSERT_TRUE(child.ok()) << child.error();
+    std::optional<ChildProcess> held(std::move(*child));
+    const std::string proc = "/proc/" + std::to_string(held->pid());
+    if (c.moved_over) {
+      auto other = spawn_child(o);
+      ASSERT_TRUE(other.ok()) << other.error();
+      *held = std::move(*other);
+      EXPECT_TRUE(held->wait_for(10s).has_value());
+    } else {
+      held.reset();
+    }
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::filesystem::exists(proc) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(std::filesystem::exists(proc)) << "the ended child is still in the process table";
+  }
+}
+
 // A helper the launcher waits for (tasklist, reg) must not outlive a launcher that is killed:
 // left behind it keeps what it inherited open, under Wine the console we were started from.
 TEST(ChildProcess, ACapturedHelperEndsWithItsKilledParent) {

@@ -261,10 +261,12 @@ TEST_F(BugReport, AFailedWriteLeavesNoFileAndKeepsTheOldArchive) {
   EXPECT_TRUE(e->ends_with(").")) << *e;
   EXPECT_EQ(test::get_file(target), "an older archive");
   EXPECT_FALSE(fs::exists(dir / "r.zip.orvandel.tmp"));
-  // A folder that does not exist: neither the target nor the temporary name appear.
+  // A folder that does not exist: neither the target nor the temporary name appear, and the
+  // error names the file the player asked for.
   auto missing = save_report_zip(dir / "no" / "r.zip", install(), ReportContents{}, ReportOptions{}, InstallState{});
   ASSERT_TRUE(missing);
-  EXPECT_TRUE(missing->starts_with(path_text(dir / "no" / "r.zip.orvandel.tmp") + ": ")) << *missing;
+  EXPECT_TRUE(missing->starts_with(path_text(dir / "no" / "r.zip") + ": ")) << *missing;
+  EXPECT_EQ(missing->find(".orvandel.tmp"), std::string::npos) << *missing;
   EXPECT_FALSE(fs::exists(dir / "no"));
 }
 
@@ -398,16 +400,26 @@ TEST_F(BugReport, ThreadFillsTheSlotAndAsksForARepaint) {
   ASSERT_TRUE(std::holds_alternative<ReportSent>(*outcome));
   EXPECT_EQ(std::get<ReportSent>(*outcome).reference, "R-1");
   EXPECT_EQ(repaints.load(), 1);
-  // Saving goes to the Desktop; without the known-folder query, the profile's Desktop.
-  fs::create_directories(profile() / "Desktop");
-  if (!platform::desktop_folder()) {
-    EXPECT_EQ(report_desktop_dir(), profile() / "Desktop");
+  // Saving goes to the Desktop: the XDG user folders' one on Linux (here a translated name),
+  // the known folder on Windows, and without the known-folder query the profile's Desktop.
+  std::optional<fs::path> desktop;
+  if (!test::windows_build()) {
+    env.set("HOME", path_text(profile()));
+    env.set("XDG_CONFIG_HOME", path_text(dir / "config"));
+    put_file(dir / "config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+    desktop = profile() / "Schreibtisch";
+  } else if (!platform::desktop_folder()) {
+    desktop = profile() / "Desktop";
+  }
+  if (desktop) {
+    fs::create_directories(*desktop);
+    EXPECT_EQ(report_desktop_dir(), *desktop);
     job.send = false;
     bug_report_thread(job);
     outcome = slot.take();
     ASSERT_TRUE(outcome && std::holds_alternative<ReportSaved>(*outcome));
     const fs::path saved = std::get<ReportSaved>(*outcome).path;
-    EXPECT_EQ(saved.parent_path(), profile() / "Desktop");
+    EXPECT_EQ(saved.parent_path(), *desktop);
     EXPECT_TRUE(path_text(saved.filename()).starts_with("orvandel-bug-report-"));
     EXPECT_TRUE(fs::exists(saved));
   }

@@ -141,14 +141,14 @@ TEST_F(ReportModes, RefusalsUnreachableServerAndTooLargeReport) {
             "Desktop and send it to Brannoc another way.\n");
 }
 
-// A report that cannot be written prints the temporary name with the system's reason and
-// leaves nothing behind.
+// A report that cannot be written prints the file asked for (never its temporary name) with
+// the system's reason, and leaves nothing behind.
 TEST_F(ReportModes, ReportZipIntoAMissingFolderFails) {
   put_file(mod_logs() / "orvandel-events.log", "hello\n");
   const fs::path target = dir / "missing" / "r.zip";
   auto [code, out] = run({"--report-zip", path_text(target)});
   EXPECT_EQ(code, 1);
-  EXPECT_TRUE(out.starts_with(path_text(target) + ".orvandel.tmp: ")) << out;
+  EXPECT_TRUE(out.starts_with(path_text(target) + ": ")) << out;
   EXPECT_TRUE(out.ends_with("\n")) << out;
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }

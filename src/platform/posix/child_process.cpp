@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -81,12 +82,35 @@ SpawnResult spawn(const ChildOptions& o, int out_fd, int err_fd) {
   return r;
 }
 
+// A child let go before it was seen to end (Mod Engine 3 once the game runs, the after-game
+// copy) is waited for on a thread of its own, so that it leaves no zombie behind once it ends.
+// A plain std::thread: when none can be started, a zombie is the lesser loss, where the
+// launcher's own background threads end the program.
+void reap_when_ended(pid_t pid) {
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+  }
+}
+
 }  // namespace
 
 ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ChildProcess::ChildProcess(ChildProcess&&) noexcept = default;
-ChildProcess& ChildProcess::operator=(ChildProcess&&) noexcept = default;
-ChildProcess::~ChildProcess() = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    if (impl_ && !impl_->exit_code && impl_->pid > 0) reap_when_ended(impl_->pid);
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+ChildProcess::~ChildProcess() {
+  if (impl_ && !impl_->exit_code && impl_->pid > 0) reap_when_ended(impl_->pid);
+}
 
 std::uint32_t ChildProcess::pid() const { return static_cast<std::uint32_t>(impl_->pid); }
 

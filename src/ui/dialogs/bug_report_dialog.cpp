@@ -76,12 +76,15 @@ void note_field(std::string& note, bool enabled) {
 }
 
 // The logs header and, while it is open, its rows; while a send or save runs it neither opens
-// nor closes, and it and its rows are greyed.
-void log_rows(const BugReportView& v) {
+// nor closes, and it and its rows are greyed. Each opening of the dialog starts with it closed
+// (the toolkit would keep it as the player left it last time).
+void log_rows(BugReportDraft& d, const BugReportView& v) {
   const bool on = v.form_enabled;
   push_font(STYLE_SMALL);
   ImGui::PushStyleColor(ImGuiCol_Text, form_muted(on).vec4());
   ImGui::BeginDisabled(!on);
+  if (!d.logs_header_drawn) ImGui::SetNextItemOpen(false, ImGuiCond_Always);
+  d.logs_header_drawn = true;
   const bool open = ImGui::TreeNodeEx(v.logs_header.c_str(), ImGuiTreeNodeFlags_NoTreePushOnOpen);
   ImGui::EndDisabled();
   ImGui::PopStyleColor();
@@ -129,7 +132,7 @@ std::optional<BugReportAnswer> report_form(BugReportDraft& d, const BugReportVie
   coloured_label("What happened?", form_muted(v.form_enabled));
   note_field(d.options.note, v.form_enabled);
   add_space(2.f);
-  log_rows(v);
+  log_rows(d, v);
   rich_label(v.removed_note, TEXT_MUTED);
   add_space(2.f);
   report_items(d, v);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/display_text.h"
+#include "game/launch.h"
 
 namespace orv::ui {
 
@@ -11,6 +12,30 @@ std::optional<StatusNote> crash_upload_note(const Result<std::uint32_t>& outcome
   const std::uint32_t n = outcome.value();
   if (n == 0) return std::nullopt;
   return StatusNote{fmt::format("Sent {} crash report{}. Thank you!", n, n == 1 ? "" : "s"), note_colour::success};
+}
+
+namespace {
+
+// A note shown by the launch or the game's run: green and opening with `first`, alone or
+// followed by the launch's other notes.
+bool opens_with(const std::optional<StatusNote>& shown, std::string_view first) {
+  if (!shown || shown->colour != note_colour::success || !shown->text.starts_with(first)) return false;
+  const std::string_view rest = std::string_view(shown->text).substr(first.size());
+  return rest.empty() || rest.starts_with(" \u00b7 ");
+}
+
+}  // namespace
+
+std::optional<StatusNote> game_started_note(const std::optional<StatusNote>& shown) {
+  if (!opens_with(shown, STARTING_NOTE)) return std::nullopt;
+  return StatusNote{GAME_RUNNING_NOTE + shown->text.substr(std::string_view(STARTING_NOTE).size()),
+                    note_colour::success};
+}
+
+std::optional<StatusNote> game_ended_note(const std::optional<StatusNote>& shown) {
+  const bool refused = shown == StatusNote{ALREADY_RUNNING_NOTE, note_colour::caveat};
+  if (!refused && !opens_with(shown, STARTING_NOTE) && !opens_with(shown, GAME_RUNNING_NOTE)) return std::nullopt;
+  return StatusNote{GAME_CLOSED_NOTE, note_colour::neutral};
 }
 
 InstallState merge_job_state(const InstallState& job, const InstallState& window) {

@@ -32,6 +32,16 @@ StatusNote check_outcome_note(const std::optional<std::string>& check_error,
                               const std::optional<std::pair<std::uint64_t, std::uint64_t>>& pending,
                               bool core_installed);
 
+// The launch's note once its game has started: while the note shown is still the launch's,
+// its first part, "Starting Nightreign via me3", gives way to "Nightreign is running" (the
+// notes after it stay). None: the note shown stays as it is.
+std::optional<StatusNote> game_started_note(const std::optional<StatusNote>& shown);
+// Once the game has ended: while the note shown is still the launch's, the running game's or
+// PLAY's refusal beside it, "Nightreign has closed" in grey. None: the note shown stays as it is.
+std::optional<StatusNote> game_ended_note(const std::optional<StatusNote>& shown);
+inline constexpr const char* GAME_RUNNING_NOTE = "Nightreign is running";
+inline constexpr const char* GAME_CLOSED_NOTE = "Nightreign has closed";
+
 // The note when the updated launcher could not be started.
 StatusNote relaunch_failed_note(const std::string& error, const std::string& exe);
 

@@ -159,6 +159,25 @@ TEST_F(ReportDialogs, TheLogsHeaderRestsWhileAReportIsSent) {
   ASSERT_TRUE(frames_until([&] { return app->dialogs.bug_report && app->dialogs.bug_report->sent; }));
 }
 
+// Each opening of the dialog starts with the logs header closed, however the player left it.
+TEST_F(ReportDialogs, TheLogsHeaderIsClosedEachTimeTheDialogOpens) {
+  open_real(install);
+  ASSERT_TRUE(wait_idle());
+  app->prepare_bug_report();
+  ASSERT_TRUE(app->dialogs.bug_report);
+  const std::string header = bug_report_view(*app->dialogs.bug_report).logs_header;
+  settle();
+  const float buttons_closed = find("Send to Team Tessaryn")->min.y;
+  click(header);
+  ASSERT_GT(find("Send to Team Tessaryn")->min.y, buttons_closed);  // open: the rows show
+  click("Cancel");
+  ASSERT_FALSE(app->dialogs.bug_report);
+  app->prepare_bug_report();
+  ASSERT_TRUE(app->dialogs.bug_report);
+  settle();
+  EXPECT_EQ(find("Send to Team Tessaryn")->min.y, buttons_closed);  // closed: no rows
+}
+
 TEST_F(ReportDialogs, ARefusedSendKeepsTheFormWithTheReason) {
   open_real(install);
   ASSERT_TRUE(wait_idle());

@@ -94,6 +94,41 @@ TEST(CheckOutcomeNote, EveryBranch) {
             (StatusNote{"Couldn't check for updates", note_colour::error}));
 }
 
+// The launch's note gives way to the game's own while it is still the one shown; a note the
+// player has had since (a crash report thanked for, an error) stays.
+TEST(GameNotes, FollowTheGameOnlyWhileTheLaunchsNoteIsShown) {
+  const StatusNote green_other{"Sent 1 crash report. Thank you!", note_colour::success};
+  const StatusNote running{"Nightreign is running", note_colour::success};
+  const StatusNote closed{"Nightreign has closed", note_colour::neutral};
+  struct Case {
+    const char* name;
+    std::optional<StatusNote> shown;
+    std::optional<StatusNote> started;  // game_started_note
+    std::optional<StatusNote> ended;    // game_ended_note
+  };
+  const Case cases[] = {
+      {"the launch's note", StatusNote{"Starting Nightreign via me3", note_colour::success}, running, closed},
+      {"the launch's note with its notes",
+       StatusNote{"Starting Nightreign via me3 \u00b7 using save NR0001.orv", note_colour::success},
+       StatusNote{"Nightreign is running \u00b7 using save NR0001.orv", note_colour::success}, closed},
+      {"the running game's note", running, std::nullopt, closed},
+      {"PLAY refused beside it",
+       StatusNote{"Nightreign is already running. Close it before you start it again.", note_colour::caveat},
+       std::nullopt, closed},
+      {"no note", std::nullopt, std::nullopt, std::nullopt},
+      {"another note", green_other, std::nullopt, std::nullopt},
+      {"the launch's words in red", StatusNote{"Starting Nightreign via me3", note_colour::error}, std::nullopt,
+       std::nullopt},
+      {"the launch's words run on", StatusNote{"Starting Nightreign via me3 again", note_colour::success}, std::nullopt,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(game_started_note(c.shown), c.started);
+    EXPECT_EQ(game_ended_note(c.shown), c.ended);
+  }
+}
+
 TEST(RelaunchFailedNote, NamesTheErrorAndTheExecutable) {
   EXPECT_EQ(relaunch_failed_note("Access is denied.", "C:\\o\\orvandel.exe").text,
             "The launcher was updated but couldn't restart (Access is denied.). Start C:\\o\\orvandel.exe again.");
