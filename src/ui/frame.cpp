@@ -17,8 +17,13 @@
 #include "ui/pages/settings_page.h"
 #include "ui/pages/tools_page.h"
 #include "ui/render/screenshot.h"
+#include "ui/theme/theme.h"
 
 namespace orv::ui {
+
+void LauncherApp::before_frame() {
+  refresh_glyphs();
+}
 
 void LauncherApp::update(GuiContext& ctx) {
   // 1 to 3: what the background work has left (finished job, launch outcome, crash upload).

@@ -91,6 +91,7 @@ class FrameDriver : public ::testing::Test {
     io.MouseDown[0] = down;
     for (bool& k : io.KeysDown) k = false;
     if (key >= 0) io.KeysDown[key] = true;
+    app->before_frame();
     ImGui::NewFrame();
     ctx.begin_frame();
     app->update(ctx);
