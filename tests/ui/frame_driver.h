@@ -30,6 +30,8 @@ class FrameDriver : public ::testing::Test {
     io.DisplaySize = ImVec2(1040, 620);
     io.KeyMap[ImGuiKey_Escape] = 27;
     io.KeyMap[ImGuiKey_Enter] = 13;
+    io.KeyMap[ImGuiKey_Backspace] = 8;
+    io.KeyMap[ImGuiKey_Delete] = 127;
   }
   void TearDown() override {
     app.reset();

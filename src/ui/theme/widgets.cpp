@@ -36,6 +36,9 @@ bool themed_button(std::string_view caption, FontId font_id, ImVec2 size, bool e
   bool pressed = false;
   if (enabled) {
     pressed = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
+  } else {
+    // A disabled button still holds the pointer, so a region under it shows no hover of its own.
+    hovered = ImGui::ItemHoverable(bb, gid);
   }
   ImDrawList* dl = window->DrawList;
   const Color32 fill = !enabled  ? CONTROL_FILL
