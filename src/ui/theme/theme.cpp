@@ -69,10 +69,11 @@ struct Face {
   std::string bytes;
   int index = 0;
   bool replacement = false;
+  bool merged = false;  // one of the system's, for scripts the others lack
 };
 
 Face make_face(std::string bytes, int index = 0) {
-  Face f{std::move(bytes), index, false};
+  Face f{std::move(bytes), index, false, false};
   f.replacement = !face_draws(f.bytes, f.index, {REPLACEMENT_CHARACTER}).empty();
   return f;
 }
@@ -116,15 +117,14 @@ std::vector<const Face*> proportional_faces(const Fonts& f) {
   return out;
 }
 
-// The characters taken in that no face held so far draws and the system was not asked for yet.
+// The characters taken in that no proportional face held so far draws and the system was not
+// asked for yet.
 std::vector<char32_t> undrawn(const Fonts& f) {
   std::vector<char32_t> rest;
   std::set_difference(f.glyphs.added().begin(), f.glyphs.added().end(), f.asked.begin(), f.asked.end(),
                       std::back_inserter(rest));
-  std::vector<const Face*> faces = proportional_faces(f);
-  if (f.semibold) faces.push_back(&*f.semibold);
-  if (f.serif) faces.push_back(&*f.serif);
-  for (const Face* face : faces) {
+  // Every family ends with the proportional faces: what they draw, every family draws.
+  for (const Face* face : proportional_faces(f)) {
     if (rest.empty()) break;
     const std::vector<char32_t> drawn = face_draws(face->bytes, face->index, rest);
     std::vector<char32_t> left;
@@ -157,6 +157,7 @@ void merge_system_faces(Fonts& f) {
       std::set_difference(rest.begin(), rest.end(), drawn.begin(), drawn.end(), std::back_inserter(left));
       rest = std::move(left);
       f.merged.push_back(make_face(std::move(bytes.value()), file.index));
+      f.merged.back().merged = true;
       f.merged_files.push_back(file);
       merged_any = true;
     }
@@ -189,7 +190,9 @@ ImFont* add_chain(ImFontAtlas* atlas, const std::vector<const Face*>& faces, flo
     cfg.FontDataOwnedByAtlas = false;
     cfg.FontNo = face->index;
     cfg.MergeMode = first != nullptr;
-    cfg.OversampleH = 2;
+    // The system's faces merged in draw wide scripts (Chinese and the like) with thousands of
+    // glyphs: baked without oversampling they take half the room.
+    cfg.OversampleH = face->merged ? 1 : 2;
     cfg.OversampleV = 1;
     cfg.PixelSnapH = false;
     ImFont* font =
