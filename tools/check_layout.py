@@ -74,7 +74,7 @@ LIBRARY_HEADERS = {
     "install": {"nlohmann/json.hpp", "unzip.h"},
     "game": {"toml++/toml.h"},
     "reports": {"nlohmann/json.hpp", "nlohmann/json_fwd.hpp", "fmt/format.h", "emmintrin.h", "zip.h"},
-    "ui": {"fmt/format.h", "imgui.h", "imgui_internal.h", "stb_image.h", "stb_image_write.h"},
+    "ui": {"fmt/format.h", "imgui.h", "imgui_internal.h", "stb_image.h", "stb_image_write.h", "stb_truetype.h"},
 }
 # The names each portable layer's conditions may test (compiler features, never the OS).
 CONDITION_NAMES = {

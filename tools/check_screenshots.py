@@ -315,11 +315,11 @@ def server_value(colour, name):
     return check
 
 
-def news_gaps():
+def news_gaps(height=None):
     """NEWS: the first card's top edge 12 px below the page's top (y = 60) and the next card's
-    top edge 10 px below the first card's bottom edge (no item spacing added to the gaps).
-    Read down x = 990, inside the cards' right margins, where the card outlines are the only
-    bright rows."""
+    top edge 10 px below the first card's bottom edge (no item spacing added to the gaps); with
+    `height`, the first card's bottom outline that many pixels below its top one. Read down x = 990,
+    inside the cards' right margins, where the card outlines are the only bright rows."""
     def check(px):
         edges = [y for y in range(49, 300) if px(990, y)[0] > 60]
         if len(edges) < 3:
@@ -329,6 +329,21 @@ def news_gaps():
             return f"the first card's top edge is at y = {top}, not 60"
         if second - (bottom + 1) != 10:
             return f"the cards are {second - (bottom + 1)} px apart (y {bottom} to {second}), not 10"
+        if height is not None and bottom - top != height:
+            return f"the first card is {bottom - top} px tall (y {top} to {bottom}), not {height}"
+        return None
+    return check
+
+
+def card_right_edge(y):
+    """A page card reaching the page column's right edge: its outline on x = 1015 at y, and none
+    15 px further in, where a scroll bar of the page would have moved it."""
+    def check(px):
+        c, inner = px(1015, y), px(1008, y)
+        if close(c, inner, 2):
+            return f"no card edge at (1015, {y}): {c} (inside {inner})"
+        if not close(px(1000, y), px(995, y), 2) or not close(px(1005, y), inner, 2):
+            return f"a card edge or scroll bar near (1000, {y}): {px(1000, y)}"
         return None
     return check
 
@@ -382,6 +397,8 @@ def screens():
     for word in ("", "ticked", "sent", "refused"):
         out.append(("send-logs" + (f"-{word}" if word else ""), ["--show-send-logs", word or "open"], "reports",
                     framed(500) + ([deep_field(500)] if word != "sent" else [])))
+    # A pasted path in the note: one word wider than the field, broken inside it.
+    out.append(("send-logs-pasted", ["--show-send-logs", "pasted"], "reports", [*framed(500), deep_field(500)]))
     out.append(("send-logs-demo", ["--demo", "ready", "--show-send-logs", "open"], None,
                 [*framed(500), deep_field(500)]))
     # Two dialogs at once: each lays its own veil, so the page under both is darkened twice.
@@ -393,6 +410,27 @@ def screens():
     out.append(("start-over-accounts", ["--demo", "ready", "--show-start-over"], "accounts", framed(480)))
     out.append(("news", ["--demo", "ready", "--tab", "news"], None,
                 [tab_underline("news"), news_gaps(), band_top_line()]))
+    # Greek and Cyrillic titles and notes, and scripts the window's faces lack (merged from the
+    # system's faces, or the replacement glyph).
+    out.append(("news-scripts", ["--demo", "ready", "--demo-news", "scripts", "--tab", "news", "--news-scroll", "0"],
+                None, [tab_underline("news"), news_gaps(42)]))
+    out.append(("home-scripts", ["--demo", "ready", "--demo-news", "scripts"], None,
+                [tab_underline("home"), band_top_line(), card_right_edge(184)]))
+    # A title wider than its card keeps its date and the card's height; forty lines of notes
+    # scroll inside the card, and the page itself never scrolls.
+    out.append(("news-long-title", ["--demo", "ready", "--demo-news", "long", "--tab", "news"], None,
+                [tab_underline("news"), news_gaps(42)]))
+    out.append(("home-long-notes", ["--demo", "ready", "--demo-news", "long"], None,
+                [tab_underline("home"), band_top_line(), card_right_edge(184), card_outline(300)]))
+    # Without any of the system's font files: headings in the window's own sans.
+    out.append(("fonts-missing", ["--demo", "ready", "--no-system-fonts", "--demo-news", "scripts"], None,
+                [tab_underline("home"), band_top_line()]))
+    # The pointer on "Move…" beside a drive warning: the button's tooltip alone.
+    out.append(("drive-warning-tooltip", ["--demo", "ready", "--show-drive-warning", "onedrive", "--pointer",
+                                          "579,574"], None, [tab_underline("home")]))
+    # An install under a Cyrillic folder name, on SETTINGS and in the uninstall dialog.
+    out.append(("settings-cyrillic", ["--tab", "settings"], "cyrillic", [tab_underline("settings"), card_outline(150)]))
+    out.append(("uninstall-cyrillic", ["--offer-uninstall"], "cyrillic", framed(480)))
     # A real window whose server refuses: the SERVER row reads "Offline" in red.
     out.append(("home-real", [], "install",
                 [tab_underline("home"), server_value(BAD_RED, "BAD_RED"), band_top_line()]))
@@ -438,12 +476,18 @@ def save_files(appdata, accounts=1):
         write(os.path.join(folder, "NR0000.orv"), b"BND4" + b"\0" * 60)
 
 
+CYRILLIC_ROOT = None
+
+
 class Fixture:
     """A folder for one screen: the launcher copied into it (so its settings file can point
     at a fixture install), a home, and the data folders."""
 
     def __init__(self, root, kind, exe, wine, prefix):
-        self.dir = tempfile.mkdtemp(prefix=f"shot-{kind}-", dir=root)
+        # "cyrillic": an install whose folder names are Cyrillic, on a path short enough to show
+        # whole.
+        self.dir = tempfile.mkdtemp(prefix="\u0418\u0433\u0440\u044b-" if kind == "cyrillic" else f"shot-{kind}-",
+                                    dir=CYRILLIC_ROOT if kind == "cyrillic" else root)
         self.env = {}
         self.exe = exe
         appdata = os.path.join(self.dir, "appdata")
@@ -457,11 +501,13 @@ class Fixture:
         else:
             self.env.update(APPDATA=appdata, LOCALAPPDATA=local, HOME=os.path.join(self.dir, "home"))
         save_files(appdata, 2 if kind == "accounts" else 1)
-        if kind in ("install", "first-start", "shared", "reports"):
+        if kind in ("install", "first-start", "shared", "reports", "cyrillic"):
             # "shared": the install lives in the launcher's own folder beside a file of the
             # player's; "first-start": nothing answered yet.
             launcher = os.path.join(self.dir, "launcher")
             install = launcher if kind == "shared" else os.path.join(self.dir, "install")
+            if kind == "cyrillic":
+                install = os.path.join(self.dir, "\u041e\u0440\u0432\u0430\u043d\u0434\u0435\u043b\u044c")
             os.makedirs(launcher)
             self.exe = os.path.join(launcher, os.path.basename(exe))
             shutil.copy2(exe, self.exe)
@@ -470,7 +516,7 @@ class Fixture:
             if os.path.exists(module):
                 shutil.copy2(module, launcher)
             write(os.path.join(launcher, "orvandel-launcher.toml"),
-                  ('' if kind == "shared" else 'install_dir = "../install"\n') +
+                  ('' if kind == "shared" else f'install_dir = "../{os.path.basename(install)}"\n') +
                   'manifest_url = "http://127.0.0.1:9/orvandel/manifest.json"\n'
                   'server_url = "http://127.0.0.1:9"\n')
             state = dict(STATE_ANSWERED)
@@ -600,6 +646,9 @@ def main():
     out_dir = os.path.join(build, "screenshots")
     os.makedirs(out_dir, exist_ok=True)
     tmp_root = tempfile.mkdtemp(prefix="screens-", dir=build)
+    # Fixtures whose paths are shown whole live on a short path.
+    global CYRILLIC_ROOT
+    CYRILLIC_ROOT = tempfile.mkdtemp(prefix="orv-")
 
     todo = queue.Queue()
     for s in screens():
@@ -642,6 +691,7 @@ def main():
     for t in threads:
         t.join()
     shutil.rmtree(tmp_root, ignore_errors=True)
+    shutil.rmtree(CYRILLIC_ROOT, ignore_errors=True)
     if skipped and len(skipped) == jobs:
         print(f"screenshots: SKIPPED, no X server could be started ({skipped[0]})")
         return 0

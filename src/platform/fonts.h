@@ -1,5 +1,5 @@
 #pragma once
-// Where the window's three font faces come from on this system.
+// Where the window's font faces come from on this system.
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -12,5 +12,18 @@ enum class FontRole { Serif, Sans, SemiboldSans };
 
 // The files to try for a role, in order; the first that can be read is used.
 std::vector<fs::path> font_candidates(FontRole role);
+
+// One face of a font file; a collection (.ttc) holds several, by index.
+struct FontFile {
+  fs::path path;
+  int index = 0;
+  bool operator==(const FontFile&) const = default;
+};
+
+// Faces of the system for characters the window's own faces lack (Chinese, Japanese, Korean
+// and the like), best first: on Windows the system's fallback faces in its font folder, which
+// need not all exist; elsewhere the face fontconfig matches best to `wanted`. The caller reads
+// them and keeps those that draw some of the characters.
+std::vector<FontFile> fallback_fonts(const std::vector<char32_t>& wanted);
 
 }  // namespace orv::platform

@@ -3,6 +3,8 @@
 #include <limits>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "base/ascii.h"
 #include "base/utf8.h"
 #include "core/demo.h"
@@ -33,6 +35,36 @@ Texture load_picture(const char* name) {
 
 }  // namespace
 
+namespace {
+
+// --demo-news: the sample's news as real releases may bring them. "scripts": the newest item
+// in Greek, Cyrillic and scripts the window's faces lack; "long": a title wider than its card
+// and forty lines of patch notes. Anything else leaves the news as they are.
+std::vector<NewsItem> sample_news(const std::string& word, std::vector<NewsItem> news) {
+  NewsItem item;
+  item.date = "Oct 24";
+  if (word == "scripts") {
+    item.title = "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \u0440\u0443\u0441\u0441\u043a\u0438\u0439";
+    item.body =
+        "- \u039d\u03ad\u03b5\u03c2 \u03c3\u03c0\u03cc\u03c1\u03bf\u03b9 \u03b3\u03b9\u03b1 \u03ba\u03ac\u03b8\u03b5 "
+        "Nightlord.\n"
+        "- \u041d\u043e\u0432\u044b\u0435 \u043a\u0430\u0440\u0442\u044b \u0438 "
+        "\u0438\u0441\u043f\u0440\u0430\u0432\u043b\u0435\u043d\u0438\u044f.\n"
+        "- \u0540\u0561\u0575\u0565\u0580\u0565\u0576 \u00b7 \u4e2d\u6587 \u00b7 \ud55c\uad6d\uc5b4 \u00b7 "
+        "\u0e44\u0e17\u0e22";
+  } else if (word == "long") {
+    item.title = "Orvandel 0.0.52 \u2014 the Shifting Earth update, with new maps, bosses and fixes";
+    for (int n = 1; n <= 40; ++n)
+      item.body += fmt::format("- Patch note {} of 40: a change that real releases list one by one.\n", n);
+  } else {
+    return news;
+  }
+  news.insert(news.begin(), std::move(item));
+  return news;
+}
+
+}  // namespace
+
 LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<DemoData> demo_data,
                          std::optional<std::string> screenshot_path, std::vector<std::string> arguments)
     : config(std::move(cfg)),
@@ -40,8 +72,11 @@ LauncherApp::LauncherApp(GuiContext& ctx, LauncherConfig cfg, std::optional<Demo
       args(std::move(arguments)),
       pick_folder(platform::pick_folder) {
   repaint_ = ctx.repaint_handle();
-  // 1, 2: the look and the pictures.
-  apply_theme();
+  // 1, 2: the look and the pictures. "--no-system-fonts" shows the window as on a system
+  // without any of its font files.
+  if (has_arg(args, "--no-system-fonts"))
+    apply_theme([](platform::FontRole) { return std::vector<std::filesystem::path>{}; }, nullptr);
+  else apply_theme();
   pictures.hero_art = load_picture("kiln-orvandel");
   pictures.title_logo = load_picture("title-logo");
   // What an earlier self-update left beside the launcher.
@@ -113,6 +148,7 @@ void LauncherApp::take_demo_data(DemoData d) {
   const std::vector<SeedEntry> sample{
       {std::nullopt, 240, 6}, {std::nullopt, 1153, 9}, {std::nullopt, 216, 5}, {std::nullopt, 280, 7}};
   seed_pool = sample;
+  if (auto word = arg_value(args, "--demo-news")) manifest->news = sample_news(*word, std::move(manifest->news));
   if (auto word = arg_value(args, "--demo-seeds")) {
     const std::string lower = ascii_lower(*word);
     if (lower == "old") seed_pool.reset();

@@ -123,6 +123,9 @@ class LauncherApp final : public WindowApp {
 
   // The frame (frame.cpp).
   void update(GuiContext& ctx) override;
+  // Before each frame: the atlas built again for new characters; the "--pointer" preview
+  // option's place for the pointer.
+  void before_frame() override;
 
   // A job runs (in demo mode: the progress record has a label).
   bool is_busy() const;

@@ -32,6 +32,10 @@ void LauncherApp::preview_bug_report(const std::string& word) {
     dialogs.bug_report->sent = ReportSent{"025514-80be90fe", 34'000'000};
   } else if (word == "refused") {
     dialogs.bug_report->error = report_http_error_text(404, "");
+  } else if (word == "pasted") {
+    // A pasted path: one word wider than the field.
+    dialogs.bug_report->options.note =
+        "C:\\Users\\player\\AppData\\Local\\CrashDumps\\nightreign.exe.4412.dmp\\after-the-second-boss-fight";
   } else if (word == "ticked") {
     dialogs.bug_report->options.note = "Crashed when the boss died";
     dialogs.bug_report->options.include_crash = dialogs.bug_report->options.include_minidump = true;

@@ -17,6 +17,8 @@ float page_region_bottom(const WindowRect& w, Tab tab) {
   return page_column(w, tab).bottom;
 }
 
+bool page_scrolls(Tab tab) { return tab != Tab::Home; }
+
 ColumnRect action_area_rect(const WindowRect& w) { return ColumnRect{w.x0, w.y1 - 92.f, w.x1, w.y1}; }
 
 ImVec2 hero_point(const WindowRect& w) { return ImVec2((w.x0 + w.x1 - 396.f) / 2.f, w.y0 + 226.f); }

@@ -22,6 +22,9 @@ ColumnRect page_column(const WindowRect& w, Tab tab);
 // Where the page's own region ends: the page column's bottom, except on TOOLS and SETTINGS,
 // whose rows and cards need the gap above the action area as well (they run to its top).
 float page_region_bottom(const WindowRect& w, Tab tab);
+// Whether the page's region scrolls when its content is taller: HOME never does (its patch
+// notes scroll inside their card, and the space after the card may pass the column's end).
+bool page_scrolls(Tab tab);
 // The action area: the full width, its bottom 92 points.
 ColumnRect action_area_rect(const WindowRect& w);
 // The point the hero art and its glows centre on.

@@ -12,13 +12,20 @@
 #include "ui/backdrop.h"
 #include "ui/chrome.h"
 #include "ui/models/frame_rules.h"
+#include "ui/options.h"
 #include "ui/pages/home_page.h"
 #include "ui/pages/news_page.h"
 #include "ui/pages/settings_page.h"
 #include "ui/pages/tools_page.h"
 #include "ui/render/screenshot.h"
+#include "ui/theme/theme.h"
 
 namespace orv::ui {
+
+void LauncherApp::before_frame() {
+  refresh_glyphs();
+  if (const std::optional<PointerPlace> p = pointer_option(args)) ImGui::GetIO().MousePos = ImVec2(p->x, p->y);
+}
 
 void LauncherApp::update(GuiContext& ctx) {
   // 1 to 3: what the background work has left (finished job, launch outcome, crash upload).
@@ -48,8 +55,9 @@ void LauncherApp::update(GuiContext& ctx) {
   // The page column with the selected page, then the tab bar.
   const ColumnRect pc = page_column(w, pages.tab);
   ImGui::SetCursorScreenPos(ImVec2(pc.left, pc.top));
-  ImGui::BeginChild("page", ImVec2(pc.right - pc.left, page_region_bottom(w, pages.tab) - pc.top), false,
-                    ImGuiWindowFlags_NoBackground);
+  ImGuiWindowFlags page_flags = ImGuiWindowFlags_NoBackground;
+  if (!page_scrolls(pages.tab)) page_flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+  ImGui::BeginChild("page", ImVec2(pc.right - pc.left, page_region_bottom(w, pages.tab) - pc.top), false, page_flags);
   UiRequest request = page_body(ctx);
   ImGui::EndChild();
   tab_bar(pages.tab, w);

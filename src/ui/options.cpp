@@ -1,5 +1,8 @@
 #include "ui/options.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "ui/tab.h"
 
 namespace orv::ui {
@@ -17,6 +20,23 @@ std::optional<std::string> arg_value(const std::vector<std::string>& args, std::
       return std::nullopt;
     }
   return std::nullopt;
+}
+
+std::optional<PointerPlace> pointer_option(const std::vector<std::string>& args) {
+  const std::optional<std::string> v = arg_value(args, "--pointer");
+  if (!v) return std::nullopt;
+  const std::size_t comma = v->find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const auto number = [](std::string_view s) -> std::optional<float> {
+    float f = 0.f;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), f);
+    if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(f)) return std::nullopt;
+    return f;
+  };
+  const std::optional<float> x = number(std::string_view(*v).substr(0, comma));
+  const std::optional<float> y = number(std::string_view(*v).substr(comma + 1));
+  if (!x || !y) return std::nullopt;
+  return PointerPlace{*x, *y};
 }
 
 Tab start_tab(const std::vector<std::string>& args) {

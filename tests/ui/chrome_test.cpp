@@ -92,5 +92,33 @@ TEST(Options, ValueIsTheNextArgumentWhateverItIs) {
   EXPECT_FALSE(has_arg(args, "--Demo"));
 }
 
+TEST(Options, PointerPlaceIsTwoNumbers) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::pair<float, float>> place;
+  };
+  const Case cases[] = {
+      {"none", {"exe"}, std::nullopt},
+      {"last argument", {"exe", "--pointer"}, std::nullopt},
+      {"a place", {"exe", "--pointer", "579,574"}, std::make_pair(579.f, 574.f)},
+      {"fractions", {"exe", "--pointer", "10.5,-2"}, std::make_pair(10.5f, -2.f)},
+      {"the first occurrence", {"exe", "--pointer", "1,2", "--pointer", "3,4"}, std::make_pair(1.f, 2.f)},
+      {"one number", {"exe", "--pointer", "579"}, std::nullopt},
+      {"a word", {"exe", "--pointer", "x,574"}, std::nullopt},
+      {"trailing text", {"exe", "--pointer", "1,2px"}, std::nullopt},
+      {"not finite", {"exe", "--pointer", "inf,2"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<PointerPlace> p = pointer_option(c.args);
+    ASSERT_EQ(p.has_value(), c.place.has_value());
+    if (p) {
+      EXPECT_EQ(p->x, c.place->first);
+      EXPECT_EQ(p->y, c.place->second);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv::ui

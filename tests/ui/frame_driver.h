@@ -30,6 +30,8 @@ class FrameDriver : public ::testing::Test {
     io.DisplaySize = ImVec2(1040, 620);
     io.KeyMap[ImGuiKey_Escape] = 27;
     io.KeyMap[ImGuiKey_Enter] = 13;
+    io.KeyMap[ImGuiKey_Backspace] = 8;
+    io.KeyMap[ImGuiKey_Delete] = 127;
   }
   void TearDown() override {
     app.reset();
@@ -91,6 +93,7 @@ class FrameDriver : public ::testing::Test {
     io.MouseDown[0] = down;
     for (bool& k : io.KeysDown) k = false;
     if (key >= 0) io.KeysDown[key] = true;
+    app->before_frame();
     ImGui::NewFrame();
     ctx.begin_frame();
     app->update(ctx);

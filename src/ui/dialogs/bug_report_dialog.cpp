@@ -16,12 +16,13 @@ namespace {
 Color32 form_muted(bool enabled) { return enabled ? TEXT_MUTED : at_strength(TEXT_MUTED, 0.6f); }
 
 // The note field edits the note as it is shown, wrapped at the field's width (the spaces
-// where lines break shown as line breaks); each edit is taken back into the note and the
-// note wrapped again. Every character that would pass the note's limit is refused.
-struct NoteEdit {
+// where rows break shown as line breaks, and words wider than the field broken by line breaks
+// of the field's own); each edit is taken back into the note and the note wrapped again.
+// Every character that would pass the note's limit is refused.
+struct NoteField {
   std::string* note = nullptr;
   std::string* shown = nullptr;  // the toolkit's buffer
-  std::string shown_before;      // what the field showed before this frame's edit
+  ShownNote shown_before;        // what the field showed before this frame's edit
   std::size_t room = 0;
   float wrap_width = 0.f;
 };
@@ -31,26 +32,30 @@ float current_font_width(std::string_view text) {
 }
 
 int note_callback(ImGuiInputTextCallbackData* data) {
-  auto* edit = static_cast<NoteEdit*>(data->UserData);
+  auto* field = static_cast<NoteField*>(data->UserData);
   if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
-    if (edit->room == 0) return 1;
-    --edit->room;
+    if (field->room == 0) return 1;
+    --field->room;
     return 0;
   }
   if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) {
     const std::string_view now(data->Buf, std::size_t(data->BufTextLen));
-    *edit->note = note_after_edit(*edit->note, edit->shown_before, now);
-    edit->shown_before = wrap_note(*edit->note, current_font_width, edit->wrap_width);
-    // Only spaces and line breaks trade places: the length, and so the cursor, stay.
-    if (edit->shown_before.size() == now.size() && edit->shown_before != now) {
-      std::copy(edit->shown_before.begin(), edit->shown_before.end(), data->Buf);
-      data->BufDirty = true;
+    const bool forward = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Delete));
+    NoteEdit edit = note_after_edit(*field->note, field->shown_before, now, std::size_t(data->CursorPos), forward);
+    *field->note = std::move(edit.note);
+    field->shown_before = wrap_note(*field->note, current_font_width, field->wrap_width);
+    const std::string& wrapped = field->shown_before.text;
+    if (wrapped != now) {
+      data->DeleteChars(0, data->BufTextLen);
+      data->InsertChars(0, wrapped.data(), wrapped.data() + wrapped.size());
+      data->CursorPos = int(shown_offset(field->shown_before, edit.cursor));
+      data->SelectionStart = data->SelectionEnd = data->CursorPos;
     }
     return 0;
   }
   if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
-    edit->shown->resize(std::size_t(data->BufTextLen));
-    data->Buf = edit->shown->data();
+    field->shown->resize(std::size_t(data->BufTextLen));
+    data->Buf = field->shown->data();
   }
   return 0;
 }
@@ -59,17 +64,19 @@ void note_field(std::string& note, bool enabled) {
   const float width = ImGui::GetContentRegionAvail().x;
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const ImGuiStyle& style = ImGui::GetStyle();
+  want_glyphs(note);
   push_font(STYLE_BODY);
   // Room for the scroll bar, and for the cursor after a line's last character.
   const float wrap_width = width - style.FramePadding.x * 2.f - style.ScrollbarSize - 2.f;
-  std::string shown = wrap_note(note, current_font_width, wrap_width);
-  NoteEdit edit{&note, &shown, shown, note_room(note), wrap_width};
+  ShownNote wrapped = wrap_note(note, current_font_width, wrap_width);
+  std::string shown = wrapped.text;
+  NoteField field{&note, &shown, std::move(wrapped), note_room(note), wrap_width};
   ImGui::PushStyleColor(ImGuiCol_Text, (enabled ? TEXT : TEXT_MUTED).vec4());
   ImGuiInputTextFlags flags =
       ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit | ImGuiInputTextFlags_CallbackResize;
   if (!enabled) flags |= ImGuiInputTextFlags_ReadOnly;
   ImGui::InputTextMultiline("##note", shown.data(), shown.capacity() + 1, ImVec2(width, 64.f), flags, note_callback,
-                            &edit);
+                            &field);
   ImGui::PopStyleColor();
   ImGui::PopFont();
   note_item_rect("What happened?##field", pos, ImGui::GetItemRectMax());

@@ -61,43 +61,116 @@ std::size_t note_room(std::string_view note) {
   return n >= NOTE_LIMIT ? 0 : NOTE_LIMIT - n;
 }
 
-std::string wrap_note(std::string_view note, const std::function<float(std::string_view)>& width_of, float width) {
-  std::string shown(note);
+namespace {
+
+bool continues_code_point(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where a word too wide for a row is broken: after its last '\\' or '/' whose part fits, else
+// after the last character that fits, at least one character in.
+std::size_t word_cut(std::string_view note, std::size_t start, std::size_t end,
+                     const std::function<bool(std::size_t, std::size_t)>& fits) {
+  std::size_t best = 0, after_separator = 0;
+  for (std::size_t i = start + 1; i < end; ++i) {
+    if (continues_code_point(note[i])) continue;
+    if (!fits(start, i)) break;
+    best = i;
+    if (note[i - 1] == '\\' || note[i - 1] == '/') after_separator = i;
+  }
+  if (after_separator > 0) return after_separator;
+  if (best > 0) return best;
+  std::size_t one = start + 1;
+  while (one < end && continues_code_point(note[one])) ++one;
+  return one;
+}
+
+}  // namespace
+
+ShownNote wrap_note(std::string_view note, const std::function<float(std::string_view)>& width_of, float width) {
+  std::string spaced(note);  // the note with the spaces its rows break at turned into line breaks
+  std::vector<std::size_t> breaks;
   const auto fits = [&](std::size_t from, std::size_t to) { return width_of(note.substr(from, to - from)) <= width; };
   std::size_t a = 0;
   while (a <= note.size()) {
     const std::size_t b = std::min(note.find('\n', a), note.size());
     std::size_t start = a;
     while (!fits(start, b)) {
-      // The last space whose line before it fits; else the first one after an over-wide word.
+      // The last space whose row before it fits.
       std::size_t at = std::string_view::npos;
       for (std::size_t i = start + 1; i < b; ++i) {
         if (note[i] != ' ') continue;
-        const bool line_fits = fits(start, i);
-        if (!line_fits && at != std::string_view::npos) break;
+        if (!fits(start, i)) break;
         at = i;
-        if (!line_fits) break;
       }
-      if (at == std::string_view::npos) break;
-      shown[at] = '\n';
-      start = at + 1;
+      if (at != std::string_view::npos) {
+        spaced[at] = '\n';
+        start = at + 1;
+        continue;
+      }
+      // The row's first word alone is too wide: it is broken inside.
+      const std::size_t word_end = std::min(note.find(' ', start + 1), b);
+      const std::size_t cut = word_cut(note, start, word_end, fits);
+      if (cut >= word_end) break;  // a single character wider than the field keeps its row
+      breaks.push_back(cut);
+      start = cut;
     }
     a = b + 1;
   }
+  ShownNote shown;
+  shown.breaks = breaks;
+  std::size_t from = 0;
+  for (std::size_t at : breaks) {
+    shown.text.append(spaced, from, at - from);
+    shown.text += '\n';
+    from = at;
+  }
+  shown.text.append(spaced, from, std::string::npos);
   return shown;
 }
 
-std::string note_after_edit(std::string_view note, std::string_view shown_before, std::string_view shown_now) {
-  if (note.size() != shown_before.size()) return std::string(shown_now);
-  const std::size_t most = std::min(shown_before.size(), shown_now.size());
+std::size_t shown_offset(const ShownNote& shown, std::size_t note_offset) {
+  std::size_t n = note_offset;
+  for (std::size_t at : shown.breaks)
+    if (at <= note_offset) ++n;
+  return n;
+}
+
+std::size_t note_offset(const ShownNote& shown, std::size_t shown_offset) {
+  std::size_t before = 0;
+  for (std::size_t k = 0; k < shown.breaks.size(); ++k)
+    if (shown.breaks[k] + k < shown_offset) ++before;
+  return shown_offset - before;
+}
+
+NoteEdit note_after_edit(std::string_view note, const ShownNote& before, std::string_view now, std::size_t cursor,
+                         bool forward) {
+  if (note.size() + before.breaks.size() != before.text.size()) return NoteEdit{std::string(now), cursor};
+  const std::string_view was = before.text;
+  const std::size_t most = std::min(was.size(), now.size());
   std::size_t head = 0;
-  while (head < most && shown_before[head] == shown_now[head]) ++head;
+  while (head < most && was[head] == now[head]) ++head;
   std::size_t tail = 0;
-  while (tail < most - head && shown_before[shown_before.size() - 1 - tail] == shown_now[shown_now.size() - 1 - tail])
-    ++tail;
-  std::string out(note.substr(0, head));
-  out += shown_now.substr(head, shown_now.size() - head - tail);
-  out += note.substr(note.size() - tail);
+  while (tail < most - head && was[was.size() - 1 - tail] == now[now.size() - 1 - tail]) ++tail;
+  std::size_t note_head = note_offset(before, head);
+  std::size_t note_end = note_offset(before, was.size() - tail);
+  const std::string_view typed = now.substr(head, now.size() - head - tail);
+  if (typed.empty() && note_head == note_end && head < was.size() - tail) {
+    // Only a line break of the field's own went: the key takes the character beside it.
+    if (forward && note_end < note.size()) {
+      note_end += 1;
+      while (note_end < note.size() && continues_code_point(note[note_end])) ++note_end;
+    } else if (!forward && note_head > 0) {
+      note_head -= 1;
+      while (note_head > 0 && continues_code_point(note[note_head])) --note_head;
+    }
+  }
+  NoteEdit out;
+  out.note = std::string(note.substr(0, note_head));
+  out.note += typed;
+  out.note += note.substr(note_end);
+  if (cursor <= head) out.cursor = std::min(note_offset(before, cursor), note_head);
+  else if (cursor >= now.size() - tail)
+    out.cursor = out.note.size() - (note.size() - note_offset(before, cursor + was.size() - now.size()));
+  else out.cursor = note_head + (cursor - head);
   return out;
 }
 

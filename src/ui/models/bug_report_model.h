@@ -58,14 +58,31 @@ BugReportTaken take_bug_report_outcome(BugReportDraft& draft, const BugReportOut
 std::size_t note_room(std::string_view note);
 
 // The note as its field shows it, wrapped to `width` (as `width_of` measures a run of text):
-// where a line breaks, the space it breaks at becomes a line break, so the shown text has the
-// note's length and every character keeps its place. Lines the player broke stay broken; a
-// word wider than the field keeps a line of its own.
-std::string wrap_note(std::string_view note, const std::function<float(std::string_view)>& width_of, float width);
-// The note after the player edited its shown text (`shown_before` was `note` wrapped): the
-// edited stretch as it now stands, the rest from the note, so the breaks the wrapping made
-// are spaces again.
-std::string note_after_edit(std::string_view note, std::string_view shown_before, std::string_view shown_now);
+// where a row breaks at a space, the space becomes a line break, so every character keeps its
+// place; a word wider than the field is broken inside it, after its last '\\' or '/' that
+// fits (a pasted path), else after the last character that fits, by a line break of the
+// field's own that the note does not hold. Lines the player broke stay broken.
+struct ShownNote {
+  std::string text;
+  std::vector<std::size_t> breaks;  // the field's own line breaks: each before note[i], ascending
+};
+ShownNote wrap_note(std::string_view note, const std::function<float(std::string_view)>& width_of, float width);
+// A place between characters of the note in the shown text (after a break of the field's own
+// that stands there), and back.
+std::size_t shown_offset(const ShownNote& shown, std::size_t note_offset);
+std::size_t note_offset(const ShownNote& shown, std::size_t shown_offset);
+// The note after the player edited its shown text (`before` was `note` wrapped; `cursor` is in
+// `now`): the edited stretch as it now stands, the rest from the note, so the breaks the
+// wrapping made at spaces are spaces again and those inside words are gone. Removing a break
+// of the field's own removes the character before it (after it for the Delete key,
+// `forward`), as the key does in a text without breaks. Shown text that is not the note
+// wrapped is taken as it stands.
+struct NoteEdit {
+  std::string note;
+  std::size_t cursor = 0;  // in the note
+};
+NoteEdit note_after_edit(std::string_view note, const ShownNote& before, std::string_view now, std::size_t cursor,
+                         bool forward = false);
 
 enum class BugReportAnswer { Send, Save, Cancel, Close, Copy };
 

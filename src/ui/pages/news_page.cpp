@@ -1,5 +1,6 @@
 #include "ui/pages/news_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -92,18 +93,23 @@ void news_list(const std::vector<NewsItem>& items, std::set<std::uint64_t>& open
 }  // namespace
 
 void news_item_header(const NewsItem& item) {
+  // One row: the date at its right end, the title before it, cut with "…" where it would
+  // reach the date (its whole text then shows while hovered).
   const float right = ImGui::GetContentRegionMaxAbs().x;
   const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float date_w = item.date ? text_width(*item.date, STYLE_BODY) : 0.f;
+  const float gap = item.date ? ImGui::GetStyle().ItemSpacing.x : 0.f;
+  const std::string shown = cut_to_width(item.title, TITLE_FONT, std::max(0.f, right - start.x - date_w - gap));
   push_font(TITLE_FONT);
   ImGui::PushStyleColor(ImGuiCol_Text, ACCENT_AMBER.vec4());
-  ImGui::TextUnformatted(item.title.c_str());
+  ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
   ImGui::PopStyleColor();
   ImGui::PopFont();
+  if (shown.size() != item.title.size()) hover_tooltip(item.title);
   if (!item.date) return;
   const float title_h = ImGui::GetItemRectSize().y;
-  const float w = text_width(*item.date, STYLE_BODY);
   ImGui::SameLine();
-  const float x = std::max(ImGui::GetCursorScreenPos().x, right - w);
+  const float x = std::max(ImGui::GetCursorScreenPos().x, right - date_w);
   ImGui::SetCursorScreenPos(ImVec2(x, start.y + (title_h - STYLE_BODY.size) / 2.f));
   coloured_label(*item.date, TEXT_MUTED, STYLE_BODY);
 }

@@ -143,7 +143,14 @@ void Renderer::upload_font_atlas() {
     premul[i * 4 + 2] = std::uint8_t(unsigned(pixels[i * 4 + 2]) * a / 255);
     premul[i * 4 + 3] = a;
   }
-  io.Fonts->SetTexID(create_texture(w, h, premul.data(), true));
+  // An atlas built again (for the characters of new texts) replaces the one before it.
+  if (font_tex_ != 0) {
+    gl_.DeleteTextures(1, &font_tex_);
+    textures_.erase(std::remove(textures_.begin(), textures_.end(), font_tex_), textures_.end());
+  }
+  const ImTextureID id = create_texture(w, h, premul.data(), true);
+  font_tex_ = gl::GLuint(reinterpret_cast<std::uintptr_t>(id));
+  io.Fonts->SetTexID(id);
   io.Fonts->ClearTexData();
 }
 

@@ -80,6 +80,7 @@ MaybeError run_window(const platform::WindowOptions& options, AppCreator creator
     if (shell->close_requested()) break;
 
     shell->new_gui_frame();
+    app->before_frame();
     ImGui::NewFrame();
     ctx.begin_frame();
     app->update(ctx);

@@ -17,6 +17,8 @@ class WindowApp {
  public:
   virtual ~WindowApp() = default;
   virtual void update(GuiContext& ctx) = 0;
+  // Runs before each frame begins, when the toolkit's fonts may still change.
+  virtual void before_frame() {}
   // Opaque black unless the application says otherwise.
   virtual void clear_color(float rgba[4]) const {
     rgba[0] = rgba[1] = rgba[2] = 0.f;

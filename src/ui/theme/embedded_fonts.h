@@ -1,6 +1,6 @@
 #pragma once
-// The window's own fonts, compiled into it from Debian's font packages (see CMakeLists.txt):
-// "sans" (Liberation Sans) and "serif" (EB Garamond 12).
+// The window's own font, compiled into it from Debian's font package (see CMakeLists.txt):
+// "sans" (Liberation Sans).
 #include "core/embedded.h"
 
 namespace orv::embedded {

@@ -4,6 +4,8 @@
 
 #include <imgui_internal.h>
 
+#include "ui/theme/theme.h"
+
 namespace orv::ui {
 
 Hit hit_region(ImGuiID gid, ImVec2 min, ImVec2 max, bool enabled) {
@@ -30,6 +32,7 @@ bool hover_region(const char* id, ImVec2 min, ImVec2 max) {
 }
 
 void show_tooltip(const char* text, float max_width) {
+  want_glyphs(text);
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + max_width);
   ImGui::TextUnformatted(text);

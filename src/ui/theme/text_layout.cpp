@@ -18,6 +18,7 @@ LaidOutText layout_text(std::string_view text, FontId font_id, Color32 colour, f
   t.size = font_id.size;
   t.colour = colour;
   t.text = std::string(text);
+  want_glyphs(t.text);
   if (!t.font) return t;
   const float scale = font_id.size / t.font->FontSize;
   float x = 0.f;
@@ -29,6 +30,9 @@ LaidOutText layout_text(std::string_view text, FontId font_id, Color32 colour, f
     if (n <= 0) break;
     s += n;
     t.x.push_back(x);
+    // Tabs and line breaks take room but have no glyph (the font would give its replacement).
+    const bool control = cp == '\t' || cp == '\n' || cp == '\r';
+    t.glyphs.push_back(control ? nullptr : t.font->FindGlyph(ImWchar(cp)));
     x += glyph_advance(t.font, scale, cp) + letter_spacing;
   }
   t.dims = ImVec2(x, font_id.size);
@@ -40,30 +44,20 @@ void paint_text(ImDrawList* dl, const LaidOutText& t, ImVec2 pos) { paint_text(d
 void paint_text(ImDrawList* dl, const LaidOutText& t, ImVec2 pos, Color32 colour) {
   if (!t.font || t.text.empty()) return;
   const float scale = t.size / t.font->FontSize;
-  const char* s = t.text.data();
-  const char* end = s + t.text.size();
-  std::size_t i = 0;
   const ImU32 col = colour.u32();
-  while (s < end && i < t.x.size()) {
-    unsigned int cp = 0;
-    int n = ImTextCharFromUtf8(&cp, s, end);
-    if (n <= 0) break;
-    s += n;
-    if (cp != ' ' && cp != '\t' && cp != '\n') {
-      const ImFontGlyph* g = t.font->FindGlyph(ImWchar(cp));
-      if (g && g->Visible) {
-        const float x = pos.x + t.x[i];
-        const float y = pos.y;
-        dl->PrimReserve(6, 4);
-        dl->PrimRectUV(ImVec2(x + g->X0 * scale, y + g->Y0 * scale), ImVec2(x + g->X1 * scale, y + g->Y1 * scale),
-                       ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V1), col);
-      }
-    }
-    ++i;
+  for (std::size_t i = 0; i < t.glyphs.size() && i < t.x.size(); ++i) {
+    const ImFontGlyph* g = t.glyphs[i];
+    if (!g || !g->Visible) continue;  // spaces have no ink
+    const float x = pos.x + t.x[i];
+    const float y = pos.y;
+    dl->PrimReserve(6, 4);
+    dl->PrimRectUV(ImVec2(x + g->X0 * scale, y + g->Y0 * scale), ImVec2(x + g->X1 * scale, y + g->Y1 * scale),
+                   ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V1), col);
   }
 }
 
 float text_width(std::string_view text, FontId font_id) {
+  want_glyphs(text);
   ImFont* f = font(font_id);
   if (!f) return 0.f;
   std::string s(text);
@@ -95,6 +89,7 @@ std::size_t cut_word(std::string_view word, const std::function<float(std::strin
 
 std::vector<std::string> break_lines(std::string_view text, FontId font_id, float width) {
   std::vector<std::string> lines;
+  want_glyphs(text);
   ImFont* f = font(font_id);
   const auto w = [&](std::string_view t) {
     if (!f) return 0.f;
@@ -151,6 +146,7 @@ std::vector<std::string> break_lines(std::string_view text, FontId font_id, floa
 
 std::string cut_to_width(std::string_view text, FontId font_id, float width) {
   std::string all(text);
+  want_glyphs(all);
   ImFont* f = font(font_id);
   if (!f) return all;
   auto w = [&](const std::string& t) { return f->CalcTextSizeA(font_id.size, FLT_MAX, 0.f, t.c_str()).x; };
@@ -167,6 +163,7 @@ std::string cut_to_width(std::string_view text, FontId font_id, float width) {
 
 std::vector<std::string> wrap_rows(std::string_view text, FontId font_id, float width, int max_rows) {
   std::vector<std::string> rows;
+  want_glyphs(text);
   ImFont* f = font(font_id);
   if (max_rows < 1) max_rows = 1;
   std::string all(text);

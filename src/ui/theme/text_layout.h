@@ -14,8 +14,11 @@ struct LaidOutText {
   ImFont* font = nullptr;
   float size = 0.f;  // the font size the glyphs are drawn at
   Color32 colour;
-  std::string text;       // what was laid out (UTF-8)
-  std::vector<float> x;   // left edge of each code point, from the run's left
+  std::string text;      // what was laid out (UTF-8)
+  std::vector<float> x;  // left edge of each code point, from the run's left
+  // The glyph each code point is drawn with: its own, or the font's replacement glyph where
+  // no face of the font has one.
+  std::vector<const ImFontGlyph*> glyphs;
   ImVec2 dims{0.f, 0.f};  // width (with the spacing after every glyph, the last too) and row height
   float width() const { return dims.x; }
   float height() const { return dims.y; }

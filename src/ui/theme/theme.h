@@ -102,10 +102,19 @@ ImVec2 light_uv();
 // Loads the fonts, builds the atlas, installs the style. Called once before the first frame,
 // with the renderer already created (the atlas texture is uploaded here). The system's font
 // files are those `source` names for each face; where none can be read, the window's own
-// fonts stand in: the proportional family always ends with its own sans, and headings use
-// its own serif when no serif file can be read.
+// sans stands in, and headings without a serif face use the proportional family. For
+// characters none of these faces draws, the system's faces that `fallbacks` offers are merged
+// in as texts bring them (none when it is null).
 using FontSource = std::vector<std::filesystem::path> (*)(platform::FontRole);
-void apply_theme(FontSource source = platform::font_candidates);
+using FallbackSource = std::vector<platform::FontFile> (*)(const std::vector<char32_t>&);
+void apply_theme(FontSource source = platform::font_candidates, FallbackSource fallbacks = platform::fallback_fonts);
+
+// A text the window draws: characters the atlas lacks are baked the next time
+// refresh_glyphs() runs. Every text helper of the theme calls it for its text.
+void want_glyphs(std::string_view text);
+// Builds the atlas again, outside a frame, when texts brought new characters since it was last
+// built; true when it did.
+bool refresh_glyphs();
 
 // Decodes a PNG to RGBA, premultiplies it and uploads it with linear filtering. The
 // handle is ImGui's texture id; size in pixels is written to `size` when given.

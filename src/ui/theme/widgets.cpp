@@ -20,6 +20,7 @@ bool themed_button(std::string_view caption, FontId font_id, ImVec2 size, bool e
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return false;
   std::string cap(caption);
+  want_glyphs(cap);
   const ImGuiID gid = window->GetID(id ? id : cap.c_str());
   ImFont* f = font(font_id);
   const ImVec2 text_size = f ? f->CalcTextSizeA(font_id.size, FLT_MAX, 0.f, cap.c_str()) : ImVec2(0, 0);
@@ -35,6 +36,9 @@ bool themed_button(std::string_view caption, FontId font_id, ImVec2 size, bool e
   bool pressed = false;
   if (enabled) {
     pressed = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
+  } else {
+    // A disabled button still holds the pointer, so a region under it shows no hover of its own.
+    hovered = ImGui::ItemHoverable(bb, gid);
   }
   ImDrawList* dl = window->DrawList;
   const Color32 fill = !enabled  ? CONTROL_FILL
@@ -79,6 +83,7 @@ void coloured_label(std::string_view text, Color32 colour, FontId font_id) {
 void rich_label(std::string_view text, Color32 colour) { coloured_label(text, colour, STYLE_SMALL); }
 
 bool link(std::string_view text, FontId font_id) {
+  want_glyphs(text);
   push_font(font_id);
   std::string s(text);
   const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -100,6 +105,7 @@ bool link(std::string_view text, FontId font_id) {
 
 void hover_tooltip(std::string_view text, float max_width) {
   if (!ImGui::IsItemHovered()) return;
+  want_glyphs(text);
   ImGui::BeginTooltip();
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + max_width);
   std::string s(text);
@@ -214,6 +220,7 @@ bool check_box(std::string_view label, bool& value, bool enabled, FontId font_id
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return false;
   const std::string text(label);
+  want_glyphs(text);
   const ImGuiID id = window->GetID(text.c_str());
   ImFont* f = font(font_id);
   const ImVec2 label_size = f ? f->CalcTextSizeA(font_id.size, FLT_MAX, 0.f, text.c_str()) : ImVec2(0, 0);
@@ -252,6 +259,7 @@ bool check_box(std::string_view label, bool& value, bool enabled, FontId font_id
 bool select_row(std::string_view label, bool selected, FontId font_id) {
   push_font(font_id);
   const std::string text(label);
+  want_glyphs(text);
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   ImGui::PushStyleColor(ImGuiCol_Header, WINE.vec4());
   ImGui::PushStyleColor(ImGuiCol_HeaderHovered, selected ? WINE.vec4() : CONTROL_HOVER_FILL.vec4());

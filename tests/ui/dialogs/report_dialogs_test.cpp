@@ -121,6 +121,32 @@ TEST_F(ReportDialogs, ALongNoteWrapsAtTheFieldsWidth) {
   EXPECT_EQ(field.ScrollX, 0.f);
 }
 
+// A note without spaces (a pasted path) is broken inside its word at the field's width: it
+// never scrolls sideways, typing goes on where the cursor is, and the note holds none of the
+// field's own breaks.
+TEST_F(ReportDialogs, APastedPathBreaksInsideTheField) {
+  open_real(install);
+  ASSERT_TRUE(wait_idle());
+  app->prepare_bug_report();
+  ASSERT_TRUE(app->dialogs.bug_report);
+  click("What happened?##field");
+  const std::string path = "C:\\Users\\player\\AppData\\Local\\CrashDumps\\nightreign.exe.4412.dmp";
+  type(path + path + path);
+  EXPECT_EQ(app->dialogs.bug_report->options.note, path + path + path);
+  const ImGuiInputTextState& field = GImGui->InputTextState;
+  ASSERT_EQ(field.ID, ImGui::GetActiveID());
+  EXPECT_EQ(field.ScrollX, 0.f);
+  int breaks = 0;
+  for (int i = 0; i < field.CurLenW; ++i) breaks += field.TextW[i] == '\n';
+  EXPECT_GE(breaks, 2);
+  type("x");
+  EXPECT_EQ(app->dialogs.bug_report->options.note, path + path + path + "x");
+  EXPECT_EQ(field.ScrollX, 0.f);
+  // Backspace takes the last character, not a break.
+  strike(8);
+  EXPECT_EQ(app->dialogs.bug_report->options.note, path + path + path);
+}
+
 // How many vertices in `colour` the dialog (and the regions inside it) drew below `y`.
 int dialog_vertices_below(const char* dialog, float y, Color32 colour) {
   ImGuiWindow* root = ImGui::FindWindowByName(dialog);

@@ -81,32 +81,39 @@ TEST(BugReportModel, ItemsWarningsAndTheThanks) {
 // A monospaced measure: ten points a byte.
 float ten_a_byte(std::string_view s) { return 10.f * float(s.size()); }
 
-TEST(BugReportNote, WrapsAtSpacesInPlace) {
+TEST(BugReportNote, WrapsAtSpacesInPlaceAndBreaksWordsWiderThanTheField) {
   struct Case {
+    const char* name;
     const char* note;
     float width;
     const char* shown;
+    std::vector<std::size_t> breaks;
   };
   const Case cases[] = {
-      {"short", 100.f, "short"},
-      {"one two three four", 100.f, "one two\nthree four"},  // "one two three" is 130 wide
-      {"one two three four", 60.f, "one\ntwo\nthree\nfour"},
-      {"first line\nsecond one here", 100.f, "first line\nsecond one\nhere"},  // the player's break stays
-      {"a verylongwordindeed b c", 60.f, "a\nverylongwordindeed\nb c"},        // an over-wide word keeps a line
-      {"verylongwordindeed", 60.f, "verylongwordindeed"},
-      {"", 60.f, ""},
-      {"ab      ", 50.f, "ab   \n  "},  // trailing spaces wrap too: nothing scrolls sideways
+      {"short", "short", 100.f, "short", {}},
+      {"at a space", "one two three four", 100.f, "one two\nthree four", {}},  // "one two three" is 130 wide
+      {"at every space", "one two three four", 60.f, "one\ntwo\nthree\nfour", {}},
+      {"the player's break stays", "first line\nsecond one here", 100.f, "first line\nsecond one\nhere", {}},
+      {"a word wider than the field", "a verylongwordindeed b c", 60.f, "a\nverylo\nngword\nindeed\nb c", {8, 14}},
+      {"a word alone", "verylongwordindeed", 60.f, "verylo\nngword\nindeed", {6, 12}},
+      // A pasted path breaks after its separators where they fit.
+      {"a path", "C:\\Users\\player\\AppData\\Local", 100.f, "C:\\Users\\\nplayer\\\nAppData\\\nLocal", {9, 16, 24}},
+      {"characters of two bytes", "\u00e9\u00e9\u00e9\u00e9", 40.f, "\u00e9\u00e9\n\u00e9\u00e9", {4}},
+      {"empty", "", 60.f, "", {}},
+      {"trailing spaces", "ab      ", 50.f, "ab   \n  ", {}},  // they wrap too: nothing scrolls sideways
   };
   for (const Case& c : cases) {
-    const std::string shown = wrap_note(c.note, ten_a_byte, c.width);
-    EXPECT_EQ(shown, c.shown) << c.note;
-    EXPECT_EQ(shown.size(), std::string_view(c.note).size());
+    SCOPED_TRACE(c.name);
+    const ShownNote shown = wrap_note(c.note, ten_a_byte, c.width);
+    EXPECT_EQ(shown.text, c.shown);
+    EXPECT_EQ(shown.breaks, c.breaks);
+    EXPECT_EQ(shown.text.size(), std::string_view(c.note).size() + shown.breaks.size());
   }
 }
 
 TEST(BugReportNote, AnEditKeepsTheNotesSpaces) {
   const std::string note = "one two three four";
-  const std::string before = wrap_note(note, ten_a_byte, 100.f);  // "one two\nthree four"
+  const ShownNote before = wrap_note(note, ten_a_byte, 100.f);  // "one two\nthree four"
   struct Case {
     std::string now;
     const char* after;
@@ -121,9 +128,49 @@ TEST(BugReportNote, AnEditKeepsTheNotesSpaces) {
       {"", ""},                                                 // everything deleted
       {"one two\nthr\u00e9e four", "one two thr\u00e9e four"},  // a character of two bytes
   };
-  for (const Case& c : cases) EXPECT_EQ(note_after_edit(note, before, c.now), c.after) << c.now;
+  for (const Case& c : cases) EXPECT_EQ(note_after_edit(note, before, c.now, 0).note, c.after) << c.now;
   // Shown text that is not the note wrapped is taken as it stands.
-  EXPECT_EQ(note_after_edit("abc", "ab", "a\nb"), "a\nb");
+  EXPECT_EQ(note_after_edit("abc", ShownNote{"ab", {}}, "a\nb", 2).note, "a\nb");
+}
+
+// In a word broken by the field's own line breaks an edit changes the note's characters
+// alone, and the cursor keeps its place among them.
+TEST(BugReportNote, AnEditInABrokenWordKeepsTheWordWhole) {
+  const std::string note = "abcdefgh";
+  const ShownNote before = wrap_note(note, ten_a_byte, 30.f);  // "abc\ndef\ngh"
+  ASSERT_EQ(before.text, "abc\ndef\ngh");
+  struct Case {
+    const char* name;
+    std::string now;
+    std::size_t cursor;  // in `now`
+    bool forward;
+    const char* after;
+    std::size_t note_cursor;
+  };
+  const Case cases[] = {
+      {"typed at a row's end", "abcX\ndef\ngh", 4, false, "abcXdefgh", 4},
+      {"typed at a row's start", "abc\nXdef\ngh", 5, false, "abcXdefgh", 4},
+      {"a character deleted", "abc\ndf\ngh", 5, false, "abcdfgh", 4},
+      {"Backspace at a row's start", "abcdef\ngh", 3, false, "abdefgh", 2},
+      {"Delete at a row's end", "abcdef\ngh", 3, true, "abcefgh", 3},
+      {"Enter inside the word", "abc\nd\nef\ngh", 6, false, "abcd\nefgh", 5},
+      {"pasted over the break", "abPASTEef\ngh", 7, false, "abPASTEefgh", 7},
+      {"everything deleted", "", 0, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NoteEdit edit = note_after_edit(note, before, c.now, c.cursor, c.forward);
+    EXPECT_EQ(edit.note, c.after);
+    EXPECT_EQ(edit.cursor, c.note_cursor);
+  }
+  // Between the note and the field: a place at a break of the field's own lies after it.
+  EXPECT_EQ(shown_offset(before, 2), 2u);
+  EXPECT_EQ(shown_offset(before, 3), 4u);
+  EXPECT_EQ(shown_offset(before, 6), 8u);
+  EXPECT_EQ(shown_offset(before, 8), 10u);
+  EXPECT_EQ(note_offset(before, 3), 3u);
+  EXPECT_EQ(note_offset(before, 4), 3u);
+  EXPECT_EQ(note_offset(before, 10), 8u);
 }
 
 MovePlan plan(bool same_volume, bool free_known, std::uint64_t free, std::uint64_t total) {

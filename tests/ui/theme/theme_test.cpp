@@ -1,8 +1,13 @@
 #include "ui/theme/theme.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "base/files.h"
+#include "base/utf8.h"
 #include "ui/theme/embedded_fonts.h"
 
 namespace orv::ui {
@@ -44,29 +49,89 @@ float advance_of(std::span<const unsigned char> face, float size, ImWchar c) {
   return f->FindGlyphNoFallback(c)->AdvanceX;
 }
 
-// Without any of the system's font files (a Windows without Segoe UI, as under Wine or
-// Proton), the text is drawn with the window's own proportional sans and the headings with its
-// own serif; only the monospace family starts with the toolkit's bitmap font.
-TEST(Theme, WithoutTheSystemsFontsTheWindowsOwnFontsStandIn) {
-  ImGui::CreateContext();
-  ImGui::GetIO().IniFilename = nullptr;
-  apply_theme([](platform::FontRole) { return std::vector<std::filesystem::path>{}; });
-  const auto sans = embedded::font_file("sans");
-  const auto serif = embedded::font_file("serif");
-  ASSERT_FALSE(sans.empty());
-  ASSERT_FALSE(serif.empty());
-  for (float size : {11.f, 14.f, 22.f}) {
-    const float sans_w = advance_of(sans, size, 'W'), serif_w = advance_of(serif, size, 'W');
-    ASSERT_NE(sans_w, serif_w);
-    EXPECT_FLOAT_EQ(font(FontId{size, Family::Proportional})->FindGlyphNoFallback('W')->AdvanceX, sans_w) << size;
-    EXPECT_FLOAT_EQ(font(FontId{size, Family::Semibold})->FindGlyphNoFallback('W')->AdvanceX, sans_w) << size;
-    EXPECT_FLOAT_EQ(font(FontId{size, Family::Serif})->FindGlyphNoFallback('W')->AdvanceX, serif_w) << size;
-    ImFont* f = font(FontId{size, Family::Proportional});
-    EXPECT_LT(f->FindGlyphNoFallback('i')->AdvanceX, f->FindGlyphNoFallback('W')->AdvanceX) << size;
+std::string fonts_dir() { return ORVANDEL_TEST_FONTS_DIR; }
+
+// A system with the faces a case names: Liberation Sans for text and captions, and the serif
+// candidates in order.
+struct SystemFaces {
+  bool sans = false;
+  bool semibold = false;
+  std::vector<std::string> serif;  // file names under the fonts folder, tried in order
+};
+SystemFaces g_faces;
+
+std::vector<std::filesystem::path> faces_of_case(platform::FontRole role) {
+  std::vector<std::filesystem::path> out;
+  switch (role) {
+    case platform::FontRole::Sans:
+      if (g_faces.sans) out.push_back(fonts_dir() + "/truetype/liberation2/LiberationSans-Regular.ttf");
+      break;
+    case platform::FontRole::SemiboldSans:
+      if (g_faces.semibold) out.push_back(fonts_dir() + "/truetype/liberation2/LiberationSans-Bold.ttf");
+      break;
+    case platform::FontRole::Serif:
+      for (const std::string& name : g_faces.serif) out.push_back(fonts_dir() + "/" + name);
+      break;
   }
-  ImFont* mono = font(STYLE_MONOSPACE);
-  EXPECT_EQ(mono->FindGlyphNoFallback('i')->AdvanceX, mono->FindGlyphNoFallback('W')->AdvanceX);
-  ImGui::DestroyContext();
+  return out;
+}
+
+std::string file_bytes(const std::string& path) {
+  auto bytes = read_file(u8path(path));
+  return bytes ? std::move(bytes.value()) : std::string();
+}
+
+// Each family takes the first face it finds in its order: semibold, then the proportional
+// faces; serif, then the proportional faces; the proportional faces end with the window's own
+// sans. So headings without a serif file are in the proportional face, never in a built-in
+// serif; only the monospace family starts with the toolkit's bitmap font.
+TEST(Theme, EachFamilyFallsBackInItsOrderOfFaces) {
+  const std::string sans = file_bytes(fonts_dir() + "/truetype/liberation2/LiberationSans-Regular.ttf");
+  const std::string bold = file_bytes(fonts_dir() + "/truetype/liberation2/LiberationSans-Bold.ttf");
+  const std::string dejavu_serif = file_bytes(fonts_dir() + "/truetype/dejavu/DejaVuSerif.ttf");
+  const auto own = embedded::font_file("sans");
+  const std::string own_sans(reinterpret_cast<const char*>(own.data()), own.size());
+  ASSERT_FALSE(sans.empty());
+  ASSERT_FALSE(bold.empty());
+  ASSERT_FALSE(dejavu_serif.empty());
+  struct Case {
+    const char* name;
+    SystemFaces faces;
+    const std::string* proportional;
+    const std::string* semibold;
+    const std::string* serif;
+  };
+  const Case cases[] = {
+      // Without Garamond but with the next serif on the list (Palatino on Windows).
+      {"the second serif file",
+       {true, true, {"missing/GARA.TTF", "truetype/dejavu/DejaVuSerif.ttf"}},
+       &sans,
+       &bold,
+       &dejavu_serif},
+      {"no serif file", {true, true, {"missing/GARA.TTF"}}, &sans, &bold, &sans},
+      {"no semibold file", {true, false, {"truetype/dejavu/DejaVuSerif.ttf"}}, &sans, &sans, &dejavu_serif},
+      // A Windows without Segoe UI, as under Wine or Proton.
+      {"no file at all", {false, false, {}}, &own_sans, &own_sans, &own_sans},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_faces = c.faces;
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    apply_theme(faces_of_case, nullptr);
+    for (float size : {11.f, 14.f, 22.f}) {
+      const auto w = [&](const std::string* face) {
+        return advance_of({reinterpret_cast<const unsigned char*>(face->data()), face->size()}, size, 'W');
+      };
+      EXPECT_FLOAT_EQ(font(FontId{size, Family::Proportional})->FindGlyphNoFallback('W')->AdvanceX, w(c.proportional))
+          << size;
+      EXPECT_FLOAT_EQ(font(FontId{size, Family::Semibold})->FindGlyphNoFallback('W')->AdvanceX, w(c.semibold)) << size;
+      EXPECT_FLOAT_EQ(font(FontId{size, Family::Serif})->FindGlyphNoFallback('W')->AdvanceX, w(c.serif)) << size;
+    }
+    ImFont* mono = font(STYLE_MONOSPACE);
+    EXPECT_EQ(mono->FindGlyphNoFallback('i')->AdvanceX, mono->FindGlyphNoFallback('W')->AdvanceX);
+    ImGui::DestroyContext();
+  }
 }
 
 }  // namespace
