@@ -25,7 +25,7 @@ bool any(const FilesInUse& f) { return !f.empty(); }
 JobResult check_for_updates(JobInputs& in) {
   JobResult r;
   in.progress->start_phase("Looking for updates", "", 0);
-  Result<Manifest> fetched = fetch_manifest(in.config.manifest_url);
+  Result<Manifest> fetched = fetch_manifest(in.config.manifest_url, in.config.install_dir);
   if (fetched) {
     r.pending = verify_components(in.progress, in.config.install_dir, fetched->components, in.state.components);
   }
