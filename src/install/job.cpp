@@ -60,6 +60,10 @@ JobResult update(JobInputs& in, bool verify) {
   bool any_done = false;
   const std::vector<Component> ordered = sort_components_core_first(m.components);
   const ReleaseFiles release(in.config.install_dir, ordered);
+  if (MaybeError refused = check_release_aliases(*folder, ordered, release, in.state)) {
+    r.status = red(*refused);
+    return r;
+  }
   for (const Component& c : ordered) {
     Result<InstallOutcome> done =
         install_component(*folder, in.config.manifest_url, c, release, in.state, verify, in.progress);

@@ -87,6 +87,10 @@ int run_update_command(const LauncherConfig& config, bool verify,
     by_id.emplace(c.id, &c);
   }
   const ReleaseFiles release(config.install_dir, m.components);
+  if (MaybeError refused = check_release_aliases(*folder, m.components, release, state)) {
+    print("error: " + *refused);
+    return 1;
+  }
   bool any_done = false;
   for (const std::string& id : sort_component_names_core_first(ids)) {
     const Component* c = by_id.at(id);
