@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/http_client.h"
+#include "core/paths.h"
 
 namespace orv {
 
@@ -21,7 +22,7 @@ std::uint64_t unix_seconds() {
 
 }  // namespace
 
-Result<Manifest> fetch_manifest(std::string_view manifest_url) {
+Result<Manifest> fetch_manifest(std::string_view manifest_url, const fs::path& install_dir) {
   std::string url = manifest_request_url(manifest_url, unix_seconds());
   auto client = http_agent();
   auto response = client.get(url);
@@ -32,6 +33,8 @@ Result<Manifest> fetch_manifest(std::string_view manifest_url) {
   if (!manifest) return err("release manifest is invalid: " + json_error_text(manifest.error()));
   if (manifest->format > 1)
     return err("this release needs a newer launcher (manifest format " + std::to_string(manifest->format) + ")");
+  if (!joins_inside(install_dir, manifest->profile))
+    return err("release manifest is invalid: the profile " + manifest->profile + " is not a path inside the install");
   return std::move(manifest).value();
 }
 

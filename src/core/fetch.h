@@ -1,6 +1,7 @@
 #pragma once
 // Fetching the release manifest from the mod's server.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,8 @@
 #include "core/manifest.h"
 
 namespace orv {
+
+namespace fs = std::filesystem;
 
 inline constexpr std::uint64_t MANIFEST_BODY_LIMIT = 10 * 1024 * 1024;
 
@@ -17,8 +20,10 @@ std::string manifest_request_url(std::string_view manifest_url, std::uint64_t se
 
 // GET of the manifest (a fresh `t` every second, so no cache serves an old one), read
 // whole up to 10 MiB, parsed, and refused when its format is newer than this launcher
-// reads. Errors: "could not reach the release server: {}", "release manifest is
-// invalid: {}", "this release needs a newer launcher (manifest format {})".
-Result<Manifest> fetch_manifest(std::string_view manifest_url);
+// reads, or when its profile is no path join_inside joins under `install_dir` (the state
+// records it as a name of the install, which a move takes along and an uninstall removes).
+// Errors: "could not reach the release server: {}", "release manifest is invalid: {}",
+// "this release needs a newer launcher (manifest format {})".
+Result<Manifest> fetch_manifest(std::string_view manifest_url, const fs::path& install_dir);
 
 }  // namespace orv

@@ -1,5 +1,8 @@
 #include "core/http_client.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "build_config.h"
 #include "platform/env.h"
 
@@ -64,12 +67,120 @@ std::vector<platform::HttpHeader> upload_headers() {
   return {{"Content-Type", "application/zip"}, {"X-Orvandel-Launcher", ORVANDEL_VERSION}};
 }
 
+namespace {
+
+// The five parts of a URI reference (RFC 3986, appendix B); a part that is absent is
+// told apart from an empty one.
+struct UriParts {
+  std::optional<std::string_view> scheme, authority, query, fragment;
+  std::string_view path;
+};
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// ALPHA *( ALPHA / DIGIT / "+" / "-" / "." )
+bool is_scheme(std::string_view s) {
+  if (s.empty() || !is_alpha(s.front())) return false;
+  for (char c : s)
+    if (!is_alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  return true;
+}
+
+UriParts split_uri(std::string_view s) {
+  UriParts out;
+  if (std::size_t hash = s.find('#'); hash != std::string_view::npos) {
+    out.fragment = s.substr(hash + 1);
+    s = s.substr(0, hash);
+  }
+  if (std::size_t mark = s.find('?'); mark != std::string_view::npos) {
+    out.query = s.substr(mark + 1);
+    s = s.substr(0, mark);
+  }
+  // A colon before any '/' ends a scheme; "a:b" where "a" is no scheme's name is a path.
+  if (std::size_t colon = s.find(':');
+      colon != std::string_view::npos && colon < s.find('/') && is_scheme(s.substr(0, colon))) {
+    out.scheme = s.substr(0, colon);
+    s = s.substr(colon + 1);
+  }
+  if (s.starts_with("//")) {
+    s.remove_prefix(2);
+    const std::size_t end = std::min(s.find('/'), s.size());
+    out.authority = s.substr(0, end);
+    s = s.substr(end);
+  }
+  out.path = s;
+  return out;
+}
+
+// RFC 3986, 5.2.4: "." and ".." segments taken out of a path.
+std::string remove_dot_segments(std::string_view in) {
+  std::string out;
+  while (!in.empty()) {
+    if (in.starts_with("../")) {
+      in.remove_prefix(3);
+    } else if (in.starts_with("./")) {
+      in.remove_prefix(2);
+    } else if (in.starts_with("/./")) {
+      in.remove_prefix(2);
+    } else if (in == "/.") {
+      in = "/";
+    } else if (in.starts_with("/../") || in == "/..") {
+      in = in.size() == 3 ? std::string_view("/") : in.substr(3);
+      const std::size_t last = out.rfind('/');
+      out.erase(last == std::string::npos ? 0 : last);
+    } else if (in == "." || in == "..") {
+      in = {};
+    } else {
+      const std::size_t end = std::min(in.find('/', 1), in.size());
+      out += in.substr(0, end);
+      in.remove_prefix(end);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// RFC 3986's reference resolution (5.2), written out here because no URL library serves
+// both builds: libcurl's URL parser is the Linux build's alone, and WinHTTP resolves no
+// references. Both clients are then handed one finished address: curl would take the dot
+// segments out itself and WinHTTP would send them, so without this one manifest fetched
+// different files on the two systems.
 std::string resolve_url(std::string_view base, std::string_view address) {
-  if (address.find("://") != std::string_view::npos) return std::string(address);
-  std::string_view prefix = base;
-  if (auto slash = base.rfind('/'); slash != std::string_view::npos) prefix = base.substr(0, slash + 1);
-  while (address.starts_with("./")) address.remove_prefix(2);
-  return std::string(prefix) + std::string(address);
+  const UriParts r = split_uri(address);
+  const UriParts b = split_uri(base);
+  std::optional<std::string_view> scheme = r.scheme, authority = r.authority, query = r.query;
+  std::string path;
+  if (r.scheme || r.authority) {
+    if (!r.scheme) scheme = b.scheme;
+    path = remove_dot_segments(r.path);
+  } else {
+    scheme = b.scheme;
+    authority = b.authority;
+    if (r.path.empty()) {
+      path = b.path;
+      if (!r.query) query = b.query;
+    } else if (r.path.front() == '/') {
+      path = remove_dot_segments(r.path);
+    } else {
+      std::string merged;
+      if (b.authority && b.path.empty()) {
+        merged = "/";
+      } else if (std::size_t slash = b.path.rfind('/'); slash != std::string_view::npos) {
+        merged = b.path.substr(0, slash + 1);
+      }
+      merged += r.path;
+      path = remove_dot_segments(merged);
+    }
+  }
+  // The fragment names a part of what is fetched and is never the server's: libcurl leaves
+  // it out of the request and WinHTTP would send it, so it goes here.
+  std::string out;
+  if (scheme) out.append(*scheme).append(":");
+  if (authority) out.append("//").append(*authority);
+  out += path;
+  if (query) out.append("?").append(*query);
+  return out;
 }
 
 std::string url_path_escape(std::string_view path) {

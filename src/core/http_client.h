@@ -41,8 +41,11 @@ platform::HttpClient http_agent();
 // "X-Orvandel-Launcher: 0.5.10". No other request sends the second one.
 std::vector<platform::HttpHeader> upload_headers();
 
-// An absolute address (one holding "://") is returned unchanged; anything else goes
-// after the base's last '/', with its leading "./" removed.
+// The address `address` names when read against `base` (RFC 3986 reference resolution):
+// a relative one goes beside the base's last '/', a rooted one ("/x") on the base's host,
+// and "." and ".." segments are taken out of every result, an absolute one's too. The
+// fragment is left out, as no request sends one. Every address from the manifest goes
+// through it before a client sees it, so both builds fetch the same file.
 std::string resolve_url(std::string_view base, std::string_view address);
 
 // A relative file path as it goes into an address: every byte except ASCII letters,

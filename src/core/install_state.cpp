@@ -27,6 +27,10 @@ const RecordFields<InstalledComponent> INSTALLED_COMPONENT{
          [](InstalledComponent& r) {
            return map_sink<std::string>(r.files, [](std::string& s) { return string_sink(s); });
          }},
+        {"config", DEFAULTED,
+         [](InstalledComponent& r) {
+           return list_sink<std::string>(r.config, [](std::string& s) { return string_sink(s); });
+         }},
     }};
 
 const RecordFields<InstallState> INSTALL_STATE{
@@ -174,6 +178,17 @@ std::string serialize_install_state(const InstallState& s) {
       w.text(digest);
     }
     w.close('}');
+    // Only a component with configuration files has the list: the others' records read as
+    // they always have.
+    if (!c.config.empty()) {
+      w.key("config");
+      w.open('[');
+      for (const std::string& path : c.config) {
+        w.element();
+        w.text(path);
+      }
+      w.close(']');
+    }
     w.close('}');
   }
   w.close('}');

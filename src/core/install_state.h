@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 struct InstalledComponent {
   std::string version;
   std::map<std::string, std::string> files;  // relative path -> lower-case SHA-256 hex
+  // The paths of `files` that the release lists as configuration files, sorted: the player
+  // may edit them, so one the next release drops stays when its digest shows an edit.
+  std::vector<std::string> config;
   bool operator==(const InstalledComponent&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/own_names.h"
+#include "platform/file_names.h"
 #include "platform/file_tree.h"
 #include "platform/fs_ops.h"
 #include "platform/resolve.h"
@@ -21,6 +22,25 @@ namespace {
 std::string_view without_trailing_dots_and_spaces(std::string_view s) {
   while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.remove_suffix(1);
   return s;
+}
+
+// Whether Windows reads `part` as a device rather than a file, in every folder: CON, PRN,
+// AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (with the superscript digits one, two and three too,
+// which it counts as digits there), CONIN$ and CONOUT$, in any case, with any extension, and
+// with spaces before the extension or dots and spaces after the name. Opening one reaches
+// the device (CON reads the console a launcher started from one shares): such a name is
+// no file of a release on either system.
+bool names_a_device(std::string_view part) {
+  part = without_trailing_dots_and_spaces(part);
+  part = part.substr(0, part.find('.'));
+  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (ascii_iequals(part, device)) return true;
+  if (part.size() < 4) return false;
+  const std::string_view stem = part.substr(0, 3), number = part.substr(3);
+  if (!ascii_iequals(stem, "COM") && !ascii_iequals(stem, "LPT")) return false;
+  if (number.size() == 1) return number[0] >= '1' && number[0] <= '9';
+  return number == "\xc2\xb9" || number == "\xc2\xb2" || number == "\xc2\xb3";  // superscripts, UTF-8
 }
 
 // The parts of a relative path as join_inside appends them: each in the form the system
@@ -74,12 +94,15 @@ std::optional<JoinedParts> joined_parts(const fs::path& base, std::string_view r
   std::string& joined = out.text;
   joined.reserve(relative.size());
   std::size_t first_end = 0;  // the first part is joined[0, first_end)
+  std::size_t depth = 0;
   const bool joined_all = for_each_part(relative, [&](std::string_view part) {
     // A colon makes a drive prefix ("C:", "C:a") or an alternate data stream on
     // Windows; a NUL would cut the name short. Neither belongs in an install path.
     if (part.find(':') != std::string_view::npos || part.find('\0') != std::string_view::npos) return false;
     // "..", and anything Windows would read as it, or as the folder itself.
     if (without_trailing_dots_and_spaces(part).empty()) return false;
+    if (names_a_device(part)) return false;
+    if (++depth > MAX_JOINED_PARTS) return false;
     const bool first = joined.empty();
     if (!first) joined += static_cast<char>(fs::path::preferred_separator);
     // Each part in the form the system reads it (Windows: "mod." is mod, and a short name
@@ -95,6 +118,8 @@ std::optional<JoinedParts> joined_parts(const fs::path& base, std::string_view r
     return true;
   });
   if (!joined_all || joined.empty()) return std::nullopt;
+  // Counted in UTF-8 bytes, never fewer than a Windows path's UTF-16 units.
+  if (base.native().size() + 1 + joined.size() + JOINED_PATH_ROOM > platform::longest_path()) return std::nullopt;
   const std::string_view first(joined.data(), first_end);
   if (ascii_iequals(without_trailing_dots_and_spaces(first), own::STATE_FOLDER)) return std::nullopt;
   return out;
@@ -152,8 +177,7 @@ std::string install_path_key(const fs::path& install_dir, std::string_view relat
     out += part;
     return true;
   });
-  // The key holds no "\\?\" nor trailing separator, so it needs only path_key's folding.
-  return platform::file_names_ignore_case() ? unicode_lower(out) : out;
+  return platform::file_name_case_key(out);
 }
 
 bool path_within(const fs::path& a, const fs::path& b) {

@@ -1,5 +1,6 @@
 #pragma once
 // Joining server-given relative paths safely, and the comparison form of folders.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,10 +13,22 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
+// The most parts a joined relative path may have: far deeper than any release needs (the
+// game's own folders go a dozen deep), and shallow enough for the Windows file calls, which
+// walk every folder on the way by its full path, so that a file d folders deep costs them
+// d * d name lookups (a file 800 deep took minutes there).
+inline constexpr std::size_t MAX_JOINED_PARTS = 64;
+// Room kept below the system's longest path (platform::longest_path) for what the program
+// adds to a joined name: ".new" beside a kept configuration file, a temporary name's suffix.
+inline constexpr std::size_t JOINED_PATH_ROOM = 32;
+
 // Joins a relative path (separators '\' or '/') under `base` so that the result can
 // never leave it. None for an absolute path, a drive or UNC prefix, "..", a NUL or a colon
-// in a part, a first real component naming the install's own ".orvandel" folder, or
-// nothing left after "." parts.
+// in a part, a part Windows reads as a device ("con.dll", "nul", "COM1.bin"), more than
+// MAX_JOINED_PARTS parts, a joined path the system could not hold (longer than its longest
+// path less JOINED_PATH_ROOM), a first real component naming the install's own
+// ".orvandel" folder, or nothing left after "." parts. Only the length depends on the
+// system: a release's names read alike on both builds.
 // Each part is joined in the form the system reads it (platform::name_as_read: on Windows
 // without trailing dots and spaces, a short name as its entry's own name), and a path with
 // such a part is refused when the folder it lands in really lies in ".orvandel".
@@ -33,8 +46,9 @@ std::string path_key(const fs::path& path);
 // The name under which the system knows a relative install path, in the form two names of
 // one file share: the parts without empty and "." ones, joined by '\\'; on Windows each part
 // without its trailing dots and spaces, a short (8.3) name of an existing entry as that
-// entry's own name, and the whole lower-cased ("mod/Data.bin.", "MOD\\data.bin" and
-// "mod/DATA~1.BIN" are one file there, three elsewhere). Every decision whether two install
+// entry's own name, and the whole in the system's case-blind form (file_name_case_key:
+// upper-cased by its own table) ("mod/Data.bin.", "MOD\\data.bin" and "mod/DATA~1.BIN" are
+// one file there, three elsewhere). Every decision whether two install
 // paths are one file is taken on it.
 std::string install_path_key(const fs::path& install_dir, std::string_view relative);
 

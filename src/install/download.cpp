@@ -108,29 +108,28 @@ class HashingWriter {
 }  // namespace
 
 MaybeError download_file(const std::string& url, const platform::OwnedTree& tree, const fs::path& relative,
-                         std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
+                         std::string_view expected_sha256, std::optional<BodySize> size,
                          const JobProgressRef& progress) {
-  return download_file(client_settings(RequestKind::Download), url, tree, relative, expected_sha256, max_size,
-                       progress);
+  return download_file(client_settings(RequestKind::Download), url, tree, relative, expected_sha256, size, progress);
 }
 
 MaybeError download_file(const std::string& url, const fs::path& destination, std::string_view expected_sha256,
-                         std::optional<std::uint64_t> max_size, const JobProgressRef& progress) {
-  return download_file(client_settings(RequestKind::Download), url, destination, expected_sha256, max_size, progress);
+                         std::optional<BodySize> size, const JobProgressRef& progress) {
+  return download_file(client_settings(RequestKind::Download), url, destination, expected_sha256, size, progress);
 }
 
 MaybeError download_file(const platform::HttpSettings& settings, const std::string& url, const fs::path& destination,
-                         std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
+                         std::string_view expected_sha256, std::optional<BodySize> size,
                          const JobProgressRef& progress) {
   const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
   Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open_or_create(folder);
   if (!tree) return tree.error().reason;
-  return download_file(settings, url, *tree, destination.filename(), expected_sha256, max_size, progress);
+  return download_file(settings, url, *tree, destination.filename(), expected_sha256, size, progress);
 }
 
 MaybeError download_file(const platform::HttpSettings& settings, const std::string& url,
                          const platform::OwnedTree& tree, const fs::path& relative, std::string_view expected_sha256,
-                         std::optional<std::uint64_t> max_size, const JobProgressRef& progress) {
+                         std::optional<BodySize> size, const JobProgressRef& progress) {
   if (relative.has_parent_path()) {
     if (MaybeFileError e = tree.make_folders(relative.parent_path())) return e->reason;
   }
@@ -155,7 +154,7 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
   MaybeError failed = response->read_each([&](std::span<const char> piece) {
     // A body longer than the release's file cannot be that file: it ends here, before it
     // fills the disk, as the digest check would have ended it.
-    if (max_size && piece.size() > *max_size - written) {
+    if (size && piece.size() > size->bytes - written) {
       stop = url + ": checksum mismatch, download corrupted";
       return false;
     }
@@ -167,6 +166,7 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
   if (auto write_failed = writer.finish()) return fail(*write_failed);
   if (stop) return fail(*stop);
   if (failed) return fail(url + ": " + *failed);
+  if (size && size->exact && written != size->bytes) return fail(url + ": checksum mismatch, download corrupted");
   if (!ascii_iequals(to_hex(writer.digest()), expected_sha256))
     return fail(url + ": checksum mismatch, download corrupted");
   // Not flushed: what is downloaded is checked before anything relies on it.

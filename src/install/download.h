@@ -15,29 +15,40 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
+// What a download's body must come to: exactly the size the release declares for its file,
+// or at most a bound where it declares none (the launcher's executable).
+struct BodySize {
+  std::uint64_t bytes = 0;
+  bool exact = true;
+  static BodySize exactly(std::uint64_t n) { return {n, true}; }
+  static BodySize at_most(std::uint64_t n) { return {n, false}; }
+};
+
 // Streams the answer of a GET into `relative` of `tree` (its folders created first), hashing
 // it on the way, and keeps the file only when its digest equals `expected_sha256`
 // (ASCII case ignored); otherwise the error is "{url}: checksum mismatch, download
-// corrupted". A body longer than `max_size` (the size the release declares) ends the
-// download as soon as it passes it, with that same error: it is not the release's file. Whatever
+// corrupted". A body longer than `size` allows ends the download as soon as it passes it,
+// and one that ends short of an exact size fails at its end, with that same error: it is not
+// the release's file, and a file shorter than the release says would be found wanting
+// (and fetched again) by every later check. Whatever
 // ends a download early, the file it wrote is deleted. Only adds to the progress
 // record's `done` (while it has a label); the caller sets label, detail and total.
 // The destination is a name of the program's own (a staged file, a download): what held it
 // (a leftover, a link) goes as a name and the file is created new under it.
 MaybeError download_file(const std::string& url, const platform::OwnedTree& tree, const fs::path& relative,
-                         std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
+                         std::string_view expected_sha256, std::optional<BodySize> size,
                          const JobProgressRef& progress);
 // The same through a client of other settings (the downloads' own: client_settings of
 // RequestKind::Download).
 MaybeError download_file(const platform::HttpSettings& settings, const std::string& url,
                          const platform::OwnedTree& tree, const fs::path& relative, std::string_view expected_sha256,
-                         std::optional<std::uint64_t> max_size, const JobProgressRef& progress);
+                         std::optional<BodySize> size, const JobProgressRef& progress);
 // The same into `destination`, whose folder the caller trusts as it is named (created when
 // missing).
 MaybeError download_file(const std::string& url, const fs::path& destination, std::string_view expected_sha256,
-                         std::optional<std::uint64_t> max_size, const JobProgressRef& progress);
+                         std::optional<BodySize> size, const JobProgressRef& progress);
 MaybeError download_file(const platform::HttpSettings& settings, const std::string& url, const fs::path& destination,
-                         std::string_view expected_sha256, std::optional<std::uint64_t> max_size,
+                         std::string_view expected_sha256, std::optional<BodySize> size,
                          const JobProgressRef& progress);
 
 // Creates `relative` of `tree` new under its own name (not one beside it: in staging another

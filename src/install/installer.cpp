@@ -18,7 +18,10 @@
 #include "install/plan.h"
 #include "install/zip_reader.h"
 #include "platform/crypto.h"
+#include "platform/file_names.h"
 #include "platform/fs_ops.h"
+#include "platform/resolve.h"
+#include "platform/self.h"
 #include "platform/work_lane.h"
 
 namespace orv {
@@ -111,7 +114,7 @@ class EntryDigests : public ZipPieces {
 
 // Unpacks the needed entries of one downloaded archive into the staging folder.
 MaybeError unpack_entries(ZipReader& zip, const OwnedTree& tree, const Staging& staging,
-                          const std::map<std::string, std::string>& needed, EntryDigests& digests,
+                          const std::map<std::string, const FileEntry*>& needed, EntryDigests& digests,
                           const JobProgressRef& progress) {
   FolderOf folder_of(tree, true);
   Result<bool> more = zip.first();
@@ -132,13 +135,18 @@ MaybeError unpack_entries(ZipReader& zip, const OwnedTree& tree, const Staging& 
       if (!target) return std::string("bad path in archive");
       auto want = needed.find(name);
       if (want != needed.end()) {
+        const FileEntry& e = *want->second;
+        // An entry of another size than the release's file is not that file: it is refused
+        // before a byte of it is unpacked. The reader takes no more than that size, so
+        // data running on past what the headers say is never written.
+        if (info->size != e.size) return name + ": checksum mismatch in archive";
         const fs::path staged = staging.below(*target);
         Result<const OwnedTree*, FileError> folder = folder_of.get(staged);
         if (!folder) return folder.error().text();
         set_progress_detail(progress, name);
-        if (MaybeError e = zip.extract_current(**folder, staged.filename(), &digests))
-          return path_text(*target) + ": " + *e;
-        digests.expect(name, want->second);
+        if (MaybeError failed = zip.extract_current(**folder, staged.filename(), &digests))
+          return path_text(*target) + ": " + *failed;
+        digests.expect(name, e.sha256);
       }
     }
     more = zip.next();
@@ -147,7 +155,7 @@ MaybeError unpack_entries(ZipReader& zip, const OwnedTree& tree, const Staging& 
 }
 
 MaybeError unpack_archive(const OwnedTree& tree, const fs::path& archive, const Staging& staging,
-                          const std::map<std::string, std::string>& needed, const JobProgressRef& progress) {
+                          const std::map<std::string, const FileEntry*>& needed, const JobProgressRef& progress) {
   Result<std::unique_ptr<ZipReader>> opened = ZipReader::open(tree, archive);
   if (!opened) return opened.error();
   relabel_progress(progress, "Unpacking");
@@ -233,12 +241,15 @@ MaybeError fetch_files(std::string base, const OwnedTree& tree, const Staging& s
   FolderOf folder_of(tree, true);
   for (const CheckedFile* f : needs) {
     const FileEntry& e = f->entry();
-    std::string url = with_cache_buster(base + "/" + url_path_escape(e.path), e.sha256);
+    // Resolved like every other address, so a "." part of the path reaches neither client.
+    std::string url = with_cache_buster(resolve_url(base + "/", url_path_escape(e.path)), e.sha256);
     set_progress_detail(progress, e.path);
     const fs::path staged = f->staged_in_tree(staging);
     Result<const OwnedTree*, FileError> folder = folder_of.get(staged);
     if (!folder) return folder.error().reason;
-    if (MaybeError fail = download_file(url, **folder, staged.filename(), e.sha256, e.size, progress)) return fail;
+    if (MaybeError fail =
+            download_file(url, **folder, staged.filename(), e.sha256, BodySize::exactly(e.size), progress))
+      return fail;
   }
   return std::nullopt;
 }
@@ -248,8 +259,8 @@ MaybeError fetch_files(std::string base, const OwnedTree& tree, const Staging& s
 MaybeError fetch_archives(const OwnedTree& tree, const fs::path& install_dir, const std::string& manifest_url,
                           const Component& component, const Staging& staging,
                           const std::vector<const CheckedFile*>& needs, const JobProgressRef& progress) {
-  std::map<std::string, std::string> needed;
-  for (const CheckedFile* f : needs) needed.emplace(f->entry().path, f->entry().sha256);
+  std::map<std::string, const FileEntry*> needed;
+  for (const CheckedFile* f : needs) needed.emplace(f->entry().path, &f->entry());
   const size_t count = component.archives.size();
   for (size_t k = 0; k < count; k++) {
     const Archive& a = component.archives[k];
@@ -259,9 +270,10 @@ MaybeError fetch_archives(const OwnedTree& tree, const fs::path& install_dir, co
     if (!target) return std::string("bad path");
     const fs::path archive = tail_below(*target, install_dir);
     set_progress_detail(progress, "part " + std::to_string(k + 1) + " of " + std::to_string(count));
-    if (MaybeError fail = download_file(url, tree, archive, a.sha256, a.size, progress)) return fail;
-    if (MaybeError fail = unpack_archive(tree, archive, staging, needed, progress)) return fail;
+    if (MaybeError fail = download_file(url, tree, archive, a.sha256, BodySize::exactly(a.size), progress)) return fail;
+    MaybeError unpacked = unpack_archive(tree, archive, staging, needed, progress);
     (void)tree.remove(archive);
+    if (unpacked) return unpacked;
   }
   return std::nullopt;
 }
@@ -352,21 +364,43 @@ Result<Placed> place_files(const OwnedTree& tree, const fs::path& install_dir, c
   return placed;
 }
 
+// The paths of the component's entries that name a configuration file of the release,
+// sorted and each once.
+std::vector<std::string> config_paths(const Component& component, const ReleaseFiles& release) {
+  const std::vector<const ReleaseFile*>& of = release.files_of(component.files);
+  std::set<std::string> paths;
+  for (std::size_t i = 0; i < component.files.size(); i++)
+    if (of[i]->config) paths.insert(component.files[i].path);
+  return {paths.begin(), paths.end()};
+}
+
 // Whether the record in the state already says what the new one would (a routine check
 // that fetched nothing): then it stays as it is instead of being built again.
 bool record_is_current(const InstalledComponent* old, const Component& component, const ReleaseFiles& release) {
   return old && old->version == component.version && old->files.size() == release.distinct_paths(component.files) &&
-         std::all_of(component.files.begin(), component.files.end(), [old](const FileEntry& e) {
-           auto it = old->files.find(e.path);
-           return it != old->files.end() && it->second == e.sha256;
-         });
+         std::all_of(component.files.begin(), component.files.end(),
+                     [old](const FileEntry& e) {
+                       auto it = old->files.find(e.path);
+                       return it != old->files.end() && it->second == e.sha256;
+                     }) &&
+         old->config == config_paths(component, release);
 }
 
-InstalledComponent record_of(const Component& component) {
+InstalledComponent record_of(const Component& component, const ReleaseFiles& release) {
   InstalledComponent built;
   built.version = component.version;
   for (const FileEntry& e : component.files) built.files[e.path] = e.sha256;
+  built.config = config_paths(component, release);
   return built;
+}
+
+// A configuration file the old record lists whose bytes are no longer the ones it recorded:
+// the player's edit (or a file that cannot be read, which may be one too).
+bool holds_players_edit(const OwnedTree& tree, const fs::path& in_tree, const InstalledComponent& old,
+                        const std::string& path, const std::string& recorded) {
+  if (!std::binary_search(old.config.begin(), old.config.end(), path)) return false;
+  Result<std::string> digest = sha256_file(tree.path(in_tree));
+  return !digest || *digest != recorded;
 }
 
 // Deletes the files of the old record that the component no longer lists. A file that any
@@ -400,16 +434,141 @@ bool delete_unlisted(const OwnedTree& tree, const fs::path& install_dir, const I
     if (!in_tree) continue;
     Result<std::optional<platform::EntryInfo>, FileError> there = tree.entry(*in_tree);
     if (!there || !*there || (*there)->kind == platform::EntryKind::Folder) continue;
+    // The player's edits of a configuration file stay whatever its name: they are the
+    // player's, which no release takes back by dropping the file.
+    if (holds_players_edit(tree, *in_tree, old, *path, old.files.at(*path))) continue;
     if (!tree.remove(*in_tree)) deleted = true;
   }
   return deleted;
 }
 
+// The key of `relative` split into its parts (install_path_key joins them by '\\').
+std::vector<std::string> key_parts(const std::string& key) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= key.size(); ++i) {
+    if (i < key.size() && key[i] != '\\') continue;
+    out.push_back(key.substr(start, i - start));
+    start = i + 1;
+  }
+  return out;
+}
+
+// The launcher's own names that may lie in the install folder (the launcher's own folder's
+// too, which may be the install folder): each as the parts of its key, a part with a
+// placeholder as the text before and after it (what a name there starts and ends with).
+struct OwnPattern {
+  struct Part {
+    std::string prefix, suffix;
+    bool any = false;  // a placeholder: any name that starts and ends so
+  };
+  std::vector<Part> parts;
+};
+
+std::vector<OwnPattern> own_install_patterns(const std::optional<fs::path>& exe) {
+  const std::string exe_name = exe ? path_text(exe->filename()) : std::string();
+  const std::string exe_stem = exe ? path_text(exe->stem()) : std::string();
+  std::vector<OwnPattern> out;
+  for (const OwnName& own : own_names()) {
+    if (own.folder != OwnFolder::Install && own.folder != OwnFolder::Launcher) continue;
+    std::string path = own.path;
+    for (auto [placeholder, value] : {std::pair{"{exe}", &exe_name}, std::pair{"{stem}", &exe_stem}}) {
+      for (std::size_t at = path.find(placeholder); at != std::string::npos; at = path.find(placeholder))
+        path.replace(at, std::string_view(placeholder).size(), *value);
+    }
+    // Without the launcher's own name its names cannot be told; the rest still are.
+    if (!exe && (own.path.find("{exe}") != std::string::npos || own.path.find("{stem}") != std::string::npos)) continue;
+    OwnPattern pattern;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+      if (i < path.size() && path[i] != '/') continue;
+      const std::string part = path.substr(start, i - start);
+      start = i + 1;
+      OwnPattern::Part p;
+      const std::size_t open = part.find('{');
+      p.any = open != std::string::npos;
+      p.prefix = platform::file_name_case_key(part.substr(0, open));
+      if (p.any) p.suffix = platform::file_name_case_key(part.substr(part.find('}', open) + 1));
+      pattern.parts.push_back(std::move(p));
+    }
+    out.push_back(std::move(pattern));
+  }
+  return out;
+}
+
+// Whether the install path of key `key` is one of the launcher's own names or lies in one.
+bool is_own_name(const std::string& key, const std::vector<OwnPattern>& patterns) {
+  const std::vector<std::string> parts = key_parts(key);
+  return std::any_of(patterns.begin(), patterns.end(), [&](const OwnPattern& pattern) {
+    if (pattern.parts.size() > parts.size()) return false;
+    for (std::size_t i = 0; i < pattern.parts.size(); ++i) {
+      const OwnPattern::Part& p = pattern.parts[i];
+      const std::string& name = parts[i];
+      if (!p.any ? name != p.prefix
+                 : name.size() < p.prefix.size() + p.suffix.size() || !name.starts_with(p.prefix) ||
+                       !name.ends_with(p.suffix))
+        return false;
+    }
+    return true;
+  });
+}
+
+// The digest the install's record holds for `key`, in any component's record.
+const std::string* recorded_digest(const fs::path& install_dir, const InstallState& state, const std::string& key) {
+  for (const auto& [id, record] : state.components)
+    if (const std::string* d = RecordedDigests(install_dir, &record).find(key, key)) return d;
+  return nullptr;
+}
+
+// An alias takes its `to` name for a second name of `from`, replacing what is there: only a
+// name that is the release's to give. Not a file of the release (a configuration file the
+// player edits, any file another entry places), not one of the launcher's own names (the
+// save backups, the state, the launcher), and not an existing file unless it is the
+// alias already made (the same file as `from`) or holds bytes the release placed there
+// (the digest the record holds for `from`, or the one the release gives it).
+MaybeError check_alias(const OwnedTree& tree, const fs::path& install_dir, const Alias& a, const ReleaseFiles& release,
+                       const InstallState& state, const std::vector<OwnPattern>& own) {
+  const std::string named = "the alias from " + a.from + " to " + a.to;
+  const std::optional<fs::path> from = in_install_tree(install_dir, a.from);
+  const std::optional<fs::path> to = in_install_tree(install_dir, a.to);
+  if (!from || !to) return named + " is not a path inside the install";
+  const std::string from_key = install_path_key(install_dir, a.from);
+  const std::string to_key = install_path_key(install_dir, a.to);
+  if (from_key == to_key) return std::nullopt;  // a file is its own alias already
+  if (release.find(to_key)) return named + " would replace a file of the release";
+  if (is_own_name(to_key, own)) return named + " would replace one of the launcher's own files";
+  Result<std::optional<platform::EntryInfo>, FileError> there = tree.entry(*to);
+  if (!there) return there.error().text();
+  if (!*there) return std::nullopt;
+  const std::string refused = named + " would replace a file the install's record does not vouch for";
+  if ((*there)->kind != platform::EntryKind::File) return refused;
+  const std::optional<platform::EntryIdentity> to_id = platform::entry_identity(tree.path(*to));
+  if (to_id && to_id == platform::entry_identity(tree.path(*from))) return std::nullopt;
+  const std::string* recorded = recorded_digest(install_dir, state, from_key);
+  const ReleaseFile* shipped = release.find(from_key);
+  Result<std::string> digest = sha256_file(tree.path(*to));
+  if (!digest) return refused;
+  if (recorded && ascii_iequals(*recorded, *digest)) return std::nullopt;
+  if (shipped && ascii_iequals(shipped->placed_by->sha256, *digest)) return std::nullopt;
+  return refused;
+}
+
+MaybeError check_aliases_of(const OwnedTree& tree, const fs::path& install_dir, const Component& component,
+                            const ReleaseFiles& release, const InstallState& state,
+                            const std::vector<OwnPattern>& own) {
+  for (const Alias& a : component.aliases)
+    if (MaybeError refused = check_alias(tree, install_dir, a, release, state, own)) return refused;
+  return std::nullopt;
+}
+
 // Creates every missing alias as a hard link (a copy when linking fails). Failures are ignored.
 void link_aliases(const OwnedTree& tree, const fs::path& install_dir, const std::vector<Alias>& aliases) {
+  if (aliases.empty()) return;
+  const std::vector<OwnPattern> own = own_install_patterns(platform::current_exe_path());
   for (const Alias& a : aliases) {
-    if (install_path_key(install_dir, a.from) == install_path_key(install_dir, a.to))
-      continue;  // a file is its own alias already
+    const std::string to_key = install_path_key(install_dir, a.to);
+    if (install_path_key(install_dir, a.from) == to_key) continue;  // a file is its own alias already
+    if (is_own_name(to_key, own)) continue;                         // never a name of the launcher's
     std::optional<fs::path> from = in_install_tree(install_dir, a.from);
     std::optional<fs::path> to = in_install_tree(install_dir, a.to);
     if (!from || !to) continue;
@@ -485,6 +644,9 @@ Result<InstallOutcome> install_component(InstallFolder& install, const std::stri
   if (!staging_path) return err("bad path");
   Result<std::vector<CheckedFile>> checked = check_files(install_dir, *staging_path, component, release);
   if (!checked) return err(checked.error());
+  if (MaybeError refused = check_aliases_of(tree, install_dir, component, release, state,
+                                            own_install_patterns(platform::current_exe_path())))
+    return err(*refused);
   Staging staging{*staging_path, tail_below(*staging_path, install_dir)};
   // What an interrupted run left in staging goes (a link under the component's name goes
   // as a name); the folder itself is made only when something is fetched (making and
@@ -498,25 +660,31 @@ Result<InstallOutcome> install_component(InstallFolder& install, const std::stri
 
   const std::vector<const CheckedFile*> needs =
       files_to_fetch(install_dir, component, release, *checked, old, verify, progress);
+  // What a failure leaves in staging goes with it: a staged file is of no use to the next
+  // run, which fetches again, and one that failed its check would only fill the disk.
+  auto failed = [&](std::string text) -> Result<InstallOutcome> {
+    (void)tree.remove_tree(staging.in_tree);
+    return err(std::move(text));
+  };
   if (!needs.empty()) {
     install.staging_used();
     if (MaybeError fail = fetch_into_staging(tree, install_dir, manifest_url, component, staging, needs, progress))
-      return err(*fail);
+      return failed(*fail);
     if (old) {
       old_copy = *old;
       old = &*old_copy;
     }
-    if (MaybeError fail = stop_vouching(state, install_dir, component.id, needs)) return err(*fail);
+    if (MaybeError fail = stop_vouching(state, install_dir, component.id, needs)) return failed(*fail);
   }
   relabel_progress(progress, "Installing " + component.name);
   Result<Placed> placed = place_files(tree, install_dir, staging, needs, old);
-  if (!placed) return err(placed.error());
+  if (!placed) return needs.empty() ? err(placed.error()) : failed(placed.error());
 
   // The new record holds every file of the component with the manifest's digest, so a
   // kept configuration file stays untouched until a later release changes its default.
   const bool same_record = needs.empty() && record_is_current(old, component, release);
   InstalledComponent built;
-  if (!same_record) built = record_of(component);
+  if (!same_record) built = record_of(component, release);
   const InstalledComponent& record = same_record ? *old : built;
   const bool deleted = old && delete_unlisted(tree, install_dir, state, component.id, *old, record, release);
   relink_aliases(tree, install_dir, component.aliases, placed->replaced);
@@ -532,6 +700,14 @@ Result<InstallOutcome> install_component(InstallFolder& install, const std::stri
     if (MaybeFileError fail = save_install_state(state, install_dir)) return err(fail->text());
   }
   return outcome;
+}
+
+MaybeError check_release_aliases(const InstallFolder& install, const std::vector<Component>& components,
+                                 const ReleaseFiles& release, const InstallState& state) {
+  const std::vector<OwnPattern> own = own_install_patterns(platform::current_exe_path());
+  for (const Component& c : components)
+    if (MaybeError refused = check_aliases_of(install.tree(), install.path(), c, release, state, own)) return refused;
+  return std::nullopt;
 }
 
 ReplaceOps real_replace_ops() {

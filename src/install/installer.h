@@ -69,6 +69,15 @@ Result<InstallOutcome> install_component(InstallFolder& install, const std::stri
                                          const Component& component, const ReleaseFiles& release, InstallState& state,
                                          bool verify, const JobProgressRef& progress);
 
+// Whether every alias of the release may be made, asked before its first component is
+// installed so that a refused release writes nothing. An alias's `to` may name only a path
+// inside the install that no entry of the release lists, that is none of the launcher's
+// own names (the save backups, the state, the launcher's files), and where nothing stands
+// but the alias already made or bytes the release placed; the error names the first alias
+// that breaks this. install_component asks it of its own component's aliases too.
+MaybeError check_release_aliases(const InstallFolder& install, const std::vector<Component>& components,
+                                 const ReleaseFiles& release, const InstallState& state);
+
 // Places `source` of `from_tree` at `destination` of `to_tree` (its folders created first):
 // a rename, else a copy, retried while another program holds the destination. `shown` is
 // the name used in messages.

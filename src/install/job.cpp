@@ -25,7 +25,7 @@ bool any(const FilesInUse& f) { return !f.empty(); }
 JobResult check_for_updates(JobInputs& in) {
   JobResult r;
   in.progress->start_phase("Looking for updates", "", 0);
-  Result<Manifest> fetched = fetch_manifest(in.config.manifest_url);
+  Result<Manifest> fetched = fetch_manifest(in.config.manifest_url, in.config.install_dir);
   if (fetched) {
     r.pending = verify_components(in.progress, in.config.install_dir, fetched->components, in.state.components);
   }
@@ -60,6 +60,10 @@ JobResult update(JobInputs& in, bool verify) {
   bool any_done = false;
   const std::vector<Component> ordered = sort_components_core_first(m.components);
   const ReleaseFiles release(in.config.install_dir, ordered);
+  if (MaybeError refused = check_release_aliases(*folder, ordered, release, in.state)) {
+    r.status = red(*refused);
+    return r;
+  }
   for (const Component& c : ordered) {
     Result<InstallOutcome> done =
         install_component(*folder, in.config.manifest_url, c, release, in.state, verify, in.progress);

@@ -162,7 +162,8 @@ Result<fs::path> install_me3(const std::string& url, const std::string& sha256, 
   const fs::path download = u8path(version_dir_name() + own::ME3_DOWNLOAD_SUFFIX);
   const fs::path staging = u8path(version_dir_name() + own::ME3_UNPACK_SUFFIX);
   const fs::path target = u8path(version_dir_name());
-  if (MaybeError fail = download_file(url, tree, download, sha256, ME3_PINNED_SIZE, progress)) return err(*fail);
+  if (MaybeError fail = download_file(url, tree, download, sha256, BodySize::at_most(ME3_PINNED_SIZE), progress))
+    return err(*fail);
 
   auto fail = [&](std::string text) -> Result<fs::path> {
     (void)tree.remove_tree(staging);

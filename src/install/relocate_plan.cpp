@@ -17,20 +17,6 @@ namespace orv {
 
 namespace {
 
-// The first piece of a recorded path, split at '/' and '\', without empty, "." and ".."
-// pieces; none when nothing is left.
-std::optional<std::string> first_piece(std::string_view path) {
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && path[i] != '/' && path[i] != '\\') continue;
-    std::string_view piece = path.substr(start, i - start);
-    start = i + 1;
-    if (piece.empty() || piece == "." || piece == "..") continue;
-    return std::string(piece);
-  }
-  return std::nullopt;
-}
-
 // The running launcher and its self-update leftovers (its name followed by ".old",
 // ".download" ...) never count as the install's. An executable without an extension
 // (the Linux build's "orvandel") would make "orvandel.me3" look like a leftover, so there
@@ -99,11 +85,13 @@ std::vector<std::string> install_entries(const fs::path& install_dir, const Inst
   std::vector<std::string> names(std::begin(INSTALL_FIXED_ENTRIES), std::end(INSTALL_FIXED_ENTRIES));
   // Each name in the form the system reads it, so that another spelling of one entry
   // ("save-backups.", a short name, "orvandel.exe ") is that entry.
+  // Only a name the release can place counts: a recorded path that join_inside refuses (one
+  // that climbs out with "..", a rooted one, a drive) names nothing of the install, however
+  // its later parts read ("../player-stuff" is no claim on the player's "player-stuff").
   auto add = [&](std::string_view recorded) {
-    const std::optional<std::string> piece = first_piece(recorded);
-    if (!piece) return;
-    const std::string name = platform::name_as_read(install_dir, *piece);
-    if (name.empty()) return;
+    const std::optional<std::string> below = relative_inside(install_dir, recorded);
+    if (!below) return;
+    const std::string name = below->substr(0, below->find(static_cast<char>(fs::path::preferred_separator)));
     names.push_back(name);
     // the new defaults beside a kept configuration file
     names.push_back(platform::name_as_read(install_dir, name + ".new"));

@@ -144,7 +144,7 @@ Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& 
   const fs::path download_name = name_of(download);
 
   std::string url = with_cache_buster(resolve_url(manifest_url, release.url), release.sha256);
-  if (MaybeError fail = download_file(url, download, release.sha256, ops.download_limit, progress)) {
+  if (MaybeError fail = download_file(url, download, release.sha256, BodySize::at_most(ops.download_limit), progress)) {
     if (folder_write_test(folder)) return err("Couldn't download the launcher update: " + *fail);
     return err(not_writable_text(folder));
   }

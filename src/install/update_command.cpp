@@ -48,7 +48,7 @@ int run_update_command(const LauncherConfig& config, bool verify,
   // The manifest comes (libcurl loaded, the answer read and parsed) while this thread
   // looks for programs holding install files, which only reads.
   std::future<Result<Manifest>> fetching =
-      std::async(std::launch::async, [&config] { return fetch_manifest(config.manifest_url); });
+      std::async(std::launch::async, [&config] { return fetch_manifest(config.manifest_url, config.install_dir); });
   FilesInUse holders = holder_queries().who_has_files_open(config.install_dir);
   Result<Manifest> fetched = fetching.get();
   if (!fetched) {
@@ -87,6 +87,10 @@ int run_update_command(const LauncherConfig& config, bool verify,
     by_id.emplace(c.id, &c);
   }
   const ReleaseFiles release(config.install_dir, m.components);
+  if (MaybeError refused = check_release_aliases(*folder, m.components, release, state)) {
+    print("error: " + *refused);
+    return 1;
+  }
   bool any_done = false;
   for (const std::string& id : sort_component_names_core_first(ids)) {
     const Component* c = by_id.at(id);

@@ -90,6 +90,8 @@ MaybeError ZipReader::extract_current(const platform::OwnedTree& tree, const fs:
   if (rc != UNZ_OK) return zip_error_text(rc);
   // Under the name itself, which another entry of the archive cannot take from it.
   const fs::path target = tree.path(relative);
+  // Every way out before the commit closes the entry and drops the file, which removes it:
+  // nothing of an entry that failed stays to fill the disk.
   auto failed = [&](const FileError& e) -> MaybeError {
     unzCloseCurrentFile(h);
     return e.text_after_naming(target);
@@ -114,10 +116,10 @@ MaybeError ZipReader::extract_current(const platform::OwnedTree& tree, const fs:
     if (MaybeFileError e = out.write(buf.data(), static_cast<std::size_t>(n))) return failed(*e);
     if (pieces) pieces->written(buf.first(static_cast<std::size_t>(n)));
   }
-  // Not flushed: every staged file's digest is checked before it is placed.
-  if (MaybeFileError e = out.commit(false)) return failed(*e);
   rc = unzCloseCurrentFile(h);  // the CRC-32 is compared here
   if (rc != UNZ_OK) return zip_error_text(rc);
+  // Not flushed: every staged file's digest is checked before it is placed.
+  if (MaybeFileError e = out.commit(false)) return e->text_after_naming(target);
   return std::nullopt;
 }
 

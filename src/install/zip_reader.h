@@ -52,7 +52,9 @@ class ZipReader {
   // created new under it, never written through. A piece at a time through `pieces` when
   // given, else through a buffer of the reader's own that serves every entry. A CRC-32
   // mismatch or damaged data is an error; a failure to write is the system's text (with the
-  // path when it is not the target's own).
+  // path when it is not the target's own). Whatever the failure, the file goes again. The
+  // data read is at most the entry's uncompressed size as its headers give it (minizip
+  // stops there), so a caller that checks that size bounds what can be written.
   MaybeError extract_current(const platform::OwnedTree& tree, const fs::path& relative, ZipPieces* pieces = nullptr);
 
  private:

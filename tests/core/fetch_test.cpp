@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -16,9 +17,9 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::TestServer;
 
-std::string manifest_json(int format) {
-  return R"({"format":)" + std::to_string(format) +
-         R"(,"name":"Orvandel","version":"1.4.0","profile":"orvandel.me3","components":[]})";
+std::string manifest_json(int format, const std::string& profile = "orvandel.me3") {
+  return R"({"format":)" + std::to_string(format) + R"(,"name":"Orvandel","version":"1.4.0","profile":)" +
+         nlohmann::json(profile).dump() + R"(,"components":[]})";
 }
 
 class FetchManifest : public ::testing::Test {
@@ -34,12 +35,14 @@ class FetchManifest : public ::testing::Test {
     put("format2.json", manifest_json(2));
     put("empty.json", "");
     put("broken.json", "{\"format\": 1,\n  \"name\": 7}");
+    put("profile-in-a-folder.json", manifest_json(1, "profiles/orvandel.me3"));
     server_ = new TestServer(site_->path());
   }
   static void TearDownTestSuite() {
     delete server_;
     delete site_;
   }
+  static Result<Manifest> fetch(const std::string& url) { return fetch_manifest(url, site_->path() / "install"); }
   static TempDir* site_;
   static TestServer* server_;
 };
@@ -47,12 +50,12 @@ TempDir* FetchManifest::site_ = nullptr;
 TestServer* FetchManifest::server_ = nullptr;
 
 TEST_F(FetchManifest, ReadsTheManifest) {
-  auto m = fetch_manifest(server_->url("/orvandel/manifest.json"));
+  auto m = fetch(server_->url("/orvandel/manifest.json"));
   ASSERT_TRUE(m.ok()) << m.error();
   EXPECT_EQ(m->name, "Orvandel");
   EXPECT_EQ(m->version, "1.4.0");
   EXPECT_EQ(m->format, 1u);
-  auto zero = fetch_manifest(server_->url("/format0.json"));
+  auto zero = fetch(server_->url("/format0.json"));
   ASSERT_TRUE(zero.ok()) << zero.error();
   EXPECT_EQ(zero->format, 0u);
 }
@@ -66,7 +69,7 @@ TEST_F(FetchManifest, SendsTheCurrentSecondAsCacheBuster) {
     SCOPED_TRACE(query);
     auto before = seconds();
     // This address answers with a manifest whose name is the query it received.
-    auto m = fetch_manifest(server_->url("/_/manifest-named-by-query" + query));
+    auto m = fetch(server_->url("/_/manifest-named-by-query" + query));
     auto after = seconds();
     ASSERT_TRUE(m.ok()) << m.error();
     std::string prefix = query.empty() ? "t=" : "channel=beta&t=";
@@ -109,7 +112,7 @@ TEST_F(FetchManifest, EveryFailureHasItsText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto m = fetch_manifest(c.url);
+    auto m = fetch(c.url);
     ASSERT_FALSE(m.ok());
     std::string_view expected = c.expected;
     if (expected.ends_with("…")) {
@@ -121,12 +124,42 @@ TEST_F(FetchManifest, EveryFailureHasItsText) {
     }
   }
   // The JSON reader's text names where it stopped.
-  auto broken = fetch_manifest(server_->url("/broken.json"));
+  auto broken = fetch(server_->url("/broken.json"));
   EXPECT_NE(broken.error().find("line 2"), std::string::npos) << broken.error();
 }
 
+// The profile is recorded as a name of the install, which a move takes along and an
+// uninstall removes: one that would leave the install, or name its own state folder, makes
+// the manifest invalid before anything is installed or recorded.
+TEST_F(FetchManifest, AProfileOutsideTheInstallMakesTheManifestInvalid) {
+  auto inside = fetch(server_->url("/profile-in-a-folder.json"));
+  ASSERT_TRUE(inside.ok()) << inside.error();
+  EXPECT_EQ(inside->profile, "profiles/orvandel.me3");
+  struct Case {
+    const char* name;
+    std::string profile;
+  };
+  const Case cases[] = {
+      {"a folder up", "../player-stuff"},
+      {"rooted", "/player-stuff"},
+      {"a folder up, Windows' separators", "..\\player-stuff\\x.me3"},
+      {"a drive", "C:\\Games\\x.me3"},
+      {"the state folder", ".orvandel/state.json"},
+      {"a device", "con.me3"},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("profile-") + std::to_string(&c - cases) + ".json";
+    std::ofstream(site_->path() / name, std::ios::binary) << manifest_json(1, c.profile);
+    auto m = fetch(server_->url("/" + name));
+    ASSERT_FALSE(m.ok());
+    EXPECT_EQ(m.error(), "release manifest is invalid: the profile " + c.profile + " is not a path inside the install");
+  }
+}
+
 TEST_F(FetchManifest, BodyOfExactlyTenMiBIsRead) {
-  auto m = fetch_manifest(server_->url("/_/pad/orvandel/manifest.json?to=10485760"));
+  auto m = fetch(server_->url("/_/pad/orvandel/manifest.json?to=10485760"));
   ASSERT_TRUE(m.ok()) << m.error();
   EXPECT_EQ(m->name, "Orvandel");
 }

@@ -102,21 +102,77 @@ TEST(HttpClientSettings, ProxyComesFromTheFirstVariableSet) {
 TEST(ResolveUrl, RelativeNamesGoBesideTheManifest) {
   const std::string base = "https://updates.orvandel.net/orvandel/manifest.json";
   struct Case {
+    const char* name;
     std::string base, address, expected;
   };
   const Case cases[] = {
-      {base, "crash", "https://updates.orvandel.net/orvandel/crash"},
-      {base, "./files/v1/", "https://updates.orvandel.net/orvandel/files/v1/"},
-      {base, "././files", "https://updates.orvandel.net/orvandel/files"},
-      {base, "../up", "https://updates.orvandel.net/orvandel/../up"},
-      {base, "/rooted", "https://updates.orvandel.net/orvandel//rooted"},
-      {base, "", "https://updates.orvandel.net/orvandel/"},
-      {base, "https://cdn.example/x.zip", "https://cdn.example/x.zip"},
-      {base, "name?next=http://x", "name?next=http://x"},
-      {"https://h/a/m.json?dir=b/c", "logs", "https://h/a/m.json?dir=b/logs"},
-      {"no-slash", "logs", "no-slashlogs"},
+      {"a name", base, "crash", "https://updates.orvandel.net/orvandel/crash"},
+      {"a folder", base, "./files/v1/", "https://updates.orvandel.net/orvandel/files/v1/"},
+      {"two dots in a row", base, "././files", "https://updates.orvandel.net/orvandel/files"},
+      {"a folder up", base, "../up", "https://updates.orvandel.net/up"},
+      {"past the root", base, "../../../up", "https://updates.orvandel.net/up"},
+      {"a dot segment inside", base, "files/./a/../b.bin", "https://updates.orvandel.net/orvandel/files/b.bin"},
+      {"rooted", base, "/rooted", "https://updates.orvandel.net/rooted"},
+      {"empty: the base itself", base, "", base},
+      {"a query alone", base, "?v=1", base + "?v=1"},
+      {"absolute", base, "https://cdn.example/x.zip", "https://cdn.example/x.zip"},
+      {"absolute with dot segments", base, "https://cdn.example/a/../x.zip", "https://cdn.example/x.zip"},
+      {"another host, this scheme", base, "//cdn.example/x.zip", "https://cdn.example/x.zip"},
+      {"an address in the query", base, "name?next=http://x/../y",
+       "https://updates.orvandel.net/orvandel/name?next=http://x/../y"},
+      {"the base's query is not a folder", "https://h/a/m.json?dir=b/c", "logs", "https://h/a/logs"},
+      {"a fragment is never sent", base, "files/a.zip#part", "https://updates.orvandel.net/orvandel/files/a.zip"},
+      {"a colon in a path", base, "./a:b", "https://updates.orvandel.net/orvandel/a:b"},
+      {"a host without a path", "https://h", "logs", "https://h/logs"},
   };
-  for (const auto& c : cases) EXPECT_EQ(resolve_url(c.base, c.address), c.expected) << c.address;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(resolve_url(c.base, c.address), c.expected);
+  }
+}
+
+// The examples of RFC 3986, 5.4, which every conforming resolver gives.
+TEST(ResolveUrl, TheStandardsExamplesResolveAsItSays) {
+  const std::string base = "http://a/b/c/d;p?q";
+  const std::pair<const char*, const char*> cases[] = {
+      {"g:h", "g:h"},
+      {"g", "http://a/b/c/g"},
+      {"./g", "http://a/b/c/g"},
+      {"g/", "http://a/b/c/g/"},
+      {"/g", "http://a/g"},
+      {"//g", "http://g"},
+      {"?y", "http://a/b/c/d;p?y"},
+      {"g?y", "http://a/b/c/g?y"},
+      {";x", "http://a/b/c/;x"},
+      {"g;x", "http://a/b/c/g;x"},
+      {"", "http://a/b/c/d;p?q"},
+      {".", "http://a/b/c/"},
+      {"./", "http://a/b/c/"},
+      {"..", "http://a/b/"},
+      {"../", "http://a/b/"},
+      {"../g", "http://a/b/g"},
+      {"../..", "http://a/"},
+      {"../../", "http://a/"},
+      {"../../g", "http://a/g"},
+      {"../../../g", "http://a/g"},
+      {"../../../../g", "http://a/g"},
+      {"/./g", "http://a/g"},
+      {"/../g", "http://a/g"},
+      {"g.", "http://a/b/c/g."},
+      {".g", "http://a/b/c/.g"},
+      {"g..", "http://a/b/c/g.."},
+      {"..g", "http://a/b/c/..g"},
+      {"./../g", "http://a/b/g"},
+      {"./g/.", "http://a/b/c/g/"},
+      {"g/./h", "http://a/b/c/g/h"},
+      {"g/../h", "http://a/b/c/h"},
+      {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+      {"g;x=1/../y", "http://a/b/c/y"},
+      {"g?y/./x", "http://a/b/c/g?y/./x"},
+      {"g?y/../x", "http://a/b/c/g?y/../x"},
+      {"http:g", "http:g"},
+  };
+  for (const auto& [address, expected] : cases) EXPECT_EQ(resolve_url(base, address), expected) << address;
 }
 
 TEST(UrlPathEscape, OnlyLettersDigitsAndSlashesStayAsTheyAre) {

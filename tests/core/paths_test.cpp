@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/utf8.h"
+#include "platform/file_names.h"
 #include "platform/fs_ops.h"
 #include "platform/resolve.h"
 #include "support/build_paths.h"
@@ -27,6 +28,67 @@ TEST(JoinInside, RefusesEverythingThatLeavesTheFolder) {
     EXPECT_FALSE(joins_inside(base, rel)) << rel;
     EXPECT_FALSE(relative_inside(base, rel).has_value()) << rel;
   }
+}
+
+// Windows opens a device under these names in every folder, whatever follows the name:
+// they are refused on both systems, so a release is read alike on both.
+TEST(JoinInside, RefusesTheNamesWindowsReadsAsDevices) {
+  const fs::path base = u8path("base");
+  struct Case {
+    const char* name;
+    std::string path;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"con with an extension", "mod/con.dll", true},
+      {"aux", "aux.txt", true},
+      {"nul alone", "nul", true},
+      {"a numbered port", "mod/com1.bin", true},
+      {"a printer port", "lpt1", true},
+      {"the console's input", "natives/conin$", true},
+      {"the console's output with an extension", "CONOUT$.log", true},
+      {"upper case", "mod/CON.DLL", true},
+      {"mixed case", "Prn", true},
+      {"two extensions", "nul.tar.gz", true},
+      {"trailing dots", "mod/con.", true},
+      {"trailing spaces", "mod/aux  ", true},
+      {"spaces before the extension", "mod/nul .txt", true},
+      {"a folder on the way", "mod/com9/a.bin", true},
+      {"superscript one", "com\xc2\xb9", true},
+      {"superscript three with an extension", "LPT\xc2\xb3.bin", true},
+      {"port zero", "com0.bin", false},
+      {"port ten", "com10", false},
+      {"a longer name", "console.dll", false},
+      {"the name inside a longer one", "mod/icon.dll", false},
+      {"a dot before the name", "mod/.con", false},
+      {"superscript four", "com\xe2\x81\xb4", false},
+      {"a bare port word", "com", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(!join_inside(base, c.path).has_value(), c.refused);
+    EXPECT_EQ(!relative_inside(base, c.path).has_value(), c.refused);
+  }
+}
+
+// A path deeper or longer than the system's file calls can take is refused before any of
+// them meets it: under the bound of parts and the system's longest path, and no further.
+TEST(JoinInside, RefusesPathsDeeperOrLongerThanTheSystemHolds) {
+  const fs::path base = u8path("base");
+  auto deep = [](std::size_t parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts; i++) out += i ? "/d" : "d";
+    return out;
+  };
+  EXPECT_TRUE(join_inside(base, deep(MAX_JOINED_PARTS)));
+  EXPECT_TRUE(join_inside(base, "./" + deep(MAX_JOINED_PARTS) + "/./"));  // "." parts are no folders
+  EXPECT_FALSE(join_inside(base, deep(MAX_JOINED_PARTS + 1)));
+  EXPECT_FALSE(relative_inside(base, deep(10000)));
+  // One long name: what the base and the program's room leave of the longest path.
+  const std::size_t fits = platform::longest_path() - JOINED_PATH_ROOM - base.native().size() - 1;
+  EXPECT_TRUE(join_inside(base, "mod/" + std::string(fits - 4, 'n')));
+  EXPECT_FALSE(join_inside(base, "mod/" + std::string(fits - 3, 'n')));
+  EXPECT_FALSE(relative_inside(base, "mod/" + std::string(fits - 3, 'n')));
 }
 
 TEST(JoinInside, JoinsComponentByComponent) {
@@ -220,6 +282,58 @@ TEST(InstallPathKey, OneFileOneKey) {
   EXPECT_NE(install_path_key(dir.path(), "mod/a.bin"), install_path_key(dir.path(), "mod/b.bin"));
   EXPECT_EQ(install_path_key(dir.path(), "mod/Data.bin") == install_path_key(dir.path(), "MOD/data.bin"),
             platform::file_names_ignore_case());
+}
+
+#ifdef _WIN32
+// Wine keeps upper-case tables of its own, which fold fewer letters than Windows' do.
+static bool under_wine() {
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The system's own comparison of two file names, case ignored.
+static bool system_takes_as_one(const std::string& a, const std::string& b) {
+  const std::wstring wa = u8path(a).native(), wb = u8path(b).native();
+  return ::CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+#endif
+
+// Letters whose upper and lower cases do not map back and forth: NTFS folds names through
+// its upper-case table, so a lower-casing key would part names it takes as one ("ſ" and
+// "S") and join names it keeps apart (the Kelvin sign and "k"). Elsewhere every byte counts.
+TEST(InstallPathKey, LettersFoldAsTheSystemsUpperCaseTableFoldsThem) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string a, b;
+    bool one_on_windows;
+  };
+  const Case cases[] = {
+      {"ASCII letters", "Mod/Data.BIN", "mod/data.bin", true},
+      {"long s and S", "\xc5\xbf.bin", "S.bin", true},
+      {"dotless i and I", "\xc4\xb1.bin", "I.bin", true},
+      {"micro sign and capital mu", "\xc2\xb5.bin", "\xce\x9c.bin", true},
+      {"final sigma and capital sigma", "\xcf\x82.bin", "\xce\xa3.bin", true},
+      {"final and medial sigma", "\xcf\x82.bin", "\xcf\x83.bin", true},
+      {"Kelvin sign and k", "\xe2\x84\xaa.bin", "k.bin", false},
+      {"Kelvin sign and K", "\xe2\x84\xaa.bin", "K.bin", false},
+      {"Ohm sign and omega", "\xe2\x84\xa6.bin", "\xcf\x89.bin", false},
+      {"sharp s and SS", "\xc3\x9f.bin", "SS.bin", false},
+      {"A with a ring, two ways", "\xc3\x85.bin", "A\xcc\x8a.bin", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool one = install_path_key(dir.path(), c.a) == install_path_key(dir.path(), c.b);
+#ifdef _WIN32
+    // The key parts and joins names exactly as the system's ordinal comparison does, and
+    // on Windows itself (not Wine) that is its file systems' table.
+    EXPECT_EQ(one, system_takes_as_one(c.a, c.b));
+    if (!under_wine()) EXPECT_EQ(one, c.one_on_windows);
+#else
+    EXPECT_FALSE(one);
+#endif
+  }
 }
 
 // The short (8.3) name the system gave an existing entry, when it gave one.

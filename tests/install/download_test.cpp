@@ -105,11 +105,11 @@ TEST_F(Download, BodiesOfEverySizeArriveWholeAndAreHashedWhole) {
     const std::string name = "sized-" + std::to_string(size) + ".bin";
     write(site_->path() / name, content);
     fs::path dest = dir_.path() / name;
-    auto e = download_file(server_->url("/" + name), dest, digest_of(content), size, labelled(size));
+    auto e = download_file(server_->url("/" + name), dest, digest_of(content), BodySize::exactly(size), labelled(size));
     ASSERT_FALSE(e) << *e;
     EXPECT_EQ(read(dest), content);
     if (size > 8 * block) {
-      e = download_file(server_->url("/" + name), dest, digest_of(content + "x"), size, nullptr);
+      e = download_file(server_->url("/" + name), dest, digest_of(content + "x"), BodySize::exactly(size), nullptr);
       ASSERT_TRUE(e);
       EXPECT_EQ(*e, server_->url("/" + name) + ": checksum mismatch, download corrupted");
       EXPECT_FALSE(fs::exists(dest));
@@ -238,7 +238,7 @@ TEST_F(Download, ABodyPastItsDeclaredSizeEndsThereAndLeavesNoFile) {
     SCOPED_TRACE(c.name);
     fs::path dest = dir_.path() / "long.bin";
     auto progress = labelled(c.size);
-    auto e = download_file(c.url, dest, digest_of(content), c.size, progress);
+    auto e = download_file(c.url, dest, digest_of(content), BodySize::at_most(c.size), progress);
     ASSERT_TRUE(e);
     // A body past the release's size is not the release's file.
     EXPECT_EQ(*e, c.url + ": checksum mismatch, download corrupted");
@@ -247,7 +247,36 @@ TEST_F(Download, ABodyPastItsDeclaredSizeEndsThereAndLeavesNoFile) {
   }
   // Exactly the declared size is a whole download.
   fs::path dest = dir_.path() / "exact.bin";
-  ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dest, digest_of(content), content.size(), nullptr));
+  ASSERT_FALSE(download_file(server_->url("/files/mod.bin"), dest, digest_of(content),
+                             BodySize::exactly(content.size()), nullptr));
+  EXPECT_EQ(read(dest), content);
+}
+
+// A body that ends before the size the release declares is no more its file than a longer
+// one, even with the digest the release gives: placed, it would be found short, and fetched
+// again, by every later check. A bound alone (the launcher's) lets it through.
+TEST_F(Download, ABodyShortOfItsDeclaredSizeIsRefusedAndLeavesNoFile) {
+  const std::string content = pattern(3 * 1024 * 1024 + 17);
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+  };
+  const Case cases[] = {
+      {"one byte short", content.size() + 1},
+      {"far short", content.size() * 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dest = dir_.path() / "short.bin";
+    auto e = download_file(server_->url("/files/mod.bin"), dest, digest_of(content), BodySize::exactly(c.size),
+                           labelled(c.size));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(*e, server_->url("/files/mod.bin") + ": checksum mismatch, download corrupted");
+    EXPECT_FALSE(fs::exists(dest));
+  }
+  fs::path dest = dir_.path() / "bounded.bin";
+  EXPECT_FALSE(download_file(server_->url("/files/mod.bin"), dest, digest_of(content),
+                             BodySize::at_most(content.size() + 1), nullptr));
   EXPECT_EQ(read(dest), content);
 }
 
@@ -261,7 +290,7 @@ TEST_F(Download, AGzipEncodedFileFarLargerThanItsPackedBodyDownloads) {
   const std::string url = server_->url("/_/zeros?size=" + std::to_string(size));
   fs::path dest = dir_.path() / "zeros.bin";
   auto progress = labelled(size);
-  auto e = download_file(url, dest, to_hex(sha.finish()), size, progress);
+  auto e = download_file(url, dest, to_hex(sha.finish()), BodySize::exactly(size), progress);
   ASSERT_FALSE(e) << *e;
   EXPECT_EQ(fs::file_size(dest), size);
   EXPECT_EQ(progress->snapshot().done, size);
@@ -272,7 +301,7 @@ TEST_F(Download, AStalledServerEndsTheDownloadAndLeavesNoFile) {
   settings.stall_timeout = std::chrono::seconds(2);
   const std::string url = server_->url("/_/slow?bytes=5&seconds=50");  // a byte every 10 s
   fs::path dest = dir_.path() / "stalled.bin";
-  auto e = download_file(settings, url, dest, EMPTY_SHA, 5, nullptr);
+  auto e = download_file(settings, url, dest, EMPTY_SHA, BodySize::exactly(5), nullptr);
   ASSERT_TRUE(e);
   EXPECT_EQ(*e, url + ": timeout: stalled (less than 1 byte per second for 2 s)");
   EXPECT_FALSE(fs::exists(dest));
@@ -285,7 +314,8 @@ TEST_F(Download, AFullDiskLeavesNoFile) {
   const fs::path small = volume.dir();
   const std::string content = pattern(3 * 1024 * 1024 + 17);
   fs::path dest = small / "mod.bin";
-  auto e = download_file(server_->url("/files/mod.bin"), dest, digest_of(content), content.size(), nullptr);
+  auto e = download_file(server_->url("/files/mod.bin"), dest, digest_of(content), BodySize::exactly(content.size()),
+                         nullptr);
   ASSERT_TRUE(e);
   EXPECT_EQ(*e, error_text(std::make_error_code(std::errc::no_space_on_device)));
   EXPECT_FALSE(fs::exists(dest));

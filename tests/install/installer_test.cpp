@@ -1,6 +1,7 @@
 #include "install/installer.h"
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,104 @@ TEST_F(InstallerTest, ADamagedEntryOrAWrongDigestStopsBeforeAnythingIsPlaced) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "a.bin: checksum mismatch in archive");
   EXPECT_EQ(read_bytes(install / "a.bin"), "older");
+}
+
+// A ZIP archive of one deflated entry whose headers give `declared_size` and the CRC-32 of
+// that many of its first bytes, whatever `data` holds: an entry whose data runs on past
+// what its headers say.
+void make_lying_zip(const fs::path& path, const std::string& name, const std::string& data,
+                    std::uint64_t declared_size) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string packed(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(packed.data());
+  z.avail_out = static_cast<uInt>(packed.size());
+  deflate(&z, Z_FINISH);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  auto tree = platform::OwnedTree::open_or_create(path.parent_path());
+  auto file = tree->create_file(path.filename());
+  ZipStream stream(std::move(*file), 0);
+  zlib_filefunc64_def functions = stream.functions();
+  zipFile zip = zipOpen2_64(nullptr, APPEND_STATUS_CREATE, nullptr, &functions);
+  zip_fileinfo info{};
+  info.tmz_date.tm_year = 1980;
+  info.tmz_date.tm_mday = 1;
+  zipOpenNewFileInZip2_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_BEST_COMPRESSION, 1,
+                          0);
+  zipWriteInFileInZip(zip, packed.data(), static_cast<unsigned>(packed.size()));
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(declared_size));
+  zipCloseFileInZipRaw64(zip, declared_size, crc);
+  zipClose(zip, nullptr);
+  ASSERT_FALSE(stream.file().commit(false));
+}
+
+// An archive's entry is unpacked only up to the size the release gives its file: one whose
+// headers give another size is refused before a byte of it is written (a bomb that inflates
+// to a hundred times its file's size, or one that holds less). Nothing of it stays in
+// staging, and the archive goes too. One whose data runs on past what its headers say
+// gives what they say and no more.
+TEST_F(InstallerTest, AnArchiveEntryOfAnotherSizeThanItsFileIsRefusedAndLeavesNothing) {
+  const std::string file(64 * 1024, 'z');
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"an entry a hundred times larger",
+       [&](const fs::path& zip) {
+         itest::make_zip(zip, {{"mod/a.bin", std::string(100 * file.size(), 'z')}});
+       },
+       "mod/a.bin: checksum mismatch in archive"},
+      {"an entry one byte larger",
+       [&](const fs::path& zip) {
+         itest::make_zip(zip, {{"mod/a.bin", file + "z"}});
+       },
+       "mod/a.bin: checksum mismatch in archive"},
+      {"an entry shorter, with the file's digest",
+       [&](const fs::path& zip) {
+         itest::make_zip(zip, {{"mod/a.bin", file}});
+       },
+       "mod/a.bin: checksum mismatch in archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(install);
+    fs::remove_all(site);
+    state = InstallState{};
+    write_bytes(install / "mod/a.bin", "older");
+    const fs::path zip = site / "archives/core-0.zip";
+    c.make(zip);
+    const std::string bytes = read_bytes(zip);
+    release = Release(site, "1");
+    nlohmann::json& comp = release.component("core");
+    comp["archives"] = {{{"url", "archives/core-0.zip"}, {"size", bytes.size()}, {"sha256", sha256_hex(bytes)}}};
+    // The shorter entry carries the file's digest, yet its size is not the file's.
+    const bool shorter = std::string(c.name).starts_with("an entry shorter");
+    comp["files"].push_back(
+        {{"path", "mod/a.bin"}, {"size", shorter ? file.size() + 1 : file.size()}, {"sha256", sha256_hex(file)}});
+    auto r = install_one("core");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(read_bytes(install / "mod/a.bin"), "older");
+    EXPECT_EQ(itest::tree(install / ".orvandel"), (std::map<std::string, std::string>{}));
+  }
+
+  // Headers that give the file's size over data a hundred times longer: the reader stops
+  // at what they give, which is the file.
+  fs::remove_all(site);
+  make_lying_zip(site / "archives/core-0.zip", "mod/a.bin", std::string(100 * file.size(), 'z'), file.size());
+  const std::string bytes = read_bytes(site / "archives/core-0.zip");
+  release = Release(site, "1");
+  release.component("core")["archives"] = {
+      {{"url", "archives/core-0.zip"}, {"size", bytes.size()}, {"sha256", sha256_hex(bytes)}}};
+  release.list_file("core", "mod/a.bin", file);
+  auto r = install_one("core");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_bytes(install / "mod/a.bin"), file);
 }
 
 // Entries are hashed while later ones unpack; what an entry-by-entry walk would stop at
@@ -301,21 +400,54 @@ TEST_F(InstallerTest, DroppedFilesAreDeletedButSettingsFilesStay) {
   EXPECT_TRUE(fs::exists(install / "moved.bin"));
 }
 
+// A configuration file the player edited is the player's once the release drops it,
+// whatever its name; one left as the release placed it goes with the other dropped files.
+TEST_F(InstallerTest, ADroppedConfigurationFileThePlayerEditedStaysWhateverItsName) {
+  struct Case {
+    const char* name;
+    std::string path;
+    bool edited;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"an edited .cfg", "natives/keys.cfg", true, true},
+      {"an edited name without a suffix", "natives/keys", true, true},
+      {"an edited .json", "mod/settings.json", true, true},
+      {"an unedited .cfg", "natives/keys.cfg", false, false},
+      {"an unedited .ini, by its suffix", "natives/user.ini", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(install);
+    state = InstallState{};
+    release = Release(site, "1");
+    release.add_file("core", c.path, "key = 1\n", true);
+    release.add_file("core", "keep.bin", "k");
+    ASSERT_TRUE(install_one("core"));
+    EXPECT_EQ(load_install_state(install).components["core"].config, std::vector<std::string>{c.path});
+    if (c.edited) write_bytes(install / u8path(c.path), "key = 2 # mine\n");
+
+    Release next(site, "2");
+    next.add_file("core", "keep.bin", "k");
+    release = next;
+    auto r = install_one("core");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(fs::exists(install / u8path(c.path)), c.stays);
+    if (c.edited) EXPECT_EQ(read_bytes(install / u8path(c.path)), "key = 2 # mine\n");
+    EXPECT_TRUE(state.components["core"].config.empty());
+  }
+}
+
 TEST_F(InstallerTest, AliasesAreLinkedAndRelinkedWhenTheirFileIsReplaced) {
   release.add_file("core", "bin/game.dll", "v1");
   release.add_alias("core", "bin/game.dll", "bin/alias.dll");
   release.add_alias("core", "bin/missing.dll", "bin/nothing.dll");
-  release.add_alias("core", "bin/game.dll", "../outside.dll");
   ASSERT_TRUE(install_one("core"));
   EXPECT_EQ(read_bytes(install / "bin/alias.dll"), "v1");
   EXPECT_FALSE(fs::exists(install / "bin/nothing.dll"));
-  EXPECT_FALSE(fs::exists(work / "outside.dll"));
-
-  // Without a change the alias is left alone, even when it no longer matches.
-  fs::remove(install / "bin/alias.dll");  // a hard link: writing through it would change the file too
-  write_bytes(install / "bin/alias.dll", "player's");
+  // Without a change the alias made before is left as it is.
   ASSERT_TRUE(install_one("core"));
-  EXPECT_EQ(read_bytes(install / "bin/alias.dll"), "player's");
+  EXPECT_EQ(read_bytes(install / "bin/alias.dll"), "v1");
 
   Release next(site, "2");
   next.add_file("core", "bin/game.dll", "v2");
@@ -323,6 +455,90 @@ TEST_F(InstallerTest, AliasesAreLinkedAndRelinkedWhenTheirFileIsReplaced) {
   release = next;
   ASSERT_TRUE(install_one("core"));
   EXPECT_EQ(read_bytes(install / "bin/alias.dll"), "v2");
+
+  // A copy where linking failed holds the bytes the release placed: it is the alias too.
+  fs::remove(install / "bin/alias.dll");
+  fs::copy_file(install / "bin/game.dll", install / "bin/alias.dll");
+  Release third(site, "3");
+  third.add_file("core", "bin/game.dll", "v3");
+  third.add_alias("core", "bin/game.dll", "bin/alias.dll");
+  release = third;
+  auto r = install_one("core");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_bytes(install / "bin/alias.dll"), "v3");
+}
+
+// An alias's second name is the release's to give only where it takes nothing from anyone:
+// a file of the release (a configuration file the player edited above all), a name of the
+// launcher's own (the save backups, the state, the seed switches), a file the record does
+// not vouch for or a path outside the install refuse the update before anything is
+// written, naming the alias.
+TEST_F(InstallerTest, AnAliasTakesOnlyANameThatIsTheReleasesToGive) {
+  struct Case {
+    const char* name;
+    std::string to;
+    std::string refusal;  // after "the alias from bin/game.dll to {to}"; empty: it is made
+  };
+  const std::string release_file = " would replace a file of the release";
+  const std::string own = " would replace one of the launcher's own files";
+  const std::string unvouched = " would replace a file the install's record does not vouch for";
+  const std::string outside = " is not a path inside the install";
+  const std::vector<Case> cases = {
+      {"an edited configuration file", "natives/user.ini", release_file},
+      {"another file of the release", "bin/other.dll", release_file},
+      {"a file of the release spelt otherwise", "./bin//other.dll", release_file},
+      {"a save backup", "save-backups/NR0000.sl2", own},
+      {"a new save backup", "save-backups/20260101/NR0000.sl2", own},
+      {"the save backups folder", "save-backups", own},
+      {"the custom save profile", "orvandel-custom-save.me3", own},
+      {"the seed switches", "natives/debug-nightreign.seeds.toml", own},
+      {"a crash report's sent marker", "natives/orvandel-logs/crash-reports/r1/.sent", own},
+      {"the launcher's settings", "orvandel-launcher.toml", own},
+      {"a file of the player's", "mod/mine.txt", unvouched},
+      {"a folder", "mod", unvouched},
+      {"the install's state", ".orvandel/state.json", outside},
+      {"outside the install", "../outside.dll", outside},
+      {"a new name", "bin/alias.dll", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(install);
+    fs::remove_all(site);
+    state = InstallState{};
+    release = Release(site, "1");
+    release.add_file("core", "bin/game.dll", "v1");
+    release.add_file("core", "bin/other.dll", "other");
+    release.add_file("core", "natives/user.ini", "level = 1\n", true);
+    ASSERT_TRUE(install_one("core"));
+    write_bytes(install / "natives/user.ini", "level = 9 # mine\n");
+    write_bytes(install / "save-backups/NR0000.sl2", "SAVE");
+    write_bytes(install / "mod/mine.txt", "mine");
+    const std::map<std::string, std::string> before = itest::tree(install);
+    const InstallState state_before = state;
+
+    Release next(site, "2");
+    next.add_file("core", "bin/game.dll", "v2");  // replaced, so its aliases are made again
+    next.add_file("core", "bin/other.dll", "other");
+    next.add_file("core", "natives/user.ini", "level = 1\n", true);
+    next.add_alias("core", "bin/game.dll", c.to);
+    release = next;
+    auto r = install_one("core");
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(read_bytes(install / u8path(c.to)), "v2");
+      continue;
+    }
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "the alias from bin/game.dll to " + c.to + c.refusal);
+    EXPECT_EQ(itest::tree(install), before);
+    EXPECT_EQ(state, state_before);
+    EXPECT_FALSE(fs::exists(work / "outside.dll"));
+    // The whole release is refused before its first component writes anything.
+    InstallFolder folder = InstallFolder::open(install).value();
+    const Manifest m = release.parsed();
+    const ReleaseFiles files(install, m.components);
+    EXPECT_EQ(check_release_aliases(folder, m.components, files, state), r.error());
+  }
 }
 
 TEST_F(InstallerTest, AnAliasOfAFileToItselfIsSkipped) {
@@ -515,7 +731,18 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"EntryAbsolute", "core", "x.bin", "/outside/evil.bin", "bad path in archive"},
                       HostileCase{"EntryDrive", "core", "x.bin", "C:\\evil.bin", "bad path in archive"},
                       HostileCase{"EntryStateFolder", "core", "x.bin", ".orvandel/state.json", "bad path in archive"},
-                      HostileCase{"EntryNul", "core", "x.bin", "evil.bin@../../x", "bad path in archive"}),
+                      HostileCase{"EntryNul", "core", "x.bin", "evil.bin@../../x", "bad path in archive"},
+                      HostileCase{"PathDevice", "core", "mod/con.dll", "", "bad path"},
+                      HostileCase{"PathDeviceInAFolder", "core", "mod/lpt1.x/evil.bin", "", "bad path"},
+                      HostileCase{"PathTooDeep", "core",
+                                  [] {
+                                    std::string deep;
+                                    for (std::size_t i = 0; i <= MAX_JOINED_PARTS; i++) deep += "d/";
+                                    return deep + "evil.bin";
+                                  }(),
+                                  "", "bad path"},
+                      HostileCase{"EntryDevice", "core", "x.bin", "mod/aux.txt", "bad path in archive"},
+                      HostileCase{"IdDevice", "nul", "evil.bin", "", "bad path"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // replace_with_retry with a program standing in that holds the destination.

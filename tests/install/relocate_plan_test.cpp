@@ -42,12 +42,28 @@ TEST_F(RelocatePlan, EntriesFromTheFixedNamesAndTheState) {
   for (const char* name : {"mod", "natives", ".orvandel", "C:", "x"}) fs::create_directories(install / name, ec);
   for (const char* name : {"natives.new", "orvandel.me3", "orvandel.me3.new", "notes.txt"})
     write_bytes(install / name, "");
-  // Candidates: the fixed five, mod, natives, orvandel.me3, x (what is left of ..\..\x)
-  // with their .new twins, and "C:", which join_inside refuses, so it never counts even
-  // where a folder of that name can exist. Only existing names stay.
-  EXPECT_EQ(install_entries(install, s, std::nullopt),
-            (std::vector<std::string>{".orvandel", "mod", "natives", "natives.new", "orvandel.me3", "orvandel.me3.new",
-                                      "x"}));
+  // Candidates: the fixed five, mod, natives and orvandel.me3 with their .new twins. "C:/x"
+  // and "..\..\x" are paths join_inside refuses, so they name nothing, even where a
+  // folder of a name in them exists. Only existing names stay.
+  EXPECT_EQ(
+      install_entries(install, s, std::nullopt),
+      (std::vector<std::string>{".orvandel", "mod", "natives", "natives.new", "orvandel.me3", "orvandel.me3.new"}));
+}
+
+// A profile or a recorded path that climbs out of the install claims nothing in it: the
+// uninstall and the move, which take these entries, never touch the player's folder of the
+// name that follows the "..".
+TEST_F(RelocatePlan, APathThatLeavesTheInstallClaimsNothing) {
+  fs::create_directories(install / "player-stuff");
+  write_bytes(install / "player-stuff" / "x.me3", "mine");
+  for (const char* outside : {"../player-stuff", "/player-stuff", "..\\player-stuff\\x.me3", "./../player-stuff/x"}) {
+    SCOPED_TRACE(outside);
+    InstallState s;
+    s.profile = outside;
+    s.components["core"].files = {{outside, ""}};
+    EXPECT_EQ(install_entries(install, s, std::nullopt), std::vector<std::string>{});
+    EXPECT_EQ(uninstall_entries(install, s, std::nullopt), std::vector<std::string>{});
+  }
 }
 
 TEST_F(RelocatePlan, TheRunningLauncherIsNeverAnEntry) {

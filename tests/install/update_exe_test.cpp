@@ -1,11 +1,13 @@
 // The real launcher executable's --update against the loopback server: what a player's
 // script sees, and that a run killed half-way is finished by the next one.
+#include <functional>
 #include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/install_state.h"
+#include "core/paths.h"
 #include "install/install_lock.h"
 #include "install/self_update.h"
 #include "install_helpers.h"
@@ -403,6 +405,145 @@ TEST_F(UpdateExeTest, TwoComponentsNamingOneFileWithOtherBytesAreRefused) {
       EXPECT_EQ(read_bytes(dir / u8path(c.core)), "level = 1\n");
     }
   }
+}
+
+// A release that would take what is not its own, or write more than it declares, is
+// refused: the run ends with 1 and a text naming what was refused, and nothing in the
+// install or beside it has changed (the player's edits, the save backups, the player's
+// folders), with nothing staged or downloaded left behind.
+TEST_F(UpdateExeTest, AReleaseThatTakesWhatIsNotItsOwnIsRefusedAndChangesNothing) {
+  const std::string f0 = "F0 DATA 1", f0_new = "F0 DATA 2";
+  struct Case {
+    const char* name;
+    std::function<void(Release&)> change;  // what the second release does
+    std::string error;                     // the run's whole output, after "error: "
+  };
+  int n = 0;
+  auto next_name = [&n] { return "refused-" + std::to_string(n++); };
+  std::string name = next_name();
+  auto url_of = [&](const std::string& path, const std::string& data) {
+    return server->url("/" + name + "/files/core/" + path) + "?v=" + itest::sha256_hex(data).substr(0, 16);
+  };
+  std::vector<Case> cases = {
+      {"an alias over an edited configuration file",
+       [&](Release& r) { r.add_alias("core", "mod/d0/f0.bin", "natives/user.ini"); },
+       "the alias from mod/d0/f0.bin to natives/user.ini would replace a file of the release"},
+      {"an alias over a save backup",
+       [&](Release& r) { r.add_alias("core", "mod/d0/f0.bin", "save-backups/NR0000.sl2"); },
+       "the alias from mod/d0/f0.bin to save-backups/NR0000.sl2 would replace one of the launcher's own files"},
+      {"a profile outside the install", [&](Release& r) { r.manifest["profile"] = "../player-stuff"; },
+       "release manifest is invalid: the profile ../player-stuff is not a path inside the install"},
+      {"an archive entry that inflates to a hundred times its file",
+       [&](Release& r) {
+         nlohmann::json& core = r.component("core");
+         core.erase("files_url");
+         r.add_archive("core", {{"mod/d0/f0.bin", std::string(100 * 64 * 1024, '\0')}});
+         for (nlohmann::json& f : core["files"]) {
+           if (f["path"] != "mod/d0/f0.bin") continue;
+           f["size"] = 64 * 1024;
+           f["sha256"] = itest::sha256_hex(std::string(64 * 1024, '\0'));
+         }
+         // The other files come from the archive too.
+         r.add_archive("core", {{"natives/user.ini", "level = 1\n"}, {"natives/keys.cfg", "key = 1\n"}});
+       },
+       "core: mod/d0/f0.bin: checksum mismatch in archive"},
+      {"a body shorter than its size",
+       [&](Release& r) {
+         for (nlohmann::json& f : r.component("core")["files"])
+           if (f["path"] == "mod/d0/f0.bin") f["size"] = f0_new.size() + 100;
+       },
+       ""},  // the address, below
+      {"a path deeper than the system holds",
+       [&](Release& r) {
+         std::string deep;
+         for (std::size_t i = 0; i <= MAX_JOINED_PARTS; i++) deep += "d/";
+         r.add_file("core", deep + "f.bin", "deep");
+       },
+       "core: bad path"},
+      {"a name Windows reads as a device", [&](Release& r) { r.add_file("core", "mod/con.dll", "console"); },
+       "core: bad path"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = work / name;
+    const fs::path outside = work / (name + "-beside");
+    write_bytes(exe.parent_path() / "orvandel-launcher.toml", "install_dir = '" + path_text(dir) +
+                                                                  "'\nmanifest_url = '" +
+                                                                  server->url("/" + name + "/manifest.json") + "'\n");
+    Release first(site / name, "1");
+    first.add_file("core", "mod/d0/f0.bin", f0);
+    first.add_file("core", "natives/user.ini", "level = 1\n", true);
+    first.add_file("core", "natives/keys.cfg", "key = 1\n", true);
+    first.publish();
+    auto installed = run({"--update"});
+    ASSERT_EQ(installed.exit_code, 0) << installed.out << installed.err;
+    // The player's own: edits, a save backup, a folder of theirs, a file beside the install.
+    write_bytes(dir / "natives/user.ini", "level = 9 # mine\n");
+    write_bytes(dir / "natives/keys.cfg", "key = 9 # mine\n");
+    write_bytes(dir / "save-backups/NR0000.sl2", "SAVE");
+    write_bytes(dir / "player-stuff/x.me3", "mine");
+    write_bytes(outside / "notes.txt", "beside");
+    const std::map<std::string, std::string> before = itest::tree(dir), beside = itest::tree(outside);
+
+    Release second(site / name, "2");
+    second.add_file("core", "mod/d0/f0.bin", f0_new);
+    second.add_file("core", "natives/user.ini", "level = 1\n", true);
+    second.add_file("core", "natives/keys.cfg", "key = 1\n", true);
+    c.change(second);
+    second.publish();
+    auto r = run({"--update"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const std::string error =
+        c.error.empty() ? "core: " + url_of("mod/d0/f0.bin", f0_new) + ": checksum mismatch, download corrupted"
+                        : c.error;
+    EXPECT_EQ(r.out, "error: " + error + "\n");
+    EXPECT_EQ(itest::tree(dir), before);
+    EXPECT_EQ(itest::tree(outside), beside);
+    name = next_name();
+  }
+}
+
+// A configuration file the player edited stays when the next release drops it, whatever
+// its name ends in; the run keeps working on it no further.
+TEST_F(UpdateExeTest, ADroppedConfigurationFileThePlayerEditedStays) {
+  release.add_file("core", "natives/keys.cfg", "key = 1\n", true);
+  release.add_file("core", "mod/a.bin", "A");
+  publish();
+  ASSERT_EQ(run({"--update"}).exit_code, 0);
+  write_bytes(install / "natives/keys.cfg", "key = 2 # mine\n");
+  Release next(site / "orvandel", "0.0.52");
+  next.add_file("core", "mod/a.bin", "A");
+  release = next;
+  publish();
+  auto r = run({"--update"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(read_bytes(install / "natives/keys.cfg"), "key = 2 # mine\n");
+  auto again = run({"--update", "--verify"});
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_EQ(read_bytes(install / "natives/keys.cfg"), "key = 2 # mine\n");
+}
+
+// Addresses with "." and ".." segments are resolved before either system's client sees
+// them: both fetch the same file, from a server that keys its files by the path as sent.
+TEST_F(UpdateExeTest, AddressesWithDotSegmentsFetchTheSameFilesOnBothSystems) {
+  write_bytes(site / "shared/files/mod/a.bin", "A");
+  write_bytes(site / "shared/files/mod/b.bin", "B");
+  nlohmann::json& core = release.component("core");
+  core["files_url"] = "../shared/./files/";
+  release.list_file("core", "mod/a.bin", "A");
+  release.list_file("core", "mod/./b.bin", "B");
+  itest::make_zip(site / "shared/archives/extra-0.zip", {{"c.bin", "C"}});
+  const std::string zip = read_bytes(site / "shared/archives/extra-0.zip");
+  release.component("extra")["archives"] = {{{"url", "./../shared/archives/../archives/extra-0.zip"},
+                                             {"size", zip.size()},
+                                             {"sha256", itest::sha256_hex(zip)}}};
+  release.list_file("extra", "c.bin", "C");
+  publish();
+  auto r = run({"--update"});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(read_bytes(install / "mod/a.bin"), "A");
+  EXPECT_EQ(read_bytes(install / "mod/b.bin"), "B");
+  EXPECT_EQ(read_bytes(install / "c.bin"), "C");
 }
 
 }  // namespace
