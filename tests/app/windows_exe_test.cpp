@@ -148,6 +148,50 @@ TEST(WindowsExe, CarriesTheLauncherIconAndAVersionRecord) {
   EXPECT_EQ(version_string(info, L"OriginalFilename"), L"orvandel.exe");
 }
 
+// The application manifest Windows reads before the program runs: it runs with the rights of
+// whoever starts it, is written for Windows 7 to 11, takes paths longer than 260 characters
+// where the system allows them, and declares no DPI awareness (the window is sized in pixels
+// and the system scales it).
+TEST(WindowsExe, CarriesAManifestForLongPathsWithoutDpiAwareness) {
+  const std::wstring exe = test::launcher_exe().wstring();
+  HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_TRUE(image) << GetLastError();
+  HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_TRUE(found) << "no manifest under the id Windows reads for a program";
+  const char* data = static_cast<const char*>(LockResource(LoadResource(image, found)));
+  ASSERT_TRUE(data);
+  const std::string manifest(data, SizeofResource(image, found));
+  FreeLibrary(image);
+  for (const char* part : {
+           R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
+           R"(<supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/>)",  // 7
+           R"(<supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"/>)",  // 8
+           R"(<supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>)",  // 8.1
+           R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",  // 10 and 11
+       })
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  EXPECT_EQ(ascii_lower(manifest).find("<dpiaware"), std::string::npos);
+
+  // As the system reads it.
+  ACTCTXW request{};
+  request.cbSize = sizeof request;
+  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  request.lpSource = exe.c_str();
+  request.lpResourceName = MAKEINTRESOURCEW(1);
+  HANDLE context = CreateActCtxW(&request);
+  ASSERT_NE(context, INVALID_HANDLE_VALUE) << "the system refuses the manifest: " << GetLastError();
+  auto setting = [&](const wchar_t* space, const wchar_t* name) -> std::wstring {
+    wchar_t value[64] = {};
+    SIZE_T written = 0;
+    if (!QueryActCtxSettingsW(0, context, space, name, value, 64, &written)) return L"(none)";
+    return value;
+  };
+  EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"longPathAware"), L"true");
+  EXPECT_EQ(setting(nullptr, L"dpiAware"), L"(none)");
+  EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"), L"(none)");
+  ReleaseActCtx(context);
+}
+
 // A copy of the launcher in a folder of its own (a Downloads folder, say), whose settings
 // file names an install beside it.
 class LauncherCopy {
