@@ -375,6 +375,44 @@ TEST(WindowsExe, ModesEndEachLineWithOneCrLfOnPipesAndFiles) {
   EXPECT_EQ(copy.run_into_file(args), expected) << "into a file";
 }
 
+// What a mode prints when started with `line` as its command line, exactly as typed after
+// the program's name (the system splits it), standard output going to `out`.
+std::string run_typed(const fs::path& exe, const std::wstring& line, const fs::path& out) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE file = CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = file;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring command = L"\"" + exe.native() + L"\" " + line;
+  PROCESS_INFORMATION pi{};
+  const BOOL started =
+      CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+  CloseHandle(file);
+  EXPECT_TRUE(started) << GetLastError();
+  if (!started) return {};
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::string text = bytes_of(out);
+  std::erase(text, '\r');
+  return text;
+}
+
+// A folder typed in cmd in quotes with its closing backslash, as "D:\Games\Orvandel\", is the
+// folder: the quote that the backslash before it leaves at the argument's end is not a letter
+// of its name.
+TEST(WindowsExe, AQuotedFolderEndingInABackslashIsTheFolder) {
+  test::TempDir dir;
+  const fs::path folder = dir / "Games" / "Orvandel";
+  fs::create_directories(folder);
+  const std::string said =
+      run_typed(test::launcher_exe(), L"--check-drive \"" + folder.native() + L"\\\"", dir / "out.txt");
+  EXPECT_EQ(said, path_text(folder) + "\\: no drive warning\n");
+}
+
 }  // namespace
 }  // namespace orv
 
