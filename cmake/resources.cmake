@@ -1,6 +1,8 @@
 # The Windows executable's resources: the launcher's icon (the picture --write-icon writes,
-# kept as the PNG image an icon may hold) and its version record. Sets orvandel_rc.
+# kept as the PNG image an icon may hold), its version record and its application manifest.
+# Sets orvandel_rc.
 set(icon_png ${CMAKE_SOURCE_DIR}/assets/icon-256.png)
+set(manifest ${CMAKE_SOURCE_DIR}/assets/orvandel.exe.manifest)
 file(SIZE ${icon_png} icon_bytes)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${icon_png})
 string(REGEX MATCHALL "[0-9]+" version_numbers "${ORVANDEL_VERSION}")
@@ -17,6 +19,9 @@ file(CONFIGURE OUTPUT ${orvandel_rc} @ONLY CONTENT [=[
 // image's size in bytes and its id.
 1 3 "@icon_png@"
 1 14 { 0, 1, 1, 0x0000, 0x0000, 1, 32, @icon_bytes@L, 1 }
+
+// The application manifest (RT_MANIFEST), under the id the loader reads for a program.
+1 24 "@manifest@"
 
 VS_VERSION_INFO VERSIONINFO
 FILEVERSION @version_commas@
@@ -45,4 +50,4 @@ BEGIN
   END
 END
 ]=])
-set_source_files_properties(${orvandel_rc} PROPERTIES OBJECT_DEPENDS ${icon_png})
+set_source_files_properties(${orvandel_rc} PROPERTIES OBJECT_DEPENDS "${icon_png};${manifest}")

@@ -7,6 +7,7 @@
 #include "install/relocate.h"
 #include "install/uninstall.h"
 #include "install/update_command.h"
+#include "platform/self.h"
 
 namespace orv {
 
@@ -23,7 +24,7 @@ int run_install_me3_mode(const Args& args, const LauncherConfig&, const std::opt
 
 int run_check_drive_mode(const Args& args, const LauncherConfig& config, const std::optional<SettledMove>&) {
   const std::optional<std::string> value = flag_value(args, "--check-drive");
-  const fs::path path = value ? u8path(*value) : config.install_dir;
+  const fs::path path = value ? u8path(platform::folder_argument(*value)) : config.install_dir;
   const std::optional<DriveWarning> warning = check_install_drive(path);
   print_out(drive_check_line(path, warning));
   return warning ? 1 : 0;
@@ -32,7 +33,7 @@ int run_check_drive_mode(const Args& args, const LauncherConfig& config, const s
 int run_move_install_mode(const Args& args, const LauncherConfig& config,
                           const std::optional<SettledMove>& settled_move) {
   const InstallState state = load_install_state(config.install_dir);
-  const fs::path chosen = u8path(flag_value(args, "--move-install").value_or(""));
+  const fs::path chosen = u8path(platform::folder_argument(flag_value(args, "--move-install").value_or("")));
   const fs::path target = relocation_target(chosen, config.launcher_dir);
   // The same move again after it was stopped past its commit point: this start finished it.
   if (settled_move) {

@@ -2,6 +2,7 @@
 // An exclusive lock on a whole file, shared with other processes: flock on POSIX,
 // LockFileEx on Windows. The lock lives as long as the object (or until release); the
 // system drops it when the process ends, so a killed holder never leaves it stuck.
+#include <cstdint>
 #include <filesystem>
 
 #include "base/files.h"
@@ -11,6 +12,13 @@ namespace orv::platform {
 namespace fs = std::filesystem;
 
 class OwnedTree;
+
+// Whether the Windows entry under a lock file's name is a file of the lock's own, locked as it
+// is, from its attributes, its reparse tag and its number of names (hard links): a file with
+// one name. A link (a name surrogate), a folder or a file with a name elsewhere too is replaced
+// by a new file first; any other reparse point, such as a cloud placeholder, is the file it
+// stands for. A pure decision, so both builds test it.
+bool windows_lock_file_is_own(std::uint32_t attributes, std::uint32_t reparse_tag, std::uint32_t links);
 
 class FileLock {
  public:

@@ -1,6 +1,7 @@
 #pragma once
 // Looking at entries without ever following a link: a symbolic link or a junction is an entry
 // of its own, never the thing it points to. Every error is the operating system's own code.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,6 +38,13 @@ EntryKind windows_entry_kind(std::uint32_t attributes, std::uint32_t reparse_tag
 // folders alike: the same without that mark. None when it carries no such mark. A pure
 // decision, so both builds test it.
 std::optional<std::uint32_t> windows_attributes_for_removing(std::uint32_t attributes);
+
+// Whether a Windows call's "not found" answer (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND)
+// says that nothing is under the name: not when the path (`units` UTF-16 units as the call was
+// given it, `extended` when in the `\\?\` form) is longer than the call takes, nor when it is
+// "path not found" for a name in a folder known to be there; the system could not reach the
+// name then, and its answer is an error. A pure decision, so both builds test it.
+bool windows_not_found_is_absent(std::uint32_t code, std::size_t units, bool extended, bool folder_known);
 
 // What a link holds (its target text; Windows: its reparse data), for comparing two links.
 std::optional<std::string> link_content(const fs::path& link);

@@ -20,4 +20,10 @@ namespace orv::platform {
 // wide command line; elsewhere argv is already UTF-8).
 std::vector<std::string> command_line_args(int argc, char** argv);
 
+// A folder as a command-line argument names it. On Windows a `"` that ends the argument is the
+// backslash that ended the folder's name: `"D:\Games\Orvandel\"` typed in cmd arrives as
+// D:\Games\Orvandel" (a backslash before a quote makes it a quote of the text), and no Windows
+// name holds a `"`. Elsewhere the argument is the name as it is.
+std::string folder_argument(std::string argument);
+
 }  // namespace orv::platform

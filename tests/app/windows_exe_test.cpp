@@ -148,6 +148,50 @@ TEST(WindowsExe, CarriesTheLauncherIconAndAVersionRecord) {
   EXPECT_EQ(version_string(info, L"OriginalFilename"), L"orvandel.exe");
 }
 
+// The application manifest Windows reads before the program runs: it runs with the rights of
+// whoever starts it, is written for Windows 7 to 11, takes paths longer than 260 characters
+// where the system allows them, and declares no DPI awareness (the window is sized in pixels
+// and the system scales it).
+TEST(WindowsExe, CarriesAManifestForLongPathsWithoutDpiAwareness) {
+  const std::wstring exe = test::launcher_exe().wstring();
+  HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_TRUE(image) << GetLastError();
+  HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_TRUE(found) << "no manifest under the id Windows reads for a program";
+  const char* data = static_cast<const char*>(LockResource(LoadResource(image, found)));
+  ASSERT_TRUE(data);
+  const std::string manifest(data, SizeofResource(image, found));
+  FreeLibrary(image);
+  for (const char* part : {
+           R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)",
+           R"(<supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/>)",  // 7
+           R"(<supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"/>)",  // 8
+           R"(<supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>)",  // 8.1
+           R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",  // 10 and 11
+       })
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  EXPECT_EQ(ascii_lower(manifest).find("<dpiaware"), std::string::npos);
+
+  // As the system reads it.
+  ACTCTXW request{};
+  request.cbSize = sizeof request;
+  request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  request.lpSource = exe.c_str();
+  request.lpResourceName = MAKEINTRESOURCEW(1);
+  HANDLE context = CreateActCtxW(&request);
+  ASSERT_NE(context, INVALID_HANDLE_VALUE) << "the system refuses the manifest: " << GetLastError();
+  auto setting = [&](const wchar_t* space, const wchar_t* name) -> std::wstring {
+    wchar_t value[64] = {};
+    SIZE_T written = 0;
+    if (!QueryActCtxSettingsW(0, context, space, name, value, 64, &written)) return L"(none)";
+    return value;
+  };
+  EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"longPathAware"), L"true");
+  EXPECT_EQ(setting(nullptr, L"dpiAware"), L"(none)");
+  EXPECT_EQ(setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"), L"(none)");
+  ReleaseActCtx(context);
+}
+
 // A copy of the launcher in a folder of its own (a Downloads folder, say), whose settings
 // file names an install beside it.
 class LauncherCopy {
@@ -329,6 +373,44 @@ TEST(WindowsExe, ModesEndEachLineWithOneCrLfOnPipesAndFiles) {
   EXPECT_EQ(piped->exit_code, 1);
   EXPECT_EQ(piped->out, expected) << "through a pipe";
   EXPECT_EQ(copy.run_into_file(args), expected) << "into a file";
+}
+
+// What a mode prints when started with `line` as its command line, exactly as typed after
+// the program's name (the system splits it), standard output going to `out`.
+std::string run_typed(const fs::path& exe, const std::wstring& line, const fs::path& out) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE file = CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = si.hStdError = file;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  std::wstring command = L"\"" + exe.native() + L"\" " + line;
+  PROCESS_INFORMATION pi{};
+  const BOOL started =
+      CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+  CloseHandle(file);
+  EXPECT_TRUE(started) << GetLastError();
+  if (!started) return {};
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::string text = bytes_of(out);
+  std::erase(text, '\r');
+  return text;
+}
+
+// A folder typed in cmd in quotes with its closing backslash, as "D:\Games\Orvandel\", is the
+// folder: the quote that the backslash before it leaves at the argument's end is not a letter
+// of its name.
+TEST(WindowsExe, AQuotedFolderEndingInABackslashIsTheFolder) {
+  test::TempDir dir;
+  const fs::path folder = dir / "Games" / "Orvandel";
+  fs::create_directories(folder);
+  const std::string said =
+      run_typed(test::launcher_exe(), L"--check-drive \"" + folder.native() + L"\\\"", dir / "out.txt");
+  EXPECT_EQ(said, path_text(folder) + "\\: no drive warning\n");
 }
 
 }  // namespace

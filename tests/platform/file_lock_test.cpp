@@ -103,5 +103,53 @@ TEST(FileLockInTree, TheFileGoesFromTheFolderItWasTakenIn) {
   EXPECT_TRUE(fs::exists(tmp / "root" / "state" / "lock"));
 }
 
+// What Windows reports for the entry under the lock file's name: only a file with one name is
+// locked as it is. A link or a second name would lead the lock to another file; a cloud
+// placeholder (OneDrive's, a reparse point that is no name surrogate) is the file itself, and
+// replacing it on every attempt would let two launchers each lock a file of their own.
+TEST(FileLockInTree, OnWindowsOnlyAFileWithOneNameIsLockedAsItIs) {
+  constexpr std::uint32_t READONLY = 0x1, DIRECTORY = 0x10, ARCHIVE = 0x20, REPARSE = 0x400, OFFLINE = 0x1000,
+                          RECALL_ON_DATA_ACCESS = 0x400000, PINNED = 0x80000;
+  struct Case {
+    const char* name;
+    std::uint32_t attributes;
+    std::uint32_t tag;
+    std::uint32_t links;
+    bool own;
+  };
+  const Case cases[] = {
+      {"a file", ARCHIVE, 0, 1, true},
+      {"a read-only file", READONLY | ARCHIVE, 0, 1, true},
+      {"a cloud placeholder", ARCHIVE | REPARSE | OFFLINE | RECALL_ON_DATA_ACCESS, 0x9000001A, 1, true},
+      {"a pinned cloud file", ARCHIVE | REPARSE | PINNED, 0x9000601A, 1, true},
+      {"a symbolic link", ARCHIVE | REPARSE, 0xA000000C, 1, false},
+      {"a junction", DIRECTORY | REPARSE, 0xA0000003, 1, false},
+      {"a folder", DIRECTORY, 0, 1, false},
+      {"a file with a second name", ARCHIVE, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::windows_lock_file_is_own(c.attributes, c.tag, c.links), c.own);
+  }
+}
+
+#ifdef _WIN32
+// A read-only mark on the lock file (Explorer's "apply to subfolders and files", attrib +r /s,
+// a restored copy) neither stops the lock nor keeps the file once the lock is let go.
+TEST(FileLockInTree, AReadOnlyLockFileIsLockedAndRemoved) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "state" / "lock", "");
+  fs::permissions(tmp / "root" / "state" / "lock", fs::perms::owner_write, fs::perm_options::remove);
+  OwnedTree tree = open_tree(tmp / "root");
+  FileLock lock;
+  FileError error;
+  ASSERT_EQ(lock.try_lock(tree, "state/lock", error), FileLock::Outcome::Locked) << error;
+  FileLock second;
+  EXPECT_EQ(second.try_lock(tree, "state/lock", error), FileLock::Outcome::HeldElsewhere);
+  lock.release_and_remove();
+  EXPECT_FALSE(fs::exists(tmp / "root" / "state" / "lock"));
+}
+#endif
+
 }  // namespace
 }  // namespace orv

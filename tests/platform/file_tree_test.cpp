@@ -161,5 +161,36 @@ TEST(FileTree, TheReadOnlyMarkIsTakenOffFilesAndFoldersAboutToBeRemoved) {
   }
 }
 
+// Windows answers "path not found" for a name it cannot reach: one longer than a call takes
+// (260 units, 32,767 in the \\?\ form), or one a network server will not take. A removal
+// that read that as "nothing there" would report success with the file still in place.
+TEST(FileTree, NotFoundIsNothingThereOnlyWhereTheSystemCouldReachTheName) {
+  constexpr std::uint32_t FILE_NOT_FOUND = 2, PATH_NOT_FOUND = 3, ACCESS_DENIED = 5;
+  struct Case {
+    const char* name;
+    std::uint32_t code;
+    std::size_t units;
+    bool extended;
+    bool folder_known;
+    bool absent;
+  };
+  const Case cases[] = {
+      {"a missing file in a folder held", FILE_NOT_FOUND, 40, true, true, true},
+      {"a missing folder on the way", PATH_NOT_FOUND, 40, true, false, true},
+      {"path not found in a folder held", PATH_NOT_FOUND, 40, true, true, false},
+      {"a long path in the extended form", FILE_NOT_FOUND, 300, true, true, true},
+      {"a long folder on the way in the extended form", PATH_NOT_FOUND, 300, true, false, true},
+      {"259 units, the longest plain path", FILE_NOT_FOUND, 259, false, true, true},
+      {"260 units in the plain form", FILE_NOT_FOUND, 260, false, true, false},
+      {"a long staged name in the plain form", PATH_NOT_FOUND, 300, false, false, false},
+      {"past the extended form's limit", FILE_NOT_FOUND, 32767, true, true, false},
+      {"an error that is not not-found", ACCESS_DENIED, 40, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::windows_not_found_is_absent(c.code, c.units, c.extended, c.folder_known), c.absent);
+  }
+}
+
 }  // namespace
 }  // namespace orv

@@ -608,6 +608,89 @@ TEST(OwnedTree, AFolderHeldForAMomentDoesNotKeepItsParent) {
   EXPECT_FALSE(e) << e->text();
   EXPECT_FALSE(platform::entry_exists(tmp / "root" / "tree"));
 }
+
+HANDLE hold(const fs::path& entry, DWORD access, DWORD share) {
+  return CreateFileW(entry.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// Lets go of `held` after `after`, as an indexer, Explorer's preview or a virus scanner does.
+std::thread let_go_after(std::vector<HANDLE> held, std::chrono::milliseconds after) {
+  return std::thread([held, after] {
+    std::this_thread::sleep_for(after);
+    for (HANDLE h : held) CloseHandle(h);
+  });
+}
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD SHARE_NO_DELETE = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// A file that a program holds for a moment: held without leave to delete, it cannot be
+// removed until it is let go; held with it, it keeps its name until then on FAT32, exFAT,
+// network drives and Windows before 10 1809 (and under Wine), so its folder is "not empty".
+// A removal waits for it as a rename does.
+TEST(OwnedTree, RemovalsWaitForAFileHeldForAMoment) {
+  struct Case {
+    const char* name;
+    DWORD share;
+    bool whole_tree;
+  };
+  const Case cases[] = {
+      {"a tree, the file held with leave to delete", SHARE_ALL, true},
+      {"a tree, the file held without leave to delete", SHARE_NO_DELETE, true},
+      {"a file held without leave to delete", SHARE_NO_DELETE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir tmp;
+    write_bytes(tmp / "root" / "mod" / "sub" / "held.dll", "x");
+    write_bytes(tmp / "root" / "mod" / "other.dll", "y");
+    const HANDLE held = hold(tmp / "root" / "mod" / "sub" / "held.dll", GENERIC_READ, c.share);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread scanner = let_go_after({held}, std::chrono::milliseconds(300));
+    OwnedTree tree = open_tree(tmp / "root");
+    const MaybeFileError e = c.whole_tree ? tree.remove_tree("mod") : tree.remove("mod/sub/held.dll");
+    scanner.join();
+    EXPECT_FALSE(e) << e->text();
+    EXPECT_FALSE(
+        platform::entry_exists(c.whole_tree ? tmp / "root" / "mod" : tmp / "root" / "mod" / "sub" / "held.dll"));
+  }
+}
+
+// A file still held once the waits are over is named, in the system's words for a file in use.
+TEST(OwnedTree, ARemovalNamesTheFileStillHeldAfterItsWaits) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "mod" / "held.dll", "x");
+  const HANDLE held = hold(tmp / "root" / "mod" / "held.dll", GENERIC_READ, SHARE_ALL);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  OwnedTree tree = open_tree(tmp / "root");
+  const MaybeFileError e = tree.remove_tree("mod");
+  CloseHandle(held);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->path, tmp / "root" / "mod" / "held.dll");
+  EXPECT_EQ(e->code.value(), ERROR_SHARING_VIOLATION);
+}
+
+// Windows will not rename a folder while a program holds a file in it (Wine only while the
+// folder itself is held without leave to delete, as here besides): the rename waits as it does
+// for a file, and one that cannot wait names the file held.
+TEST(OwnedTree, AFolderRenameWaitsForAFileHeldInItAndNamesIt) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "mod" / "sub" / "held.dll", "x");
+  write_bytes(tmp / "root" / "mod" / "free.dll", "y");
+  std::vector<HANDLE> held = {hold(tmp / "root" / "mod", FILE_LIST_DIRECTORY, SHARE_NO_DELETE),
+                              hold(tmp / "root" / "mod" / "sub" / "held.dll", GENERIC_READ, SHARE_NO_DELETE)};
+  for (HANDLE h : held) ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  OwnedTree tree = open_tree(tmp / "root");
+  const MaybeFileError refused = tree.rename("mod", "moved", Replace::No, InUse::Fail);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->path, tmp / "root" / "mod" / "sub" / "held.dll");
+  EXPECT_TRUE(platform::is_in_use_error(refused->code)) << refused->text();
+  std::thread explorer = let_go_after(held, std::chrono::milliseconds(300));
+  const MaybeFileError e = tree.rename("mod", "moved");
+  explorer.join();
+  EXPECT_FALSE(e) << e->text();
+  EXPECT_EQ(read_bytes(tmp / "root" / "moved" / "sub" / "held.dll"), "x");
+}
 #endif
 
 }  // namespace

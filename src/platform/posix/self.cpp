@@ -19,4 +19,6 @@ std::vector<std::string> command_line_args(int argc, char** argv) {
   return args;
 }
 
+std::string folder_argument(std::string argument) { return argument; }
+
 }  // namespace orv::platform

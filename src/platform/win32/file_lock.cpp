@@ -7,8 +7,11 @@
 
 #include <windows.h>
 
+#include "platform/file_tree.h"
 #include "platform/fs_ops.h"
 #include "platform/owned_tree.h"
+#include "platform/win32/reparse.h"
+#include "platform/win32/system_path.h"
 
 namespace orv::platform {
 
@@ -21,7 +24,7 @@ std::error_code error_of(DWORD code) { return std::error_code(static_cast<int>(c
 // holder never keeps readers (or the removal of the folder after release) out. The
 // reparse point itself is opened, never what it points to.
 HANDLE open_as_itself(const fs::path& file) {
-  return ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+  return ::CreateFileW(win::system_path(file).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
@@ -31,13 +34,53 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
+// FileDispositionInfoEx and its record, which mingw's headers give only to Windows 10 builds
+// they name by a number _WIN32_WINNT cannot hold.
+constexpr FILE_INFO_BY_HANDLE_CLASS DISPOSITION_INFO_EX = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+struct DispositionInfoEx {
+  DWORD flags;
+};
+constexpr DWORD DISPOSITION_DELETE = 0x1;
+constexpr DWORD DISPOSITION_IGNORE_READONLY = 0x10;
+
+// Takes the read-only mark off the lock file (Explorer's "apply to subfolders and files",
+// `attrib +r /s`, a copy restored from a backup), which Windows answers with "access denied"
+// to every open for writing, as the gateway does for every file it replaces or removes. True
+// when there was a mark and it is gone.
+bool clear_read_only(const fs::path& file) {
+  const std::wstring path = win::system_path(file);
+  const DWORD a = ::GetFileAttributesW(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || win::entry_kind(file, a) != EntryKind::File) return false;
+  const std::optional<std::uint32_t> writable = windows_attributes_for_removing(a);
+  return writable && ::SetFileAttributesW(path.c_str(), *writable);
+}
+
+// Marks the file open as `h` for deletion when it closes, a read-only mark notwithstanding:
+// FileDispositionInfoEx ignores the mark where Windows has the flag (10 1809 on); elsewhere the
+// mark comes off through the same handle first.
+bool mark_for_deletion(HANDLE h) {
+  DispositionInfoEx ex{DISPOSITION_DELETE | DISPOSITION_IGNORE_READONLY};
+  if (::SetFileInformationByHandle(h, DISPOSITION_INFO_EX, &ex, sizeof ex)) return true;
+  FILE_DISPOSITION_INFO gone{TRUE};
+  if (::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone)) return true;
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) return false;
+  const std::optional<std::uint32_t> writable = windows_attributes_for_removing(basic.FileAttributes);
+  if (!writable) return false;
+  FILE_BASIC_INFO attributes_only{};  // times of 0 are left as they are
+  attributes_only.FileAttributes = *writable;
+  if (!::SetFileInformationByHandle(h, FileBasicInfo, &attributes_only, sizeof attributes_only)) return false;
+  return ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone) != FALSE;
+}
+
 // Whether `file` still names the file open as `h`.
 bool still_named(HANDLE h, const fs::path& file) {
   BY_HANDLE_FILE_INFORMATION held{}, named{};
   if (!::GetFileInformationByHandle(h, &held)) return false;
-  HANDLE again =
-      ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE again = ::CreateFileW(win::system_path(file).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (again == INVALID_HANDLE_VALUE) return false;
   const bool same = ::GetFileInformationByHandle(again, &named) && same_file(held, named);
   ::CloseHandle(again);
@@ -47,12 +90,13 @@ bool still_named(HANDLE h, const fs::path& file) {
 // Creates `file` new and empty; the error of the creation (ERROR_FILE_EXISTS when the name is
 // taken). CREATE_NEW: a name already there, a link included, is never opened.
 std::error_code make_new(const fs::path& file) {
-  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileW(win::system_path(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
   if (h == INVALID_HANDLE_VALUE) return error_of(::GetLastError());
   std::error_code ec;
   if (!::FlushFileBuffers(h)) ec = error_of(::GetLastError());
   ::CloseHandle(h);
-  if (ec) ::DeleteFileW(file.c_str());
+  if (ec) ::DeleteFileW(win::system_path(file).c_str());
   return ec;
 }
 
@@ -69,17 +113,18 @@ std::error_code replace_with_new(const fs::path& file) {
     if (made) return made;
     std::error_code ec;
     for (std::size_t attempt = 0;; ++attempt) {
-      if (::MoveFileExW(fresh.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) return {};
+      if (::MoveFileExW(win::system_path(fresh).c_str(), win::system_path(file).c_str(), MOVEFILE_REPLACE_EXISTING))
+        return {};
       ec = error_of(::GetLastError());
       if (attempt == std::size(IN_USE_WAITS) || !is_in_use_error(ec)) break;
       // A folder in the way answers "access denied", and will go on doing so.
-      const DWORD there = ::GetFileAttributesW(file.c_str());
+      const DWORD there = ::GetFileAttributesW(win::system_path(file).c_str());
       if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY) &&
           !(there & FILE_ATTRIBUTE_REPARSE_POINT))
         break;
       std::this_thread::sleep_for(IN_USE_WAITS[attempt]);
     }
-    ::DeleteFileW(fresh.c_str());
+    ::DeleteFileW(win::system_path(fresh).c_str());
     return ec;
   }
   return error_of(ERROR_FILE_EXISTS);
@@ -102,6 +147,7 @@ HANDLE lock_at(const fs::path& file, FileLock::Outcome& outcome, std::error_code
         }
         continue;
       }
+      if (e == ERROR_ACCESS_DENIED && clear_read_only(file)) continue;
       // A file that its holder is removing cannot be opened until it is gone.
       if (e == ERROR_ACCESS_DENIED && attempt + 1 < 8) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -111,8 +157,10 @@ HANDLE lock_at(const fs::path& file, FileLock::Outcome& outcome, std::error_code
       return INVALID_HANDLE_VALUE;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks != 1) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!::GetFileInformationByHandle(h, &info) ||
+        !::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) ||
+        !windows_lock_file_is_own(tag.FileAttributes, tag.ReparseTag, info.nNumberOfLinks)) {
       // A link to some other file, or not a file at all: never locked through.
       ::CloseHandle(h);
       if (std::error_code made = replace_with_new(file)) {
@@ -184,8 +232,7 @@ void FileLock::release_and_remove() {
   if (handle_ == -1) return;
   // Marked for deletion through the handle that holds the lock: the file goes when it
   // closes, and nobody can open it in between.
-  FILE_DISPOSITION_INFO gone{TRUE};
-  ::SetFileInformationByHandle(as_handle(handle_), FileDispositionInfo, &gone, sizeof gone);
+  mark_for_deletion(as_handle(handle_));
   release();
 }
 

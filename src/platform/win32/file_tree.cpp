@@ -6,6 +6,7 @@
 #include <winioctl.h>
 
 #include "platform/win32/reparse.h"
+#include "platform/win32/system_path.h"
 
 // ntdll's: the status code behind the thread's last error (winternl.h lacks it).
 extern "C" LONG NTAPI RtlGetLastNtStatus(void);
@@ -47,8 +48,9 @@ bool failed_on_delete_pending() {
 }
 
 std::optional<std::string> reparse_data(const fs::path& link, std::error_code& ec) {
-  Handle h(::CreateFileW(link.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  Handle h(::CreateFileW(win::system_path(link).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.ok()) {
     ec = last_error();
     return std::nullopt;
@@ -68,7 +70,7 @@ std::optional<std::string> reparse_data(const fs::path& link, std::error_code& e
 
 std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!::GetFileAttributesExW(win::system_path(path).c_str(), GetFileExInfoStandard, &data)) {
     ec = last_error();
     return std::nullopt;
   }
@@ -81,7 +83,7 @@ std::optional<EntryInfo> entry_info(const fs::path& path, std::error_code& ec) {
 }
 
 bool entry_exists(const fs::path& path) {
-  if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  if (::GetFileAttributesW(win::system_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD code = ::GetLastError();
   // Marked for deletion, it is as good as gone (it goes as soon as it is let go).
   if (code == ERROR_ACCESS_DENIED && failed_on_delete_pending()) return false;

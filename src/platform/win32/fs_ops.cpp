@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/utf8.h"
+#include "platform/win32/system_path.h"
 #include "platform/win32/wide.h"
 
 namespace orv::platform {
@@ -18,8 +19,9 @@ std::uint64_t from_filetime(const FILETIME& ft) {
 }  // namespace
 
 std::error_code read_file_pieces(const fs::path& file, const std::function<void(const char*, std::size_t)>& piece) {
-  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE h = ::CreateFileW(win::system_path(file).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return last_error();
   // On the heap: a thread_local buffer is set up for every thread of every run.
   std::vector<char> buffer(1 << 16);
@@ -64,7 +66,7 @@ std::error_code access_denied_error() { return std::error_code(ERROR_ACCESS_DENI
 
 std::optional<std::uint64_t> file_write_time(const fs::path& file) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (!::GetFileAttributesExW(win::system_path(file).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   return from_filetime(data.ftLastWriteTime);
 }
 
@@ -85,8 +87,8 @@ std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder) {
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW data;
-  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE h = ::FindFirstFileExW(win::system_path(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (h == INVALID_HANDLE_VALUE) {
     // An empty folder lists nothing at all; a missing or unreadable one cannot be listed.
     if (::GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>{};

@@ -10,6 +10,7 @@
 
 #include "platform/fs_ops.h"
 #include "platform/win32/reparse.h"
+#include "platform/win32/system_path.h"
 
 // ntdll's: the status code behind the thread's last error (winternl.h lacks it).
 extern "C" LONG NTAPI RtlGetLastNtStatus(void);
@@ -21,7 +22,9 @@ namespace orv::platform {
 // (FILE_FLAG_OPEN_REPARSE_POINT), refused when it is a name surrogate, and held without
 // FILE_SHARE_DELETE while the change is made, so that no part of the way can be renamed,
 // removed or swapped for a link until it is done. The change itself is then made by the
-// whole path, which can only lead through the folders held.
+// whole path, which can only lead through the folders held. Every path goes to the system in
+// its extended form (win::system_path), so a name deep in the install is not cut off at 260
+// characters.
 
 namespace {
 
@@ -32,6 +35,14 @@ FileError error_at(const fs::path& path, DWORD code) {
 FileError last_error_at(const fs::path& path) { return error_at(path, ::GetLastError()); }
 
 bool is_not_found(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+
+// Whether the system's not-found answer `code` for `path` says that nothing is there, rather
+// than that it could not reach the name (windows_not_found_is_absent); `folder_known`: the
+// folder that holds it is held.
+bool absent(DWORD code, const fs::path& path, bool folder_known) {
+  const std::wstring asked = win::system_path(path);
+  return windows_not_found_is_absent(code, asked.size(), asked.rfind(L"\\\\?\\", 0) == 0, folder_known);
+}
 
 // The system's words for a link where a folder of the tree belongs.
 constexpr DWORD LINK_ON_THE_WAY = ERROR_CANT_RESOLVE_FILENAME;
@@ -84,7 +95,7 @@ bool handle_info(HANDLE h, HandleInfo& out) {
 // FILE_READ_ATTRIBUTES alone would not take part in sharing at all, so a held folder asks
 // for traversal, which does.
 Handle open_entry(const fs::path& path, DWORD access, DWORD share) {
-  return Handle(::CreateFileW(path.c_str(), access | SYNCHRONIZE, share, nullptr, OPEN_EXISTING,
+  return Handle(::CreateFileW(win::system_path(path).c_str(), access | SYNCHRONIZE, share, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 constexpr DWORD HOLD_ACCESS = FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
@@ -99,8 +110,9 @@ struct Held {
 struct WalkError {
   fs::path path;
   DWORD code = 0;
+  bool folder_known = false;  // the folder holding `path` was held
   FileError error() const { return error_at(path, code); }
-  bool nothing_there() const { return is_not_found(code) || code == ERROR_DIRECTORY; }
+  bool nothing_there() const { return absent(code, path, folder_known) || code == ERROR_DIRECTORY; }
 };
 
 // Opens and holds the folder `path`, making it first when `create` and it is missing.
@@ -109,8 +121,8 @@ std::optional<WalkError> hold_folder(const fs::path& path, bool create, Held& he
     Handle h = open_entry(path, HOLD_ACCESS, HOLD_SHARE);
     if (!h.ok()) {
       const DWORD code = ::GetLastError();
-      if (!is_not_found(code) || !create || attempt > 0) return WalkError{path, code};
-      if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+      if (!is_not_found(code) || !create || attempt > 0) return WalkError{path, code, !held.folders.empty()};
+      if (!::CreateDirectoryW(win::system_path(path).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         return WalkError{path, ::GetLastError()};
       continue;
     }
@@ -136,10 +148,10 @@ std::vector<fs::path> parts_of(const fs::path& relative) {
 // Takes the read-only mark off a file about to be replaced, which Windows refuses to rename
 // onto or copy over; the attributes to put back should the replacement fail.
 std::optional<DWORD> make_replaceable(const fs::path& file) {
-  const DWORD a = ::GetFileAttributesW(file.c_str());
+  const DWORD a = ::GetFileAttributesW(win::system_path(file).c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   const std::optional<std::uint32_t> writable = windows_attributes_for_replacing(a);
-  if (!writable || !::SetFileAttributesW(file.c_str(), *writable)) return std::nullopt;
+  if (!writable || !::SetFileAttributesW(win::system_path(file).c_str(), *writable)) return std::nullopt;
   return a;
 }
 
@@ -149,9 +161,11 @@ std::optional<DWORD> make_replaceable(const fs::path& file) {
 DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace, InUse in_use = InUse::Wait) {
   auto once = [&]() -> DWORD {
     const std::optional<DWORD> before = replace == Replace::Yes ? make_replaceable(to) : std::nullopt;
-    if (::MoveFileExW(from.c_str(), to.c_str(), replace == Replace::Yes ? MOVEFILE_REPLACE_EXISTING : 0)) return 0;
+    if (::MoveFileExW(win::system_path(from).c_str(), win::system_path(to).c_str(),
+                      replace == Replace::Yes ? MOVEFILE_REPLACE_EXISTING : 0))
+      return 0;
     const DWORD code = ::GetLastError();
-    if (before) ::SetFileAttributesW(to.c_str(), *before);
+    if (before) ::SetFileAttributesW(win::system_path(to).c_str(), *before);
     return code;
   };
   DWORD code = once();
@@ -159,7 +173,7 @@ DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace, InU
   for (const std::chrono::milliseconds pause : IN_USE_WAITS) {
     if (code == 0 || !is_in_use_error(std::error_code(static_cast<int>(code), std::system_category()))) return code;
     // A folder in the way answers "access denied", and will go on doing so.
-    const DWORD there = ::GetFileAttributesW(to.c_str());
+    const DWORD there = ::GetFileAttributesW(win::system_path(to).c_str());
     if (there != INVALID_FILE_ATTRIBUTES && (there & FILE_ATTRIBUTE_DIRECTORY)) return code;
     std::this_thread::sleep_for(pause);
     code = once();
@@ -178,7 +192,9 @@ bool failed_on_delete_pending() {
 // which cannot go before it does. An Explorer window on it lets go as soon as it sees it go.
 void wait_until_gone(const fs::path& folder) {
   for (int i = 0; i < 50; ++i) {
-    if (::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES && !failed_on_delete_pending()) return;
+    if (::GetFileAttributesW(win::system_path(folder).c_str()) == INVALID_FILE_ATTRIBUTES &&
+        !failed_on_delete_pending())
+      return;
     ::Sleep(20);
   }
 }
@@ -186,13 +202,13 @@ void wait_until_gone(const fs::path& folder) {
 // Removes a file (DeleteFileW) or a folder or folder link (RemoveDirectoryW) that the system
 // refused for its read-only mark: the mark is taken off and put back should it still fail.
 bool remove_entry(const fs::path& path, DWORD attributes, BOOL (*remove)(LPCWSTR)) {
-  if (remove(path.c_str())) return true;
+  if (remove(win::system_path(path).c_str())) return true;
   const std::optional<std::uint32_t> removable = windows_attributes_for_removing(attributes);
   if (::GetLastError() != ERROR_ACCESS_DENIED || !removable) return false;
-  if (!::SetFileAttributesW(path.c_str(), *removable)) return false;
-  if (remove(path.c_str())) return true;
+  if (!::SetFileAttributesW(win::system_path(path).c_str(), *removable)) return false;
+  if (remove(win::system_path(path).c_str())) return true;
   const DWORD code = ::GetLastError();
-  ::SetFileAttributesW(path.c_str(), attributes);
+  ::SetFileAttributesW(win::system_path(path).c_str(), attributes);
   ::SetLastError(code);
   return false;
 }
@@ -203,13 +219,44 @@ bool remove_name(const fs::path& path, DWORD attributes) {
                                                  : remove_entry(path, attributes, ::DeleteFileW);
 }
 
+// How long one removal still waits for programs that hold what it removes: the in-use waits
+// are taken once, and what is still held after them is tried once each, so a removal that
+// meets many files held for good (the game running) does not wait for each of them.
+struct Patience {
+  bool left = true;
+};
+
+bool held_elsewhere(DWORD code) {
+  return is_in_use_error(std::error_code(static_cast<int>(code), std::system_category()));
+}
+
+// Tries `step` (0 or the system's error code) again after each of IN_USE_WAITS while it fails
+// as in use, as long as the removal's patience lasts.
+DWORD retry_while_in_use(Patience& patience, const std::function<DWORD()>& step) {
+  DWORD code = step();
+  if (!patience.left) return code;
+  for (const std::chrono::milliseconds wait : IN_USE_WAITS) {
+    if (code == 0 || !held_elsewhere(code)) return code;
+    std::this_thread::sleep_for(wait);
+    code = step();
+  }
+  if (code != 0 && held_elsewhere(code)) patience.left = false;
+  return code;
+}
+
+// Removes a name as remove_name does, waiting while another program holds it open without
+// leave to delete it (a sharing violation). 0 or the system's error code.
+DWORD remove_name_waiting(const fs::path& path, DWORD attributes, Patience& patience) {
+  return retry_while_in_use(patience, [&] { return remove_name(path, attributes) ? DWORD(0) : ::GetLastError(); });
+}
+
 // The names inside a folder, without "." and "..".
 std::vector<std::wstring> names_in(const fs::path& folder, DWORD& error) {
   std::vector<std::wstring> out;
   std::wstring pattern = (folder / L"*").wstring();
   WIN32_FIND_DATAW data{};
-  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE h = ::FindFirstFileExW(win::system_path(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (h == INVALID_HANDLE_VALUE) {
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) error = ::GetLastError();
     return out;
@@ -223,30 +270,64 @@ std::vector<std::wstring> names_in(const fs::path& folder, DWORD& error) {
   return out;
 }
 
+// Removes a folder whose every entry was removed. On FAT32 and exFAT, on network drives and
+// before Windows 10 1809 a file deleted while another program holds it (an indexer, Explorer's
+// preview, a virus scanner) keeps its name until that program lets go, and the folder is "not
+// empty" until then: it is tried again after each of IN_USE_WAITS, and a name still there after
+// them is the error, as held by another program.
+std::optional<FileError> remove_emptied_folder(const fs::path& path, DWORD attributes, Patience& patience) {
+  auto once = [&]() -> DWORD { return remove_entry(path, attributes, ::RemoveDirectoryW) ? 0 : ::GetLastError(); };
+  DWORD code = retry_while_in_use(patience, once);
+  if (code == ERROR_DIR_NOT_EMPTY && patience.left) {
+    for (const std::chrono::milliseconds wait : IN_USE_WAITS) {
+      std::this_thread::sleep_for(wait);
+      if ((code = once()) != ERROR_DIR_NOT_EMPTY) break;
+    }
+    if (code == ERROR_DIR_NOT_EMPTY) patience.left = false;
+  }
+  if (code == 0) {
+    wait_until_gone(path);
+    return std::nullopt;
+  }
+  if (code == ERROR_DIR_NOT_EMPTY) {
+    DWORD listed = 0;
+    const std::vector<std::wstring> left = names_in(path, listed);
+    if (!left.empty()) return error_at(path / left.front(), ERROR_SHARING_VIOLATION);
+  }
+  return error_at(path, code);
+}
+
 // Removes `path` and, for a folder, what is in it. Each entry is opened as itself and held
 // while it is looked at, so a folder swapped for a link is removed as a link, never entered.
-void remove_tree_at(const fs::path& path, MaybeFileError& first) {
+// `folder_known`: the folder holding `path` is held. True when it is gone; the first error
+// met is kept in `first`.
+bool remove_tree_at(const fs::path& path, bool folder_known, Patience& patience, MaybeFileError& first) {
+  auto failed = [&](FileError e) {
+    if (!first) first = std::move(e);
+    return false;
+  };
   Handle h = open_entry(path, HOLD_ACCESS, HOLD_SHARE);
   if (!h.ok()) {
-    if (!is_not_found(::GetLastError()) && !first) first = last_error_at(path);
-    return;
+    const DWORD code = ::GetLastError();
+    return absent(code, path, folder_known) || failed(error_at(path, code));
   }
   HandleInfo info;
-  if (!handle_info(h.get(), info)) {
-    if (!first) first = last_error_at(path);
-    return;
-  }
+  if (!handle_info(h.get(), info)) return failed(last_error_at(path));
   if (info.kind != EntryKind::Folder) {
     h.close();
-    if (!remove_name(path, info.attributes) && !is_not_found(::GetLastError()) && !first) first = last_error_at(path);
-    return;
+    const DWORD code = remove_name_waiting(path, info.attributes, patience);
+    return code == 0 || absent(code, path, folder_known) || failed(error_at(path, code));
   }
   DWORD listed = 0;
-  for (const std::wstring& name : names_in(path, listed)) remove_tree_at(path / name, first);
-  if (listed && !first) first = error_at(path, listed);
+  bool emptied = true;
+  for (const std::wstring& name : names_in(path, listed))
+    emptied = remove_tree_at(path / name, true, patience, first) && emptied;
+  if (listed) emptied = failed(error_at(path, listed));
   h.close();
-  if (remove_entry(path, info.attributes, ::RemoveDirectoryW)) wait_until_gone(path);
-  else if (!is_not_found(::GetLastError()) && !first) first = last_error_at(path);
+  if (!emptied) return false;
+  if (std::optional<FileError> e = remove_emptied_folder(path, info.attributes, patience))
+    return absent(static_cast<DWORD>(e->code.value()), path, folder_known) || failed(std::move(*e));
+  return true;
 }
 
 std::optional<std::string> reparse_data(const fs::path& link, DWORD& error) {
@@ -296,7 +377,7 @@ struct TreeFile::Impl {
   ~Impl() {
     if (is_new && !done) {
       file.close();
-      ::DeleteFileW(current().c_str());
+      ::DeleteFileW(win::system_path(current()).c_str());
     }
   }
 };
@@ -346,7 +427,7 @@ MaybeFileError TreeFile::commit(bool flush) {
   if (f.done || !f.is_new) return std::nullopt;
   if (flush && !::FlushFileBuffers(f.file.get())) return last_error_at(f.current());
   if (!f.file.close()) return last_error_at(f.current());
-  if (f.keep_attributes) ::SetFileAttributesW(f.current().c_str(), f.keep_attributes);
+  if (f.keep_attributes) ::SetFileAttributesW(win::system_path(f.current()).c_str(), f.keep_attributes);
   if (!f.temporary.empty())
     if (const DWORD code = rename_path(f.temporary, f.path, Replace::Yes)) return error_at(f.path, code);
   f.done = true;
@@ -406,7 +487,7 @@ OwnedTree::~OwnedTree() = default;
 
 Result<OwnedTree, FileError> OwnedTree::open(const fs::path& root) {
   // Trusted as named: a link on the way to it, or the folder itself being one, is followed.
-  const DWORD a = ::GetFileAttributesW(root.c_str());
+  const DWORD a = ::GetFileAttributesW(win::system_path(root).c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return last_error_at(root);
   if (!(a & FILE_ATTRIBUTE_DIRECTORY)) return error_at(root, ERROR_DIRECTORY);
   auto impl = std::make_unique<Impl>();
@@ -443,9 +524,10 @@ Result<std::optional<EntryInfo>, FileError> OwnedTree::entry(const fs::path& rel
   }
   const fs::path& path = parent->second;
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!::GetFileAttributesExW(win::system_path(path).c_str(), GetFileExInfoStandard, &data)) {
     const DWORD code = ::GetLastError();
-    if (is_not_found(code) || code == ERROR_INVALID_NAME) return std::optional<EntryInfo>();
+    if (absent(code, path, !parent->first.folders.empty()) || code == ERROR_INVALID_NAME)
+      return std::optional<EntryInfo>();
     return error_at(path, code);
   }
   EntryInfo info;
@@ -476,21 +558,17 @@ Result<TreeFile, FileError> OwnedTree::create_file(const fs::path& relative, std
   f->temporary += fs::path(std::string(suffix));
   // What holds the temporary name (a leftover, a link) goes as a name; a folder there stays
   // and the creation below names it.
-  const DWORD there = ::GetFileAttributesW(f->temporary.c_str());
+  const DWORD there = ::GetFileAttributesW(win::system_path(f->temporary).c_str());
   if (there != INVALID_FILE_ATTRIBUTES && win::entry_kind(f->temporary, there) != EntryKind::Folder) {
     // A leftover that another program holds goes once it lets go: tried again after each of
     // IN_USE_WAITS, then named in the system's words.
-    bool gone = remove_name(f->temporary, there);
-    for (const std::chrono::milliseconds wait : IN_USE_WAITS) {
-      if (gone || !is_in_use_error(std::error_code(static_cast<int>(::GetLastError()), std::system_category()))) break;
-      std::this_thread::sleep_for(wait);
-      gone = remove_name(f->temporary, there);
-    }
-    if (!gone && !is_not_found(::GetLastError())) return last_error_at(f->temporary);
+    Patience patience;
+    if (const DWORD code = remove_name_waiting(f->temporary, there, patience); code && !is_not_found(code))
+      return error_at(f->temporary, code);
   }
   // CREATE_NEW: nothing already under the name, a link included, is ever opened.
-  f->file = Handle(::CreateFileW(f->temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  f->file = Handle(::CreateFileW(win::system_path(f->temporary).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f->file.ok()) return last_error_at(f->temporary);
   f->is_new = true;
   return TreeFile(std::move(f));
@@ -500,8 +578,8 @@ Result<TreeFile, FileError> OwnedTree::create_new(const fs::path& relative) cons
   auto record = impl_->file_record(relative);
   if (!record) return record.error();
   std::unique_ptr<TreeFile::Impl> f = std::move(*record);
-  f->file = Handle(::CreateFileW(f->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  f->file = Handle(::CreateFileW(win::system_path(f->path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!f->file.ok()) return last_error_at(f->path);
   f->is_new = true;
   return TreeFile(std::move(f));
@@ -524,8 +602,8 @@ Result<TreeFile, FileError> OwnedTree::open_read(const fs::path& relative) const
   }
   // Another kind of reparse point (a cloud file's placeholder) is read through the system,
   // which brings its bytes; it must still be the entry that was looked at.
-  Handle through(
-      ::CreateFileW(f->path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  Handle through(::CreateFileW(win::system_path(f->path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!through.ok()) return last_error_at(f->path);
   BY_HANDLE_FILE_INFORMATION a{}, b{};
   if (!::GetFileInformationByHandle(itself.get(), &a) || !::GetFileInformationByHandle(through.get(), &b))
@@ -543,6 +621,32 @@ MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Repla
 
 namespace {
 
+// The first file below `folder` that another program holds open, found by asking for each
+// without sharing: Windows refuses to rename a folder while a file inside it is open, in
+// words that name only the folder. Links are neither entered nor taken.
+std::optional<FileError> held_file_below(const fs::path& folder) {
+  std::vector<fs::path> folders{folder};
+  while (!folders.empty()) {
+    const fs::path at = std::move(folders.back());
+    folders.pop_back();
+    DWORD listed = 0;
+    for (const std::wstring& name : names_in(at, listed)) {
+      const fs::path entry = at / name;
+      Handle h = open_entry(entry, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+      HandleInfo info;
+      if (!h.ok() || !handle_info(h.get(), info) || info.kind == EntryKind::Link) continue;
+      h.close();
+      if (info.kind == EntryKind::Folder) {
+        folders.push_back(entry);
+        continue;
+      }
+      Handle alone = open_entry(entry, GENERIC_READ, 0);
+      if (!alone.ok() && ::GetLastError() == ERROR_SHARING_VIOLATION) return error_at(entry, ERROR_SHARING_VIOLATION);
+    }
+  }
+  return std::nullopt;
+}
+
 // A rename from an entry of one tree to a name in another (or the same).
 MaybeFileError rename_between(const OwnedTree::Impl& from_tree, const OwnedTree::Impl& to_tree, const fs::path& from,
                               const fs::path& to, Replace replace, InUse in_use) {
@@ -553,8 +657,13 @@ MaybeFileError rename_between(const OwnedTree::Impl& from_tree, const OwnedTree:
   const fs::path& from_path = source->second;
   const fs::path& to_path = target->second;
   if (const DWORD code = rename_path(from_path, to_path, replace, in_use)) {
-    const bool source_gone = ::GetFileAttributesW(from_path.c_str()) == INVALID_FILE_ATTRIBUTES;
-    return error_at(source_gone ? from_path : to_path, code);
+    const DWORD attributes = ::GetFileAttributesW(win::system_path(from_path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return error_at(from_path, code);
+    // A folder that will not move because a program holds a file in it: that file is named.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && held_elsewhere(code) &&
+        win::entry_kind(from_path, attributes) == EntryKind::Folder)
+      if (std::optional<FileError> held = held_file_below(from_path)) return held;
+    return error_at(to_path, code);
   }
   return std::nullopt;
 }
@@ -587,11 +696,11 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
       return FileError{o.path, os_error_text(ec), ec};
   }
   // The copy keeps the hidden and system marks, never the read-only one.
-  const DWORD source = ::GetFileAttributesW(in->path().c_str());
+  const DWORD source = ::GetFileAttributesW(win::system_path(in->path()).c_str());
   if (source != INVALID_FILE_ATTRIBUTES) o.keep_attributes = source & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   if (!::FlushFileBuffers(o.file.get())) return last_error_at(o.path);
   if (!o.file.close()) return last_error_at(o.path);
-  if (o.keep_attributes) ::SetFileAttributesW(o.temporary.c_str(), o.keep_attributes);
+  if (o.keep_attributes) ::SetFileAttributesW(win::system_path(o.temporary).c_str(), o.keep_attributes);
   if (const DWORD code = rename_path(o.temporary, o.path, replace, in_use)) return error_at(o.path, code);
   o.done = true;
   return std::nullopt;
@@ -617,14 +726,15 @@ MaybeFileError OwnedTree::copy_link_from(const OwnedTree& from_tree, const fs::p
   DWORD code = 0;
   std::optional<std::string> data = reparse_data(from_path, code);
   if (!data) return error_at(from_path, code);
-  const DWORD a = ::GetFileAttributesW(from_path.c_str());
+  const DWORD a = ::GetFileAttributesW(win::system_path(from_path).c_str());
   const bool folder = a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-  if (folder && !::CreateDirectoryW(to_path.c_str(), nullptr)) return last_error_at(to_path);
-  Handle h(::CreateFileW(to_path.c_str(), GENERIC_WRITE, 0, nullptr, folder ? OPEN_EXISTING : CREATE_NEW,
-                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (folder && !::CreateDirectoryW(win::system_path(to_path).c_str(), nullptr)) return last_error_at(to_path);
+  Handle h(::CreateFileW(win::system_path(to_path).c_str(), GENERIC_WRITE, 0, nullptr,
+                         folder ? OPEN_EXISTING : CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr));
   if (!h.ok()) {
     FileError failed = last_error_at(to_path);
-    if (folder) ::RemoveDirectoryW(to_path.c_str());
+    if (folder) ::RemoveDirectoryW(win::system_path(to_path).c_str());
     return failed;
   }
   DWORD unused = 0;
@@ -632,8 +742,8 @@ MaybeFileError OwnedTree::copy_link_from(const OwnedTree& from_tree, const fs::p
                          &unused, nullptr)) {
     FileError failed = last_error_at(to_path);
     h.close();
-    if (folder) ::RemoveDirectoryW(to_path.c_str());
-    else ::DeleteFileW(to_path.c_str());
+    if (folder) ::RemoveDirectoryW(win::system_path(to_path).c_str());
+    else ::DeleteFileW(win::system_path(to_path).c_str());
     return failed;
   }
   return std::nullopt;
@@ -649,7 +759,8 @@ MaybeFileError OwnedTree::hard_link(const fs::path& target, const fs::path& link
   HandleInfo info;
   if (!itself.ok() || !handle_info(itself.get(), info)) return last_error_at(existing->second);
   if (info.kind != EntryKind::File) return error_at(existing->second, LINK_ON_THE_WAY);
-  if (!::CreateHardLinkW(made->second.c_str(), existing->second.c_str(), nullptr)) return last_error_at(made->second);
+  if (!::CreateHardLinkW(win::system_path(made->second).c_str(), win::system_path(existing->second).c_str(), nullptr))
+    return last_error_at(made->second);
   return std::nullopt;
 }
 
@@ -660,13 +771,17 @@ MaybeFileError OwnedTree::remove(const fs::path& relative) const {
     return parent.error().error();
   }
   const fs::path& path = parent->second;
-  const DWORD a = ::GetFileAttributesW(path.c_str());
+  const bool folder_known = !parent->first.folders.empty();
+  const DWORD a = ::GetFileAttributesW(win::system_path(path).c_str());
   if (a == INVALID_FILE_ATTRIBUTES) {
-    if (is_not_found(::GetLastError())) return std::nullopt;
-    return last_error_at(path);
+    const DWORD code = ::GetLastError();
+    if (absent(code, path, folder_known)) return std::nullopt;
+    return error_at(path, code);
   }
   if (win::entry_kind(path, a) == EntryKind::Folder) return error_at(path, DIRECTORY_NOT_SUPPORTED);
-  if (!remove_name(path, a) && !is_not_found(::GetLastError())) return last_error_at(path);
+  Patience patience;
+  if (const DWORD code = remove_name_waiting(path, a, patience); code && !absent(code, path, folder_known))
+    return error_at(path, code);
   return std::nullopt;
 }
 
@@ -677,7 +792,8 @@ MaybeFileError OwnedTree::remove_tree(const fs::path& relative) const {
     return parent.error().error();
   }
   MaybeFileError first;
-  remove_tree_at(parent->second, first);
+  Patience patience;
+  remove_tree_at(parent->second, !parent->first.folders.empty(), patience, first);
   return first;
 }
 

@@ -33,4 +33,10 @@ std::vector<std::string> command_line_args(int, char**) {
   return args;
 }
 
+std::string folder_argument(std::string argument) {
+  const std::size_t n = argument.size();
+  if (n > 0 && argument[n - 1] == '"' && (n == 1 || argument[n - 2] != '"')) argument[n - 1] = '\\';
+  return argument;
+}
+
 }  // namespace orv::platform

@@ -1,5 +1,7 @@
 // The window on Windows: a borderless Win32 window with a WGL OpenGL 3.3 core context,
 // input through ImGui's Win32 glue.
+#include "platform/win32/ui_win32_shell.h"
+
 #include <string>
 
 #include <windows.h>
@@ -37,7 +39,58 @@ Err fail_destroying(HWND hwnd, const std::string& what) {
 
 bool g_close = false;
 
+// The mouse buttons as each frame sees them. ImGui 1.86's Win32 glue sets a button's state
+// straight from its down and up messages, so a press released before the next frame (a
+// touchpad tap, a quick click while the window sleeps between frames) was never seen: a
+// press is kept for the frame after it, as the toolkit's GLFW glue does.
+class MouseButtons {
+ public:
+  // Notes a button's down and up messages.
+  void note(UINT msg, WPARAM wp) {
+    const int b = button_of(msg, wp);
+    if (b < 0) return;
+    const bool down = msg != WM_LBUTTONUP && msg != WM_RBUTTONUP && msg != WM_MBUTTONUP && msg != WM_XBUTTONUP;
+    down_[b] = down;
+    if (down) pressed_[b] = true;
+  }
+  // A button let go of outside the messages (the end of a window drag).
+  void let_go(int b) { down_[b] = false; }
+  // Gives the frame about to start each button as down while it is, or when it was pressed
+  // since the last frame; the presses are then forgotten.
+  void start_frame(ImGuiIO& io) {
+    for (int b = 0; b < COUNT; ++b) {
+      io.MouseDown[b] = down_[b] || pressed_[b];
+      pressed_[b] = false;
+    }
+  }
+
+ private:
+  static constexpr int COUNT = 5;
+  static int button_of(UINT msg, WPARAM wp) {
+    switch (msg) {
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+      case WM_LBUTTONUP: return 0;
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONDBLCLK:
+      case WM_RBUTTONUP: return 1;
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONDBLCLK:
+      case WM_MBUTTONUP: return 2;
+      case WM_XBUTTONDOWN:
+      case WM_XBUTTONDBLCLK:
+      case WM_XBUTTONUP: return GET_XBUTTON_WPARAM(wp) == XBUTTON1 ? 3 : 4;
+      default: return -1;
+    }
+  }
+  bool down_[COUNT] = {};
+  bool pressed_[COUNT] = {};
+};
+
+MouseButtons g_buttons;
+
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  g_buttons.note(msg, wp);
   if (ImGui_ImplWin32_WndProcHandler(hwnd, msg, wp, lp)) return 1;
   switch (msg) {
     case WM_CLOSE: g_close = true; return 0;
@@ -69,6 +122,7 @@ class Win32Shell final : public WindowShell {
   void new_gui_frame() override {
     follow_drag();
     ImGui_ImplWin32_NewFrame();
+    g_buttons.start_frame(ImGui::GetIO());
   }
 
   void wait_events(double timeout_s) override {
@@ -120,6 +174,7 @@ class Win32Shell final : public WindowShell {
       dragging_ = false;
       if (GetCapture() == hwnd_) ReleaseCapture();
       ImGui::GetIO().MouseDown[0] = false;
+      g_buttons.let_go(0);
       return;
     }
     POINT p{};
@@ -175,6 +230,16 @@ HICON make_icon(const WindowOptions& o) {
 }
 
 }  // namespace
+
+namespace win {
+
+LRESULT CALLBACK shell_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return window_proc(hwnd, msg, wp, lp); }
+
+std::unique_ptr<WindowShell> shell_for_window(HWND hwnd) {
+  return std::unique_ptr<WindowShell>(new Win32Shell(hwnd, nullptr, nullptr));
+}
+
+}  // namespace win
 
 Result<std::unique_ptr<WindowShell>> create_window_shell(const WindowOptions& o) {
   HINSTANCE inst = GetModuleHandleW(nullptr);
