@@ -20,8 +20,9 @@ build() {
   if [ ! -f "build/$preset/build.ninja" ]; then cmake --preset "$preset" >/dev/null || return 1; fi
   cmake --build "build/$preset" -j "$jobs" ${1:+--target "$@"} || return 1
 }
-# The Linux suite is built and run once, with AddressSanitizer and UndefinedBehaviorSanitizer:
-# any memory error or undefined behaviour ends the test that met it. The plain Linux build is
+# The Linux suite is built once, with AddressSanitizer and UndefinedBehaviorSanitizer, and run
+# test by test and then as one shuffled process: any memory error or undefined behaviour ends
+# the test that met it. The plain Linux build is
 # the launcher itself, whose window the screenshots check.
 phase "Setup" "$setup_time"
 start=$SECONDS
@@ -70,6 +71,20 @@ ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 
 phase "Linux suite (sanitizers)" $((SECONDS - start)); start=$SECONDS
+
+# The same suite once more as one process, its tests in an order drawn anew each run: a test
+# that passes only after another, or only on a fresh process, fails here. The printed seed
+# repeats the order (SHUFFLE_SEED=N ./test.sh, or the test program with --gtest_shuffle
+# --gtest_random_seed=N). Nothing runs beside it: its stand-in games would meet others'.
+seed="${SHUFFLE_SEED:-$(((RANDOM * 32768 + RANDOM) % 99999 + 1))}"
+echo "== Linux suite as one shuffled process (sanitizers, seed $seed)"
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+  timeout 1500 build/linux-asan/orvandel_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 \
+  >build/linux-asan/one-process.log 2>&1
+one_process=$?
+tail -n 30 build/linux-asan/one-process.log
+[ "$one_process" -eq 0 ] || { echo "failed (seed $seed); the whole output: build/linux-asan/one-process.log"; status=1; }
+phase "Linux one process (seed $seed)" $((SECONDS - start)); start=$SECONDS
 
 echo "== Window screenshots (Linux)"
 timeout 600 python3 tools/check_screenshots.py build/linux || status=1

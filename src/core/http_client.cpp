@@ -8,8 +8,6 @@
 
 namespace orv {
 
-using namespace std::chrono_literals;
-
 std::string launcher_user_agent() { return std::string("orvandel-launcher/") + ORVANDEL_VERSION; }
 
 std::optional<platform::HttpProxy> proxy_from_environment() {
@@ -31,6 +29,7 @@ platform::HttpSettings with_user_agent(platform::HttpSettings settings) {
 }
 
 platform::HttpSettings client_settings(RequestKind kind) {
+  using namespace std::chrono_literals;
   platform::HttpSettings s;
   s.proxy = proxy_from_environment();
   s.max_redirects = 10;

@@ -17,15 +17,13 @@ namespace orv {
 
 namespace {
 
-using namespace json_read;
-
-const RecordFields<InstalledComponent> INSTALLED_COMPONENT{
+const json_read::RecordFields<InstalledComponent> INSTALLED_COMPONENT{
     "InstalledComponent",
     {
-        {"version", REQUIRED, [](InstalledComponent& r) { return string_sink(r.version); }},
-        {"files", DEFAULTED,
+        {"version", json_read::REQUIRED, [](InstalledComponent& r) { return json_read::string_sink(r.version); }},
+        {"files", json_read::DEFAULTED,
          [](InstalledComponent& r) {
-           return map_sink<std::string>(r.files, [](std::string& s) { return string_sink(s); });
+           return json_read::map_sink<std::string>(r.files, [](std::string& s) { return json_read::string_sink(s); });
          }},
         {"config", DEFAULTED,
          [](InstalledComponent& r) {
@@ -33,27 +31,33 @@ const RecordFields<InstalledComponent> INSTALLED_COMPONENT{
          }},
     }};
 
-const RecordFields<InstallState> INSTALL_STATE{
+const json_read::RecordFields<InstallState> INSTALL_STATE{
     "InstallState",
     {
-        {"release", DEFAULTED, [](InstallState& r) { return opt_string_sink(r.release); }},
-        {"profile", DEFAULTED, [](InstallState& r) { return opt_string_sink(r.profile); }},
-        {"components", DEFAULTED,
+        {"release", json_read::DEFAULTED, [](InstallState& r) { return json_read::opt_string_sink(r.release); }},
+        {"profile", json_read::DEFAULTED, [](InstallState& r) { return json_read::opt_string_sink(r.profile); }},
+        {"components", json_read::DEFAULTED,
          [](InstallState& r) {
-           return map_sink<InstalledComponent>(
-               r.components, [](InstalledComponent& c) { return record_sink(c, INSTALLED_COMPONENT); });
+           return json_read::map_sink<InstalledComponent>(
+               r.components, [](InstalledComponent& c) { return json_read::record_sink(c, INSTALLED_COMPONENT); });
          }},
-        {"close_on_launch", DEFAULTED, [](InstallState& r) { return opt_bool_sink(r.close_on_launch); }},
-        {"crash_upload", DEFAULTED, [](InstallState& r) { return opt_bool_sink(r.crash_upload); }},
-        {"crash_include_dump", DEFAULTED, [](InstallState& r) { return bool_sink(r.crash_include_dump); }},
-        {"logs_upload", DEFAULTED, [](InstallState& r) { return opt_bool_sink(r.logs_upload); }},
-        {"move_prompted", DEFAULTED, [](InstallState& r) { return bool_sink(r.move_prompted); }},
-        {"save_override", DEFAULTED, [](InstallState& r) { return opt_string_sink(r.save_override); }},
-        {"skip_save_checks", DEFAULTED, [](InstallState& r) { return bool_sink(r.skip_save_checks); }},
-        {"me3_keep_own", DEFAULTED, [](InstallState& r) { return bool_sink(r.me3_keep_own); }},
-        {"seeds_off", DEFAULTED,
+        {"close_on_launch", json_read::DEFAULTED,
+         [](InstallState& r) { return json_read::opt_bool_sink(r.close_on_launch); }},
+        {"crash_upload", json_read::DEFAULTED,
+         [](InstallState& r) { return json_read::opt_bool_sink(r.crash_upload); }},
+        {"crash_include_dump", json_read::DEFAULTED,
+         [](InstallState& r) { return json_read::bool_sink(r.crash_include_dump); }},
+        {"logs_upload", json_read::DEFAULTED, [](InstallState& r) { return json_read::opt_bool_sink(r.logs_upload); }},
+        {"move_prompted", json_read::DEFAULTED, [](InstallState& r) { return json_read::bool_sink(r.move_prompted); }},
+        {"save_override", json_read::DEFAULTED,
+         [](InstallState& r) { return json_read::opt_string_sink(r.save_override); }},
+        {"skip_save_checks", json_read::DEFAULTED,
+         [](InstallState& r) { return json_read::bool_sink(r.skip_save_checks); }},
+        {"me3_keep_own", json_read::DEFAULTED, [](InstallState& r) { return json_read::bool_sink(r.me3_keep_own); }},
+        {"seeds_off", json_read::DEFAULTED,
          [](InstallState& r) {
-           return list_sink<std::uint8_t>(r.seeds_off, [](std::uint8_t& v) { return uint_sink(v); });
+           return json_read::list_sink<std::uint8_t>(r.seeds_off,
+                                                     [](std::uint8_t& v) { return json_read::uint_sink(v); });
          }},
     }};
 
@@ -140,9 +144,9 @@ InstallState parse_install_state(std::string_view bytes) {
   InstallState state;
   auto root = [&state] {
     state = InstallState{};
-    return record_sink(state, INSTALL_STATE);
+    return json_read::record_sink(state, INSTALL_STATE);
   };
-  if (Reader::read(bytes, root)) return InstallState{};
+  if (json_read::Reader::read(bytes, root)) return InstallState{};
   return state;
 }
 

@@ -9,8 +9,6 @@ namespace orv {
 
 namespace {
 
-using namespace json_read;
-
 // How many entries the list of files of each component holds, by the component's place in
 // the manifest being read on this thread: each list is given its room at once rather than
 // growing entry by entry (a large release's list was moved and its pages touched anew at
@@ -115,77 +113,85 @@ std::vector<std::size_t> count_file_lists(std::string_view bytes) {
   return sizes;
 }
 
-const RecordFields<FileEntry> FILE_ENTRY{"FileEntry",
-                                         {
-                                             {"path", REQUIRED, [](FileEntry& r) { return string_sink(r.path); }},
-                                             {"size", REQUIRED, [](FileEntry& r) { return uint_sink(r.size); }},
-                                             {"sha256", REQUIRED, [](FileEntry& r) { return string_sink(r.sha256); }},
-                                             {"config", DEFAULTED, [](FileEntry& r) { return bool_sink(r.config); }},
-                                         }};
+const json_read::RecordFields<FileEntry> FILE_ENTRY{
+    "FileEntry",
+    {
+        {"path", json_read::REQUIRED, [](FileEntry& r) { return json_read::string_sink(r.path); }},
+        {"size", json_read::REQUIRED, [](FileEntry& r) { return json_read::uint_sink(r.size); }},
+        {"sha256", json_read::REQUIRED, [](FileEntry& r) { return json_read::string_sink(r.sha256); }},
+        {"config", json_read::DEFAULTED, [](FileEntry& r) { return json_read::bool_sink(r.config); }},
+    }};
 
-const RecordFields<Archive> ARCHIVE{"Archive",
-                                    {
-                                        {"url", REQUIRED, [](Archive& r) { return string_sink(r.url); }},
-                                        {"size", REQUIRED, [](Archive& r) { return uint_sink(r.size); }},
-                                        {"sha256", REQUIRED, [](Archive& r) { return string_sink(r.sha256); }},
-                                    }};
+const json_read::RecordFields<Archive> ARCHIVE{
+    "Archive",
+    {
+        {"url", json_read::REQUIRED, [](Archive& r) { return json_read::string_sink(r.url); }},
+        {"size", json_read::REQUIRED, [](Archive& r) { return json_read::uint_sink(r.size); }},
+        {"sha256", json_read::REQUIRED, [](Archive& r) { return json_read::string_sink(r.sha256); }},
+    }};
 
-const RecordFields<Alias> ALIAS{"Alias",
-                                {
-                                    {"from", REQUIRED, [](Alias& r) { return string_sink(r.from); }},
-                                    {"to", REQUIRED, [](Alias& r) { return string_sink(r.to); }},
-                                }};
+const json_read::RecordFields<Alias> ALIAS{
+    "Alias",
+    {
+        {"from", json_read::REQUIRED, [](Alias& r) { return json_read::string_sink(r.from); }},
+        {"to", json_read::REQUIRED, [](Alias& r) { return json_read::string_sink(r.to); }},
+    }};
 
 template <class T>
-std::function<std::unique_ptr<Sink>(T&)> records_of(const RecordFields<T>& record) {
-  return [&record](T& item) { return record_sink(item, record); };
+std::function<std::unique_ptr<json_read::Sink>(T&)> records_of(const json_read::RecordFields<T>& record) {
+  return [&record](T& item) { return json_read::record_sink(item, record); };
 }
 
-const RecordFields<Component> COMPONENT{
+const json_read::RecordFields<Component> COMPONENT{
     "Component",
     {
-        {"id", REQUIRED, [](Component& r) { return string_sink(r.id); }},
-        {"name", REQUIRED, [](Component& r) { return string_sink(r.name); }},
-        {"version", REQUIRED, [](Component& r) { return string_sink(r.version); }},
-        {"optional", DEFAULTED, [](Component& r) { return bool_sink(r.optional); }},
-        {"description", DEFAULTED, [](Component& r) { return opt_string_sink(r.description); }},
-        {"files_url", DEFAULTED, [](Component& r) { return opt_string_sink(r.files_url); }},
-        {"archives", DEFAULTED, [](Component& r) { return list_sink(r.archives, records_of(ARCHIVE)); }},
-        {"files", REQUIRED,
+        {"id", json_read::REQUIRED, [](Component& r) { return json_read::string_sink(r.id); }},
+        {"name", json_read::REQUIRED, [](Component& r) { return json_read::string_sink(r.name); }},
+        {"version", json_read::REQUIRED, [](Component& r) { return json_read::string_sink(r.version); }},
+        {"optional", json_read::DEFAULTED, [](Component& r) { return json_read::bool_sink(r.optional); }},
+        {"description", json_read::DEFAULTED, [](Component& r) { return json_read::opt_string_sink(r.description); }},
+        {"files_url", json_read::DEFAULTED, [](Component& r) { return json_read::opt_string_sink(r.files_url); }},
+        {"archives", json_read::DEFAULTED,
+         [](Component& r) { return json_read::list_sink(r.archives, records_of(ARCHIVE)); }},
+        {"files", json_read::REQUIRED,
          [](Component& r) {
            r.files.reserve(file_list_size(r));
-           return list_sink(r.files, records_of(FILE_ENTRY));
+           return json_read::list_sink(r.files, records_of(FILE_ENTRY));
          }},
-        {"aliases", DEFAULTED, [](Component& r) { return list_sink(r.aliases, records_of(ALIAS)); }},
+        {"aliases", json_read::DEFAULTED,
+         [](Component& r) { return json_read::list_sink(r.aliases, records_of(ALIAS)); }},
     }};
 
-const RecordFields<NewsItem> NEWS_ITEM{"NewsItem",
-                                       {
-                                           {"title", REQUIRED, [](NewsItem& r) { return string_sink(r.title); }},
-                                           {"date", DEFAULTED, [](NewsItem& r) { return opt_string_sink(r.date); }},
-                                           {"body", DEFAULTED, [](NewsItem& r) { return string_sink(r.body); }},
-                                           {"url", DEFAULTED, [](NewsItem& r) { return opt_string_sink(r.url); }},
-                                       }};
+const json_read::RecordFields<NewsItem> NEWS_ITEM{
+    "NewsItem",
+    {
+        {"title", json_read::REQUIRED, [](NewsItem& r) { return json_read::string_sink(r.title); }},
+        {"date", json_read::DEFAULTED, [](NewsItem& r) { return json_read::opt_string_sink(r.date); }},
+        {"body", json_read::DEFAULTED, [](NewsItem& r) { return json_read::string_sink(r.body); }},
+        {"url", json_read::DEFAULTED, [](NewsItem& r) { return json_read::opt_string_sink(r.url); }},
+    }};
 
-const RecordFields<LauncherRelease> LAUNCHER_RELEASE{
+const json_read::RecordFields<LauncherRelease> LAUNCHER_RELEASE{
     "LauncherRelease",
     {
-        {"version", REQUIRED, [](LauncherRelease& r) { return string_sink(r.version); }},
-        {"url", REQUIRED, [](LauncherRelease& r) { return string_sink(r.url); }},
-        {"sha256", REQUIRED, [](LauncherRelease& r) { return string_sink(r.sha256); }},
+        {"version", json_read::REQUIRED, [](LauncherRelease& r) { return json_read::string_sink(r.version); }},
+        {"url", json_read::REQUIRED, [](LauncherRelease& r) { return json_read::string_sink(r.url); }},
+        {"sha256", json_read::REQUIRED, [](LauncherRelease& r) { return json_read::string_sink(r.sha256); }},
     }};
 
-const RecordFields<Manifest> MANIFEST{
+const json_read::RecordFields<Manifest> MANIFEST{
     "Manifest",
     {
-        {"format", REQUIRED, [](Manifest& r) { return uint_sink(r.format); }},
-        {"name", REQUIRED, [](Manifest& r) { return string_sink(r.name); }},
-        {"version", REQUIRED, [](Manifest& r) { return string_sink(r.version); }},
-        {"released", DEFAULTED, [](Manifest& r) { return opt_string_sink(r.released); }},
-        {"profile", REQUIRED, [](Manifest& r) { return string_sink(r.profile); }},
-        {"news", DEFAULTED, [](Manifest& r) { return list_sink(r.news, records_of(NEWS_ITEM)); }},
-        {"components", REQUIRED, [](Manifest& r) { return list_sink(r.components, records_of(COMPONENT)); }},
-        {"launcher", DEFAULTED, [](Manifest& r) { return opt_record_sink(r.launcher, LAUNCHER_RELEASE); }},
+        {"format", json_read::REQUIRED, [](Manifest& r) { return json_read::uint_sink(r.format); }},
+        {"name", json_read::REQUIRED, [](Manifest& r) { return json_read::string_sink(r.name); }},
+        {"version", json_read::REQUIRED, [](Manifest& r) { return json_read::string_sink(r.version); }},
+        {"released", json_read::DEFAULTED, [](Manifest& r) { return json_read::opt_string_sink(r.released); }},
+        {"profile", json_read::REQUIRED, [](Manifest& r) { return json_read::string_sink(r.profile); }},
+        {"news", json_read::DEFAULTED, [](Manifest& r) { return json_read::list_sink(r.news, records_of(NEWS_ITEM)); }},
+        {"components", json_read::REQUIRED,
+         [](Manifest& r) { return json_read::list_sink(r.components, records_of(COMPONENT)); }},
+        {"launcher", json_read::DEFAULTED,
+         [](Manifest& r) { return json_read::opt_record_sink(r.launcher, LAUNCHER_RELEASE); }},
     }};
 
 }  // namespace
@@ -199,9 +205,9 @@ Result<Manifest> parse_manifest(std::string_view bytes) {
   } counted(&lists);
   auto root = [&m] {
     m = Manifest{};
-    return record_sink(m, MANIFEST);
+    return json_read::record_sink(m, MANIFEST);
   };
-  if (MaybeError e = Reader::read(bytes, root)) return err(std::move(*e));
+  if (MaybeError e = json_read::Reader::read(bytes, root)) return err(std::move(*e));
   return m;
 }
 

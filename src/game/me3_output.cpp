@@ -2,19 +2,12 @@
 
 #include <vector>
 
+#include "base/ascii.h"
 #include "core/display_text.h"
 
 namespace orv {
 
 namespace {
-
-bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string trim(std::string_view s) {
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 
 std::string_view drop_repeated(std::string_view s, std::string_view prefix) {
   while (s.substr(0, prefix.size()) == prefix) s.remove_prefix(prefix.size());
@@ -30,7 +23,7 @@ std::vector<std::string> clean_lines(std::string_view output) {
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = trim(std::string_view(text).substr(start, end - start));
+    std::string line = ascii_trim(std::string_view(text).substr(start, end - start));
     if (!line.empty()) lines.push_back(std::move(line));
     start = end + 1;
   }
@@ -44,13 +37,13 @@ std::optional<std::string> parse_me3_error(std::string_view output) {
   for (std::size_t i = lines.size(); i-- > 0;) {
     const std::string& line = lines[i];
     if (line != "Error:" && !starts_with(line, "Error: ")) continue;
-    std::string message = trim(drop_repeated(line, "Error:"));
+    std::string message = ascii_trim(drop_repeated(line, "Error:"));
     if (!message.empty()) return message;
     if (i + 1 < lines.size()) {
       std::string_view next = lines[i + 1];
       while (!next.empty() && next.front() >= '0' && next.front() <= '9') next.remove_prefix(1);
       while (!next.empty() && next.front() == ':') next.remove_prefix(1);
-      return trim(next);
+      return ascii_trim(next);
     }
     break;  // a bare "Error:" as the last line: this rule finds nothing
   }
@@ -58,13 +51,13 @@ std::optional<std::string> parse_me3_error(std::string_view output) {
     const std::string& line = lines[i];
     if (!starts_with(line, "ERROR") && line.find(" ERROR ") == std::string::npos) continue;
     if (auto at = line.find("error="); at != std::string::npos) {
-      const std::string value = trim(std::string_view(line).substr(at + 6));
+      const std::string value = ascii_trim(std::string_view(line).substr(at + 6));
       std::size_t b = 0, e = value.size();
       while (b < e && value[b] == '"') ++b;
       while (e > b && value[e - 1] == '"') --e;
       return value.substr(b, e - b);
     }
-    return trim(drop_repeated(line, "ERROR"));
+    return ascii_trim(drop_repeated(line, "ERROR"));
   }
   return std::nullopt;
 }

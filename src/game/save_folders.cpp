@@ -30,11 +30,10 @@ std::vector<fs::path> saves_dirs() {
 
 std::optional<std::uint64_t> parse_active_user_output(std::string_view raw) {
   std::string text = valid_utf8(raw);
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
   std::size_t end = text.size();
-  while (end > 0 && is_space(text[end - 1])) --end;
+  while (end > 0 && ascii_space(text[end - 1])) --end;
   std::size_t begin = end;
-  while (begin > 0 && !is_space(text[begin - 1])) --begin;
+  while (begin > 0 && !ascii_space(text[begin - 1])) --begin;
   std::string_view word(text.data() + begin, end - begin);
   if (word.size() <= 2 || word.substr(0, 2) != "0x") return std::nullopt;
   std::uint64_t v = 0;

@@ -23,17 +23,6 @@ fs::path seed_switches_path(const fs::path& install_dir) {
   return install_dir / own::NATIVES_FOLDER / own::SEED_SWITCHES_FILE;
 }
 
-namespace {
-
-std::string trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
-
-}  // namespace
-
 std::optional<std::vector<SeedEntry>> parse_seed_pool(std::string_view text) {
   toml::table doc;
   try {
@@ -62,7 +51,7 @@ std::optional<std::vector<SeedEntry>> parse_seed_pool(std::string_view text) {
     e.nightlord = static_cast<std::uint8_t>(l);
     e.pattern = static_cast<std::uint32_t>(p);
     if (const auto* name = t->get_as<std::string>("name")) {
-      std::string trimmed = trim(name->get());
+      std::string trimmed = ascii_trim(name->get());
       if (!trimmed.empty()) e.name = std::move(trimmed);
     }
     out.push_back(std::move(e));

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "build_config.h"
 #include "core/own_names.h"
@@ -93,11 +94,10 @@ std::optional<fs::path> find_me3() {
 
 std::optional<std::string> parse_me3_version(std::string_view output) {
   size_t i = 0;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (i < output.size()) {
-    while (i < output.size() && blank(output[i])) i++;
+    while (i < output.size() && ascii_space(output[i])) i++;
     size_t j = i;
-    while (j < output.size() && !blank(output[j])) j++;
+    while (j < output.size() && !ascii_space(output[j])) j++;
     std::string_view token = output.substr(i, j - i);
     while (!token.empty() && token.front() == 'v') token.remove_prefix(1);
     if (!token.empty() && token.front() >= '0' && token.front() <= '9') return std::string(token);

@@ -90,10 +90,13 @@ TEST(Demo, InstallShowsNothingRecorded) {
 
 TEST(Demo, CheckedAndLockedNotes) {
   DemoData checked = build_demo_data("checked");
+  ASSERT_TRUE(checked.status);
   EXPECT_EQ(checked.status->text, "Up to date  \xC2\xB7  Orvandel 0.0.51, launcher 0.5.10");
   EXPECT_EQ(checked.status->colour, pack_rgba(0x78, 0xcd, 0x8c, 255));
 
   DemoData locked = build_demo_data("locked");
+  ASSERT_TRUE(locked.status);
+  ASSERT_TRUE(locked.lockers);
   EXPECT_EQ(locked.status->colour, pack_rgba(0xe8, 0x54, 0x54, 255));
   EXPECT_EQ(locked.status->text.rfind("Couldn't replace natives\\debug_nightreign.dll because", 0), 0u);
   ASSERT_EQ(locked.lockers->processes.size(), 1u);
@@ -105,12 +108,14 @@ TEST(Demo, CheckedAndLockedNotes) {
 
 TEST(Demo, DownloadingAndLauncherUpdate) {
   DemoData d = build_demo_data("downloading");
+  ASSERT_TRUE(d.progress);
   EXPECT_EQ(d.progress->label, "Downloading Orvandel");
   EXPECT_EQ(d.progress->detail, "mod/regulation.bin");
   EXPECT_EQ(d.progress->done, 6'100'000u);
   EXPECT_EQ(d.progress->total, 14'300'000u);
 
   DemoData l = build_demo_data("launcher-update");
+  ASSERT_TRUE(l.manifest.launcher);
   EXPECT_EQ(l.manifest.launcher->version, "0.5.9");  // older than the running launcher
   EXPECT_TRUE(l.manifest.launcher->url.empty());
   EXPECT_TRUE(l.manifest.launcher->sha256.empty());

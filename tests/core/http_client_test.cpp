@@ -95,7 +95,9 @@ TEST(HttpClientSettings, ProxyComesFromTheFirstVariableSet) {
     if (!proxy) continue;
     EXPECT_EQ(proxy->url, *c.proxy);
     EXPECT_EQ(proxy->no_proxy, c.no_proxy);
-    EXPECT_EQ(client_settings(RequestKind::Download).proxy->url, *c.proxy);
+    const auto download_proxy = client_settings(RequestKind::Download).proxy;
+    ASSERT_TRUE(download_proxy);
+    EXPECT_EQ(download_proxy->url, *c.proxy);
   }
 }
 

@@ -101,8 +101,12 @@ TEST(JoinInside, JoinsComponentByComponent) {
   EXPECT_EQ(join_inside(base, "mod\\.orvandel\\x"), base / "mod" / ".orvandel" / "x");
   EXPECT_EQ(join_inside(base, "natives/caf\xc3\xa9.toml"), base / "natives" / u8path("caf\xc3\xa9.toml"));
   // The very text of one append per component, the system's separator between them.
-  EXPECT_EQ(join_inside(base, "./mod\\sub//a.dll")->native(), (base / "mod" / "sub" / "a.dll").native());
-  EXPECT_EQ(join_inside(u8path("base/"), "a")->native(), (u8path("base/") / "a").native());
+  const std::optional<fs::path> joined = join_inside(base, "./mod\\sub//a.dll");
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->native(), (base / "mod" / "sub" / "a.dll").native());
+  const std::optional<fs::path> under_slash = join_inside(u8path("base/"), "a");
+  ASSERT_TRUE(under_slash);
+  EXPECT_EQ(under_slash->native(), (u8path("base/") / "a").native());
 }
 
 // The join's text is built whole: the separator goes where one append would put it, and

@@ -121,7 +121,7 @@ class Launch : public ::testing::Test {
   // Waits for the watch to report and hands the outcome to the frame's handler.
   SessionAction outcome(const LaunchResult& r, bool& close) {
     for (int i = 0; i < 400; ++i) {
-      auto a = handle_game_session(*r.session, close, 1.0, [] { return SteamState::of(SteamStateKind::Ready); });
+      auto a = handle_game_session(r.session.value(), close, 1.0, [] { return SteamState::of(SteamStateKind::Ready); });
       if (a.finished) return a;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -358,6 +358,7 @@ TEST_F(Launch, PlayChecksInOrder) {
   p.session_active = true;
   auto busy = play(p, ready);
   EXPECT_EQ(busy.step, PlayStep::Note);
+  ASSERT_TRUE(busy.note);
   EXPECT_EQ(*busy.note, (StatusNote{"Nightreign is already starting. Give it a moment.", note_colour::caveat}));
   p.session_active = false;
 

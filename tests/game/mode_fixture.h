@@ -96,7 +96,7 @@ class GameModes : public ::testing::Test {
            line("NR0000.sl2", "ok; " + info(7, ACCOUNT_A)) +
            line("NR0000_other.sl2",
                 "it belongs to another Steam account (\u20265678, this folder is \u2026123); " + info(7, ACCOUNT_B)) +
-           line(risky, "RISKY: " + *path_length_warning(a / risky) + "; ok; " + info(7, ACCOUNT_A));
+           line(risky, "RISKY: " + path_length_warning(a / risky).value() + "; ok; " + info(7, ACCOUNT_A));
   }
 
   GameEnv env;

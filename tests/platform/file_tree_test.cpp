@@ -28,14 +28,18 @@ TEST(FileTree, EntriesAreSeenAsThemselves) {
   ASSERT_TRUE(f);
   EXPECT_EQ(f->kind, platform::EntryKind::File);
   EXPECT_EQ(f->size, 5u);
-  EXPECT_EQ(platform::entry_info(tmp / "d", ec)->kind, platform::EntryKind::Folder);
+  auto d = platform::entry_info(tmp / "d", ec);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->kind, platform::EntryKind::Folder);
   EXPECT_FALSE(platform::entry_info(tmp / "missing", ec));
   EXPECT_TRUE(ec);
   EXPECT_FALSE(platform::entry_exists(tmp / "missing"));
   EXPECT_FALSE(platform::entry_exists(tmp / "f" / "under-a-file"));
   fs::create_directory_symlink(tmp / "nowhere", tmp / "dangling", ec);
   if (!ec) {
-    EXPECT_EQ(platform::entry_info(tmp / "dangling", ec)->kind, platform::EntryKind::Link);
+    auto dangling = platform::entry_info(tmp / "dangling", ec);
+    ASSERT_TRUE(dangling);
+    EXPECT_EQ(dangling->kind, platform::EntryKind::Link);
     EXPECT_TRUE(platform::entry_exists(tmp / "dangling"));
   }
 }

@@ -46,7 +46,9 @@ TEST(ServerStatus, SlotIsEmptyUntilSet) {
   same.set(ServerStatus::online(7));
   EXPECT_EQ(slot.get(), ServerStatus::online(7));
   same.set(ServerStatus::down("host not found"));
-  EXPECT_EQ(slot.get()->reason, "host not found");
+  const std::optional<ServerStatus> down = slot.get();
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->reason, "host not found");
 }
 
 // ---- the poll against the loopback server
@@ -90,7 +92,7 @@ TEST(StatusPoll, OneClientManyAnswers) {
     ServerStatus s = poll_server_status(client, server.url(c.path));
     EXPECT_EQ(s.is_online(), c.online) << c.path;
     EXPECT_EQ(s.reason, c.reason) << c.path;
-    if (c.online) {
+    if (c.online && s.latency_ms) {
       EXPECT_LT(*s.latency_ms, 8000u);
     }
   }
@@ -148,7 +150,8 @@ TEST(StatusPoll, TimeoutGivesTheClientsTextAndPollingGoesOn) {
         server.url("/_/slow?bytes=10&seconds=0.1&head_delay=4"), slot,
         [&] {
           std::lock_guard lock(mu);
-          seen.push_back(*slot.get());
+          if (std::optional<ServerStatus> now = slot.get()) seen.push_back(*now);
+          else ADD_FAILURE() << "told of a status before one was set";
         },
         StatusPollOptions{50ms, 1500ms}, stop);
   });

@@ -110,6 +110,7 @@ TEST_F(App, PreviewDialogs) {
 
 TEST_F(App, SteamPreviewWords) {
   open({"--show-steam-prompt", "refused"});
+  ASSERT_TRUE(app->dialogs.steam_prompt.state);
   EXPECT_EQ(app->dialogs.steam_prompt.state->kind, SteamStateKind::NotRunning);
   EXPECT_TRUE(app->dialogs.steam_prompt.me3_unreachable);
   EXPECT_FALSE(app->dialogs.steam_prompt.starting_steam);

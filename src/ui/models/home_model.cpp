@@ -10,8 +10,6 @@
 
 namespace orv {
 
-using namespace model_colour;
-
 bool seed_is_on(const std::vector<std::uint8_t>& off, std::uint8_t n) {
   return std::find(off.begin(), off.end(), n) == off.end();
 }
@@ -78,16 +76,16 @@ std::uint32_t blend(std::uint32_t off, std::uint32_t on, float a) {
 
 ChipLook chip_look(bool on, bool hovered, float anim) {
   ChipLook l;
-  if (on) l.glow = colour_at_strength(ROSE, hovered ? 0.12f : 0.07f);
+  if (on) l.glow = colour_at_strength(model_colour::ROSE, hovered ? 0.12f : 0.07f);
   l.fill = blend(pack_rgba(18, 12, 20, 200), pack_rgba(84, 28, 40, 240), std::clamp(anim, 0.0f, 1.0f));
   if (on) {
     l.outline_width = 1.3f;
-    l.outline = hovered ? ACCENT_AMBER : ROSE;
+    l.outline = hovered ? model_colour::ACCENT_AMBER : model_colour::ROSE;
     l.text = pack_rgba(0xff, 0xf3, 0xe8, 0xff);
   } else {
     l.outline_width = 1;
-    l.outline = hovered ? ACCENT_AMBER : pack_rgba(122, 54, 80, 152);
-    l.text = hovered ? TEXT : pack_rgba(119, 116, 129, 217);
+    l.outline = hovered ? model_colour::ACCENT_AMBER : pack_rgba(122, 54, 80, 152);
+    l.text = hovered ? model_colour::TEXT : pack_rgba(119, 116, 129, 217);
   }
   return l;
 }

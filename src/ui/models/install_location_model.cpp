@@ -12,8 +12,6 @@
 
 namespace orv::ui {
 
-using namespace model_colour;
-
 namespace {
 
 constexpr std::uint64_t ROOM = 268'435'456;  // 256 MiB kept free beyond what is written
@@ -59,17 +57,17 @@ ChangeLocationView change_location_view(const RelocatePrompt& p, bool busy) {
   const std::uint64_t need = with_room(plan.total_bytes);
   if (plan.error) {
     v.verdict = *plan.error;
-    v.verdict_colour = BAD_RED;
+    v.verdict_colour = model_colour::BAD_RED;
   } else if (plan.same_volume) {
     v.verdict = "Same drive: the files are moved in place.";
-    v.verdict_colour = GOOD_GREEN;
+    v.verdict_colour = model_colour::GOOD_GREEN;
   } else if (plan.free_known && plan.free_bytes < need) {
     v.verdict = fmt::format("Not enough space on the new drive: {} needed, {} free.", format_size(need), free_text);
-    v.verdict_colour = BAD_RED;
+    v.verdict_colour = model_colour::BAD_RED;
   } else {
     v.verdict = fmt::format("{} free on the new drive. Files are copied and checked before the old ones are deleted.",
                             free_text);
-    v.verdict_colour = GOOD_GREEN;
+    v.verdict_colour = model_colour::GOOD_GREEN;
   }
   v.move_enabled = !busy && !plan.error && (plan.same_volume || !plan.free_known || plan.free_bytes >= need);
   v.fresh_enabled =

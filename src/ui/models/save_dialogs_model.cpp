@@ -10,8 +10,6 @@
 
 namespace orv::ui {
 
-using namespace model_colour;
-
 SaveProblemView save_problem_view(const SaveProblem& p) {
   SaveProblemView v;
   v.problem = fmt::format("{}: {}.", path_text(p.path.filename()), p.why);
@@ -36,9 +34,12 @@ SavePickerView save_picker_view(const SavePicker& p) {
   const bool is_mod = is_mod_save_name(name, p.mod_save_name);
   const std::optional<std::string> too_long = path_length_warning(p.folder / u8path(name));
   const bool failed = p.selected_check && !p.selected_check->ok();
-  if (failed) v.verdict = ColouredLine{fmt::format("This save may not load: {}.", p.selected_check->error()), BAD_RED};
-  else if (too_long) v.verdict = ColouredLine{fmt::format("This save may not load: {}.", *too_long), BAD_RED};
-  else if (p.selected_check) v.verdict = ColouredLine{"The file looks fine.", GOOD_GREEN};
+  if (failed)
+    v.verdict =
+        ColouredLine{fmt::format("This save may not load: {}.", p.selected_check->error()), model_colour::BAD_RED};
+  else if (too_long)
+    v.verdict = ColouredLine{fmt::format("This save may not load: {}.", *too_long), model_colour::BAD_RED};
+  else if (p.selected_check) v.verdict = ColouredLine{"The file looks fine.", model_colour::GOOD_GREEN};
   if (!is_mod)
     v.warning = fmt::format(
         "{0} isn't an Orvandel save. Playing the mod on it writes modded progress into it, and Steam Cloud may sync "

@@ -10,18 +10,16 @@
 
 namespace orv::ui {
 
-using namespace model_colour;
-
 Me3Row me3_row(const std::optional<Me3Info>& me3, bool managed, bool busy, bool demo) {
   Me3Row r;
   if (!me3) {
     r.text = "Mod Engine 3 not installed";
-    r.colour = ACCENT_AMBER;
+    r.colour = model_colour::ACCENT_AMBER;
     r.button = "Install\u2026";
     r.button_enabled = !busy && !demo;
     return r;
   }
-  r.colour = GOOD_GREEN;
+  r.colour = model_colour::GOOD_GREEN;
   r.hover = display_path(me3->exe);
   if (me3->version && is_newer_version("0.10.1", *me3->version)) {
     r.text = fmt::format("Mod Engine 3 {} found", *me3->version);
@@ -53,7 +51,7 @@ SettingsView settings_view(const SettingsInputs& in) {
   SettingsView v;
   v.save_row =
       fmt::format("Save file: {}", in.save_override ? display_path(u8path(*in.save_override)) : in.mod_save_name);
-  v.save_colour = in.save_override ? ACCENT_AMBER : TEXT;
+  v.save_colour = in.save_override ? model_colour::ACCENT_AMBER : model_colour::TEXT;
   v.save_change_enabled = !in.demo;
   v.me3 = me3_row(in.me3, in.me3_is_managed, in.busy, in.demo);
   v.host = fmt::format("\u00b7  {}", url_host(in.manifest_url));

@@ -10,8 +10,6 @@
 
 namespace orv {
 
-using namespace model_colour;
-
 namespace {
 
 const char* const LAUNCHER_VERSION = "0.5.10";
@@ -38,22 +36,26 @@ ModState mod_state(const StripInputs& in) {
 
 ServerRow server_row(const std::optional<ServerStatus>& server, const std::string& server_url) {
   std::string host = url_host(server_url);
-  if (!server) return {"Checking\u2026", TEXT_MUTED, host};
-  if (server->is_online()) return {fmt::format("Online{}{} ms", DOT, *server->latency_ms), GOOD_GREEN, host};
-  return {"Offline", BAD_RED, fmt::format("{}\n{}", host, server->reason)};
+  if (!server) return {"Checking\u2026", model_colour::TEXT_MUTED, host};
+  if (server->is_online())
+    return {fmt::format("Online{}{} ms", DOT, *server->latency_ms), model_colour::GOOD_GREEN, host};
+  return {"Offline", model_colour::BAD_RED, fmt::format("{}\n{}", host, server->reason)};
 }
 
 std::vector<TextPiece> mod_row_pieces(const ModState& s, const std::optional<std::string>& installed_release) {
-  TextPiece release{installed_release.value_or("unknown"), TEXT};
-  TextPiece dot{DOT, TEXT_MUTED};
+  TextPiece release{installed_release.value_or("unknown"), model_colour::TEXT};
+  TextPiece dot{DOT, model_colour::TEXT_MUTED};
   switch (s.kind) {
-    case ModStateKind::Checking: return {release, dot, {"checking\u2026", CHECKING_BLUE}};
-    case ModStateKind::Working: return {release, dot, {"working\u2026", TEXT_MUTED}};
-    case ModStateKind::CantCheck: return {release, dot, {"can't check", ACCENT_AMBER}};
-    case ModStateKind::NotInstalled: return {{"Not installed", ACCENT_AMBER}};
+    case ModStateKind::Checking: return {release, dot, {"checking\u2026", model_colour::CHECKING_BLUE}};
+    case ModStateKind::Working: return {release, dot, {"working\u2026", model_colour::TEXT_MUTED}};
+    case ModStateKind::CantCheck: return {release, dot, {"can't check", model_colour::ACCENT_AMBER}};
+    case ModStateKind::NotInstalled: return {{"Not installed", model_colour::ACCENT_AMBER}};
     case ModStateKind::UpdateAvailable:
-      return {{s.installed_release.value_or("?"), TEXT}, {"  \u2192  ", TEXT_MUTED}, {s.version, ACCENT_AMBER}};
-    case ModStateKind::UpToDate: return {{s.version, TEXT}, dot, {"up to date", GOOD_GREEN}};
+      return {{s.installed_release.value_or("?"), model_colour::TEXT},
+              {"  \u2192  ", model_colour::TEXT_MUTED},
+              {s.version, model_colour::ACCENT_AMBER}};
+    case ModStateKind::UpToDate:
+      return {{s.version, model_colour::TEXT}, dot, {"up to date", model_colour::GOOD_GREEN}};
   }
   return {};
 }

@@ -7,8 +7,6 @@
 
 namespace orv::ui {
 
-using namespace model_colour;
-
 std::array<ToolRow, 8> tool_rows(const ToolsInputs& in) {
   return {{
       {"Verify files", "Re-check every file and repair damage", 0, in.manifest_known && !in.busy, ToolAction::Verify},
@@ -29,20 +27,20 @@ ToolRowLook tool_row_look(bool enabled, bool hovered) {
   const float h = enabled ? 1.f : 0.4f;
   ToolRowLook l;
   l.fill = hot ? pack_rgba(30, 23, 22, 220) : pack_rgba(14, 9, 18, 205);
-  l.outline = hot ? WINE : CONTROL_STROKE;
+  l.outline = hot ? model_colour::WINE : model_colour::CONTROL_STROKE;
   l.tile_fill = pack_rgba(34, 26, 20, 200);
-  l.tile_outline = colour_at_strength(WINE, 0.6f * h);
-  l.icon = colour_at_strength(hot ? ACCENT_AMBER : ROSE, h);
-  l.title = colour_at_strength(ROSE, h);
-  l.subtitle = colour_at_strength(TEXT_MUTED, h);
-  if (enabled) l.chevron = hot ? ROSE : pack_rgba(90, 42, 53, 153);
+  l.tile_outline = colour_at_strength(model_colour::WINE, 0.6f * h);
+  l.icon = colour_at_strength(hot ? model_colour::ACCENT_AMBER : model_colour::ROSE, h);
+  l.title = colour_at_strength(model_colour::ROSE, h);
+  l.subtitle = colour_at_strength(model_colour::TEXT_MUTED, h);
+  if (enabled) l.chevron = hot ? model_colour::ROSE : pack_rgba(90, 42, 53, 153);
   return l;
 }
 
 StatusNote notepad_note(const Result<std::string>& opened, const std::string& missing_text) {
-  if (opened) return {opened.value(), GOOD_GREEN};
-  if (opened.error() == missing_text) return {opened.error(), ACCENT_AMBER};
-  return {opened.error(), BAD_RED};
+  if (opened) return {opened.value(), model_colour::GOOD_GREEN};
+  if (opened.error() == missing_text) return {opened.error(), model_colour::ACCENT_AMBER};
+  return {opened.error(), model_colour::BAD_RED};
 }
 
 }  // namespace orv::ui

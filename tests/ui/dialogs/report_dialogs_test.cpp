@@ -168,20 +168,20 @@ TEST_F(ReportDialogs, TheLogsHeaderRestsWhileAReportIsSent) {
   const std::string header = bug_report_view(*app->dialogs.bug_report).logs_header;
   settle();
   ASSERT_TRUE(drawn(header));
-  const float buttons_closed = find("Send to Team Tessaryn")->min.y;
+  const float buttons_closed = find("Send to Team Tessaryn").value().min.y;
   click(header);  // opens: the rows push the buttons down, and the names are in TEXT
-  EXPECT_GT(find("Send to Team Tessaryn")->min.y, buttons_closed);
-  EXPECT_GT(dialog_vertices_below("##bug-report-dialog", find(header)->max.y, TEXT), 0);
+  EXPECT_GT(find("Send to Team Tessaryn").value().min.y, buttons_closed);
+  EXPECT_GT(dialog_vertices_below("##bug-report-dialog", find(header).value().max.y, TEXT), 0);
 
   server.queue_answer("/orvandel/report", 200, "{\"id\":\"1\"}", 3);
   click("Send to Team Tessaryn");
   ASSERT_TRUE(app->dialogs.bug_report && app->dialogs.bug_report->busy);
   settle();
-  EXPECT_EQ(dialog_vertices_below("##bug-report-dialog", find(header)->max.y, TEXT), 0);  // the rows greyed
-  const float buttons_busy = find("Send to Team Tessaryn")->min.y;                        // under the busy line
-  click(header);                                                                          // does not close
+  EXPECT_EQ(dialog_vertices_below("##bug-report-dialog", find(header).value().max.y, TEXT), 0);  // the rows greyed
+  const float buttons_busy = find("Send to Team Tessaryn").value().min.y;                        // under the busy line
+  click(header);                                                                                 // does not close
   ASSERT_TRUE(app->dialogs.bug_report && app->dialogs.bug_report->busy);
-  EXPECT_EQ(find("Send to Team Tessaryn")->min.y, buttons_busy);
+  EXPECT_EQ(find("Send to Team Tessaryn").value().min.y, buttons_busy);
   ASSERT_TRUE(frames_until([&] { return app->dialogs.bug_report && app->dialogs.bug_report->sent; }));
 }
 

@@ -8,9 +8,13 @@ namespace orv::ui {
 namespace {
 
 TEST(CrashUploadNote, ThanksOnlyForSentReportsWhileNothingIsShown) {
-  EXPECT_EQ(crash_upload_note(Result<std::uint32_t>(1u), false)->text, "Sent 1 crash report. Thank you!");
-  EXPECT_EQ(crash_upload_note(Result<std::uint32_t>(3u), false)->text, "Sent 3 crash reports. Thank you!");
-  EXPECT_EQ(crash_upload_note(Result<std::uint32_t>(3u), false)->colour, note_colour::success);
+  const std::optional<StatusNote> one = crash_upload_note(Result<std::uint32_t>(1u), false);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->text, "Sent 1 crash report. Thank you!");
+  const std::optional<StatusNote> three = crash_upload_note(Result<std::uint32_t>(3u), false);
+  ASSERT_TRUE(three);
+  EXPECT_EQ(three->text, "Sent 3 crash reports. Thank you!");
+  EXPECT_EQ(three->colour, note_colour::success);
   EXPECT_FALSE(crash_upload_note(Result<std::uint32_t>(3u), true));
   EXPECT_FALSE(crash_upload_note(Result<std::uint32_t>(0u), false));
   EXPECT_FALSE(crash_upload_note(Result<std::uint32_t>(err("offline")), false));

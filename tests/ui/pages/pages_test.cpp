@@ -135,6 +135,7 @@ TEST_F(Pages, NewsCardsLieExactlyTheirGapsApart) {
   app->pages.open_news = {1};  // an open card among closed ones
   frame(ImVec2(-100, -100), false);
   frame(ImVec2(-100, -100), false);
+  ASSERT_TRUE(app->manifest);
   const std::vector<NewsItem>& news = app->manifest->news;
   ASSERT_GE(news.size(), 3u);
   // The first card 12 px below the page's top (48 on NEWS), then 10 px after each card.
@@ -189,6 +190,7 @@ TEST_F(Pages, CopyTakesTheWholeMessage) {
   // The Copy button sits at the right end of the left column (R = 644 - 36).
   click(ImVec2(608 - 26, 574));
   ASSERT_TRUE(app->pages.copied_at);
+  ASSERT_TRUE(app->status);
   EXPECT_EQ(std::string(ImGui::GetClipboardText()), app->status->text);
 }
 
