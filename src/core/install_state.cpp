@@ -25,9 +25,9 @@ const json_read::RecordFields<InstalledComponent> INSTALLED_COMPONENT{
          [](InstalledComponent& r) {
            return json_read::map_sink<std::string>(r.files, [](std::string& s) { return json_read::string_sink(s); });
          }},
-        {"config", DEFAULTED,
+        {"config", json_read::DEFAULTED,
          [](InstalledComponent& r) {
-           return list_sink<std::string>(r.config, [](std::string& s) { return string_sink(s); });
+           return json_read::list_sink<std::string>(r.config, [](std::string& s) { return json_read::string_sink(s); });
          }},
     }};
 
