@@ -392,9 +392,8 @@ struct Needles {
       // A name holding a control character is no name a system gives: its own bytes only.
       const bool control =
           std::any_of(needle.begin(), needle.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-      std::size_t characters = 0;
-      for_each_code_point(needle, [&](char32_t) { ++characters; });
-      const bool digits = placeholder == USER_PLACEHOLDER && characters >= 4 && !control;
+      // A number after a user name of 4 bytes or more is its own (ann2 is more often a word).
+      const bool digits = placeholder == USER_PLACEHOLDER && needle.size() >= 4 && !control;
       g.names.push_back({ascii_lower(needle), placeholder, digits ? Bounds::WordDigitsAfter : Bounds::Word});
       if (control) continue;
       std::u32string key = name_key(needle);

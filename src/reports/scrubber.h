@@ -52,7 +52,7 @@ Scrubber make_scrubber(const ScrubSources& sources);
 // The passes: paths, Users folders, names (a name holding an apostrophe before the Users
 // folders, whose names end there), Steam's written forms of the known ids, 17-digit ids,
 // Steam terms, hex ids. A name is found in its exact bytes as the rules have it, and in the
-// other forms of reports/name_forms.h; a user name of 4 or more characters also when digits
+// other forms of reports/name_forms.h; a user name of 4 bytes or more also when digits
 // follow it (ann2@mail).
 std::string scrub(const Scrubber& scrubber, std::string_view text);
 // A text read from a file: the code-page forms of the names are replaced in its bytes first
