@@ -31,6 +31,11 @@ constexpr bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 constexpr std::size_t NONE = std::string_view::npos;
 
+// text.substr without its range check, for positions the passes have already bounded.
+constexpr std::string_view view_at(std::string_view text, std::size_t at, std::size_t n) {
+  return {text.data() + at, n};
+}
+
 bool has_separator(std::string_view s) { return s.find_first_of("\\/") != std::string_view::npos; }
 bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -70,13 +75,13 @@ class Rewrite {
         out_->clear();
         out_->reserve(text_.size() + 64);
       }
-      out_->append(text_.substr(copy_, at - copy_));
+      out_->append(view_at(text_, copy_, at - copy_));
       out_->append(with);
       copy_ = end;
     }
     ~Pass() {
       if (!out_) return;
-      out_->append(text_.substr(copy_));
+      out_->append(view_at(text_, copy_, text_.size() - copy_));
       r_.in_a_ = out_ == &r_.buffers_.a;
       r_.cur_ = *out_;
     }
@@ -463,7 +468,7 @@ void replace_users_folders(Rewrite& rw) {
     while (start < n && is_separator(text[start]) && !u_escape(start)) ++start;
     std::size_t end = start;
     while (end < n && (!stops(text[end]) || u_escape(end))) end += u_escape(end) ? 6 : 1;
-    const std::string_view segment = text.substr(start, end - start);
+    const std::string_view segment = view_at(text, start, end - start);
     if (!segment.empty() && segment != USER_PLACEHOLDER) pass.replace(start, end, USER_PLACEHOLDER);
     // The next occurrence starts at or after max(end, after), so its separator lies at or
     // after one byte before that.
@@ -520,15 +525,15 @@ void replace_ids(Rewrite& rw, const std::vector<std::string>& terms) {
   std::string low;
   // Pass 6 on the piece [from, to) of a hex run.
   auto hex_piece = [&](std::size_t from, std::size_t to) {
-    if (to - from == 16 && text.substr(from, 8) == "01100001") return pass.replace(from, to, STEAMID_PLACEHOLDER);
+    if (to - from == 16 && view_at(text, from, 8) == "01100001") return pass.replace(from, to, STEAMID_PLACEHOLDER);
     if (!may_be_term(to - from)) return;
-    low.assign(text.substr(from, to - from));
+    low.assign(view_at(text, from, to - from));
     for (char& c : low) c = ascii_lower(c);
     if (is_term(low)) pass.replace(from, to, STEAMID_PLACEHOLDER);
   };
   // Passes 4 and 5 on the digit run [i, j) of a hex run whose current piece starts at `piece`.
   auto digit_run = [&](std::size_t i, std::size_t j, std::size_t& piece) {
-    const std::string_view run = text.substr(i, j - i);
+    const std::string_view run = view_at(text, i, j - i);
     if ((run.size() == 17 && run.starts_with("7656")) || (may_be_term(run.size()) && is_term(run))) {
       hex_piece(piece, i);
       pass.replace(i, j, STEAMID_PLACEHOLDER);
