@@ -245,7 +245,9 @@ TEST_F(Privacy, NoCanaryOfAKnownIdentityLeavesInAnyFormOrEntry) {
       std::size_t seen_logs = 0;
       for (const test::ZipEntry& e : *entries) {
         SCOPED_TRACE(archive + ": " + e.name);
-        if (e.name.starts_with("save/") && id.names_removed) EXPECT_EQ(e.name, "save/<user>.orv");
+        if (e.name.starts_with("save/") && id.names_removed) {
+          EXPECT_EQ(e.name, "save/<user>.orv");
+        }
         const bool utf16 = e.name == "me3.log";
         if (utf16) {
           EXPECT_EQ(e.data.starts_with("\xFF\xFE"), i % 2 == 0);  // sent in its own encoding
