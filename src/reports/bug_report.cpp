@@ -223,9 +223,8 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
                                 const Scrubber& scrubber, const InstallState& state, const ReportTimings& timings) {
   const FileTime now = platform::system_time_precise();
   std::vector<std::string> cut_short, left_out;
-  // The logs' last 4 MiB, scrubbed.
   // Every entry's name is scrubbed as its text is (a save's name comes from the player's
-  // profile), and so are the texts of info.json.
+  // profile), and so are the texts of info.json. The logs' last 4 MiB, scrubbed:
   for (const LogFile& log : c.logs) {
     auto tail = read_tail_bytes(log.path, REPORT_LOG_TAIL);
     if (!tail) {
