@@ -18,6 +18,16 @@ struct CodeRange {
   char32_t first, last;
 };
 #include "base/unicode_alnum.inc"
+struct MatchKeyRow {
+  char32_t from;
+  std::uint16_t at;
+  std::uint8_t len;
+};
+struct CombiningRange {
+  char32_t first, last;
+  std::uint8_t ccc;
+};
+#include "base/unicode_match_key.inc"
 
 }  // namespace
 
@@ -214,6 +224,67 @@ bool is_letter_or_digit(char32_t cp) {
   if (it == std::begin(ALNUM_RANGES)) return false;
   --it;
   return cp <= it->last;
+}
+
+std::vector<std::uint16_t> utf8_to_utf16(std::string_view text) {
+  std::vector<std::uint16_t> units;
+  units.reserve(text.size());
+  for_each_code_point(text, [&](char32_t cp) {
+    if (cp < 0x10000) {
+      units.push_back(static_cast<std::uint16_t>(cp));
+    } else {
+      units.push_back(static_cast<std::uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      units.push_back(static_cast<std::uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    }
+  });
+  return units;
+}
+
+void append_match_key(char32_t cp, std::u32string& out) {
+  if (cp < 0x80) {
+    out += cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
+    return;
+  }
+  // Hangul syllables decompose by arithmetic (Unicode's chapter 3.12), not by the table.
+  constexpr char32_t S_BASE = 0xAC00, L_BASE = 0x1100, V_BASE = 0x1161, T_BASE = 0x11A7;
+  constexpr char32_t V_COUNT = 21, T_COUNT = 28, S_COUNT = 11172;
+  if (cp >= S_BASE && cp < S_BASE + S_COUNT) {
+    const char32_t s = cp - S_BASE;
+    out += L_BASE + s / (V_COUNT * T_COUNT);
+    out += V_BASE + (s % (V_COUNT * T_COUNT)) / T_COUNT;
+    if (s % T_COUNT) out += T_BASE + s % T_COUNT;
+    return;
+  }
+  auto it = std::lower_bound(std::begin(MATCH_KEY_ROWS), std::end(MATCH_KEY_ROWS), cp,
+                             [](const MatchKeyRow& r, char32_t c) { return r.from < c; });
+  if (it == std::end(MATCH_KEY_ROWS) || it->from != cp) {
+    out += cp;
+    return;
+  }
+  out.append(MATCH_KEY_POOL + it->at, it->len);
+}
+
+int combining_class(char32_t cp) {
+  if (cp < 0x300) return 0;
+  auto it = std::upper_bound(std::begin(COMBINING_RANGES), std::end(COMBINING_RANGES), cp,
+                             [](char32_t c, const CombiningRange& r) { return c < r.first; });
+  if (it == std::begin(COMBINING_RANGES)) return 0;
+  --it;
+  return cp <= it->last ? it->ccc : 0;
+}
+
+std::u32string match_key(std::string_view text) {
+  std::u32string key;
+  for_each_code_point(text, [&](char32_t cp) { append_match_key(cp, key); });
+  for (std::size_t i = 0; i < key.size();) {
+    std::size_t j = i;
+    while (j < key.size() && combining_class(key[j]) != 0) ++j;
+    if (j - i > 1)
+      std::stable_sort(key.begin() + static_cast<std::ptrdiff_t>(i), key.begin() + static_cast<std::ptrdiff_t>(j),
+                       [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
+    i = j == i ? i + 1 : j;
+  }
+  return key;
 }
 
 }  // namespace orv

@@ -36,6 +36,19 @@ std::string unicode_lower(std::string_view text);
 void append_utf8(std::string& out, char32_t cp);
 // A letter or a number in the Unicode sense (general categories L and N).
 bool is_letter_or_digit(char32_t cp);
+// UTF-8 as UTF-16 units; every ill-formed sequence becomes U+FFFD.
+std::vector<std::uint16_t> utf8_to_utf16(std::string_view text);
+
+// The caseless matching key of a code point, appended to `out`: Unicode's compatibility
+// caseless match, NFKD(casefold(NFKD(casefold(NFD(c))))), so that "SEÁN", "seán" and "sea"
+// followed by U+0301 and "n" share a key, and a no-break space is a space. The marks of one
+// code point's key come in canonical order; a text's key sorts them across code points too.
+void append_match_key(char32_t cp, std::u32string& out);
+// The canonical combining class of a code point: 0 for a starter.
+int combining_class(char32_t cp);
+// A text's matching key: each code point's key, every run of combining marks stably sorted by
+// class (canonical order). Ill-formed UTF-8 counts as U+FFFD.
+std::u32string match_key(std::string_view text);
 
 // ---------------------------------------------------------------- implementation
 namespace unicode_detail {

@@ -91,7 +91,11 @@ class OwnedTree {
   // Opens the existing folder `root`, which the caller trusts as it is named (links on the way
   // to it included). Fails when it is missing or not a folder.
   static Result<OwnedTree, FileError> open(const fs::path& root);
-  // The same, creating `root` and its missing parents first (the path the caller trusts).
+  // The same for a folder other users of the machine share (the temporary folder): the files
+  // made in it are the owner's alone, 0600 on Linux, and take no permission bits over from a
+  // file they replace. (On Windows the per-user temporary folder's access list does this.)
+  static Result<OwnedTree, FileError> open_private(const fs::path& root);
+  // The same as open, creating `root` and its missing parents first (the path the caller trusts).
   static Result<OwnedTree, FileError> open_or_create(const fs::path& root);
 
   OwnedTree(OwnedTree&&) noexcept;

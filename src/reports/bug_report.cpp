@@ -19,6 +19,7 @@
 #include "platform/fs_ops.h"
 #include "platform/shared_file.h"
 #include "reports/crash_upload.h"
+#include "reports/scrubbed_entry.h"
 #include "reports/zip_writer.h"
 
 namespace orv {
@@ -214,30 +215,32 @@ std::string prepare_note(std::string_view note, const Scrubber& scrubber) {
 }
 
 MaybeError zip_add_scrubbed_text(ZipWriter& zip, const Scrubber& scrubber, const std::string& name,
-                                 std::string_view text) {
-  return zip.add(name, scrub(scrubber, text));
+                                 const TailBytes& text) {
+  return zip.add(scrub(scrubber, name), scrubbed_log_entry(scrubber, text));
 }
 
 MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const ReportOptions& o,
                                 const Scrubber& scrubber, const InstallState& state, const ReportTimings& timings) {
   const FileTime now = platform::system_time_precise();
   std::vector<std::string> cut_short, left_out;
-  // The logs' last 4 MiB, scrubbed.
+  // Every entry's name is scrubbed as its text is (a save's name comes from the player's
+  // profile), and so are the texts of info.json. The logs' last 4 MiB, scrubbed:
   for (const LogFile& log : c.logs) {
-    auto tail = read_tail(log.path, REPORT_LOG_TAIL);
+    auto tail = read_tail_bytes(log.path, REPORT_LOG_TAIL);
     if (!tail) {
       left_out.push_back(log.name);
       continue;
     }
     if (tail->cut) cut_short.push_back(log.name);
-    if (auto e = zip_add_scrubbed_text(zip, scrubber, log.name, tail->text)) return e;
+    if (auto e = zip_add_scrubbed_text(zip, scrubber, log.name, *tail)) return e;
   }
   // The crash's own texts, scrubbed; an unreadable one is simply missing.
   if (c.crash && o.include_crash) {
     for (const char* name : {"report.json", "unhandled.txt"}) {
-      auto text = read_crash_text(c.crash->folder / name);
-      if (!text) continue;
-      if (auto e = zip_add_scrubbed_text(zip, scrubber, std::string("crash/") + name, *text)) return e;
+      auto bytes = read_crash_file(c.crash->folder / name);
+      if (!bytes) continue;
+      const TailBytes whole{std::move(*bytes), 0, false};
+      if (auto e = zip_add_scrubbed_text(zip, scrubber, std::string("crash/") + name, whole)) return e;
     }
   }
   // The crash object and the dump's time.
@@ -280,7 +283,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
       }
       if (attempt < 3) std::this_thread::sleep_for(timings.save_reread);
     }
-    const std::string name = "save/" + path_text_lossy(c.save->path.filename());
+    const std::string name = scrub(scrubber, "save/" + path_text_lossy(c.save->path.filename()));
     if (auto e = zip.add(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                          ZipMethod::Stored))
       return e;
@@ -306,13 +309,14 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
   info["kind"] = "bug_report";
   info["launcher"] = ORVANDEL_VERSION;
   info["left_out"] = left_out;
-  info["note"] = prepare_note(o.note, scrubber);
   info["orvandel"] = state.release ? json(valid_utf8(*state.release)) : json(nullptr);
   info["previous_session_start"] = file_time_json(c.previous_session_start, now);
   info["save_check"] = save_check;
   info["schema"] = 1;
   info["session_start"] = file_time_json(c.session_start, now);
   info["windows_dump"] = windows_dump;
+  scrub_json_texts(scrubber, info);
+  info["note"] = prepare_note(o.note, scrubber);  // scrubbed before it is cut
   if (auto e = zip.add("info.json", dump(info))) return e;
   return zip.finish();
 }

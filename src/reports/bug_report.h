@@ -62,8 +62,9 @@ std::vector<std::uint64_t> game_starts_in(std::string_view events_log_text);
 // Writes every entry and info.json, and finishes the archive.
 MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& contents, const ReportOptions& options,
                                 const Scrubber& scrubber, const InstallState& state, const ReportTimings& timings = {});
+// A text entry as read from a file (scrubbed_log_entry), under its scrubbed name.
 MaybeError zip_add_scrubbed_text(ZipWriter& zip, const Scrubber& scrubber, const std::string& name,
-                                 std::string_view text);
+                                 const TailBytes& text);
 
 // The note as info.json keeps it: whitespace runs made one space, trimmed, scrubbed, and
 // then cut to 500 characters.

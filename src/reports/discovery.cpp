@@ -202,6 +202,16 @@ std::optional<std::string> read_crash_file(const fs::path& path, std::uint64_t l
 }
 
 Result<Tail> read_tail(const fs::path& path, std::uint64_t limit) {
+  Result<TailBytes> tail = read_tail_bytes(path, limit);
+  if (!tail) return err(tail.error());
+  std::string text = valid_utf8(tail->bytes);
+  if (tail->cut) {
+    if (auto lf = text.find('\n'); lf != std::string::npos) text.erase(0, lf + 1);
+  }
+  return Tail{std::move(text), tail->cut};
+}
+
+Result<TailBytes> read_tail_bytes(const fs::path& path, std::uint64_t limit) {
   auto file = platform::SharedReadFile::open(path);
   if (!file) return err(path_text(path) + ": " + file.error());
   auto length = file->size();
@@ -214,11 +224,7 @@ Result<Tail> read_tail(const fs::path& path, std::uint64_t limit) {
   // length was taken are read, never more than the limit.
   Result<std::string> bytes = read_up_to(*file, cut ? limit : *length);
   if (!bytes) return err(bytes.error());
-  std::string text = valid_utf8(*bytes);
-  if (cut) {
-    if (auto lf = text.find('\n'); lf != std::string::npos) text.erase(0, lf + 1);
-  }
-  return Tail{std::move(text), cut};
+  return TailBytes{std::move(*bytes), cut ? *length - limit : 0, cut};
 }
 
 MaybeError zip_add_file(ZipWriter& zip, const std::string& name, const fs::path& path, std::uint64_t size) {

@@ -82,6 +82,13 @@ struct Tail {
 };
 // The file's last `limit` bytes, read while the game may still write, rotate or delete it.
 Result<Tail> read_tail(const fs::path& path, std::uint64_t limit);
+// The same bytes as they are on the disk, and where they begin in the file.
+struct TailBytes {
+  std::string bytes;
+  std::uint64_t offset = 0;  // of the first byte
+  bool cut = false;          // the file was longer than the limit
+};
+Result<TailBytes> read_tail_bytes(const fs::path& path, std::uint64_t limit);
 
 // Copies the whole file into a new deflate entry `name` (ZIP64 when `size` needs it).
 MaybeError zip_add_file(ZipWriter& zip, const std::string& name, const fs::path& path, std::uint64_t size);

@@ -9,6 +9,7 @@
 #include "core/own_names.h"
 #include "reports/crash_upload.h"
 #include "reports/discovery.h"
+#include "reports/scrubbed_entry.h"
 #include "reports/scrubber.h"
 #include "reports/zip_writer.h"
 
@@ -21,11 +22,13 @@ Result<LogsArchive> build_logs_zip(const std::filesystem::path& install_dir, con
     ZipWriter zip = ZipWriter::in_memory();
     std::vector<std::string> cut, included;
     for (const LogFile& log : logs) {
-      auto text = read_tail(log.path, tail);
-      if (!text) continue;  // vanished, locked or unreadable: left out
-      if (text->cut) cut.push_back(log.name);
-      if (auto e = zip.add(log.name, scrub(scrubber, text->text))) return err(*e);
-      included.push_back(log.name);
+      auto bytes = read_tail_bytes(log.path, tail);
+      if (!bytes) continue;  // vanished, locked or unreadable: left out
+      // Entry names are scrubbed as every text of the archive is (the names in info.json with it).
+      const std::string name = scrub(scrubber, log.name);
+      if (bytes->cut) cut.push_back(log.name);
+      if (auto e = zip.add(name, scrubbed_log_entry(scrubber, *bytes))) return err(*e);
+      included.push_back(name);
     }
     if (included.empty()) return err("there are no logs to send yet");
     nlohmann::json info = nlohmann::json::object();
@@ -34,6 +37,7 @@ Result<LogsArchive> build_logs_zip(const std::filesystem::path& install_dir, con
     info["launcher"] = ORVANDEL_VERSION;
     info["orvandel"] = state.release ? nlohmann::json(valid_utf8(*state.release)) : nlohmann::json(nullptr);
     info["schema"] = 1;
+    scrub_json_texts(scrubber, info);
     if (auto e = zip.add("info.json", info.dump())) return err(*e);
     if (auto e = zip.finish()) return err(*e);
     if (zip.bytes().size() <= LOGS_ZIP_BUDGET) return LogsArchive{zip.take_bytes(), std::move(included)};

@@ -91,7 +91,8 @@ Result<ReportSent> send_bug_report(const fs::path& install_dir, const std::strin
   const fs::path name = u8path(fmt::format(own::SENT_REPORT_PATTERN, platform::current_pid()));
   constexpr std::string_view suffix = own::TEMPORARY_SUFFIX;
   // A temporary folder that is missing is told with the name of the file to be made in it.
-  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(*tmp_dir);
+  // The archive holds the save and the memory dumps: readable by the player alone.
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open_private(*tmp_dir);
   if (!folder) return err(FileError{*tmp_dir / (path_text(name) + std::string(suffix)), folder.error().reason}.text());
   RemoveAtEnd cleanup{*folder, name};
   if (auto e =

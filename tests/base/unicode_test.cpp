@@ -84,6 +84,52 @@ TEST(Utf16ToUtf8, PairsSurrogatesAndReplacesLoneOnes) {
   EXPECT_EQ(utf16_to_utf8(Units{0xDE00, 0xD83D}), R + R);
 }
 
+TEST(Utf8ToUtf16, PairsAboveTheBasicPlaneAndReplacesBadBytes) {
+  using Units = std::vector<std::uint16_t>;
+  EXPECT_EQ(utf8_to_utf16("a\xC3\xA4\xE2\x82\xAC"), (Units{'a', 0xE4, 0x20AC}));
+  EXPECT_EQ(utf8_to_utf16("\xF0\x9F\x98\x80"), (Units{0xD83D, 0xDE00}));
+  EXPECT_EQ(utf8_to_utf16("x\xFFy"), (Units{'x', 0xFFFD, 'y'}));
+  EXPECT_EQ(utf16_to_utf8(utf8_to_utf16("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE7\x8E\x8B")),
+            "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE7\x8E\x8B");
+}
+
+// Texts that are the same name to a reader share one key; texts that are not keep theirs apart.
+TEST(MatchKey, CaseCompositionAndCompatibilityForms) {
+  struct Case {
+    const char* name;
+    std::string a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"ASCII case", "Annabel", "ANNABEL", true},
+      {"Latin accent in capitals", "Se\xC3\xA1n", "SE\xC3\x81N", true},
+      {"decomposed accent", "Se\xC3\xA1n", "Sea\xCC\x81n", true},
+      {"Cyrillic capitals", "\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD", "\xD0\x98\xD0\x92\xD0\x90\xD0\x9D", true},
+      {"no-break space", "Zorbrak Quillon", "Zorbrak\xC2\xA0Quillon", true},
+      {"full-width letters", "Ann", "\xEF\xBC\xA1\xEF\xBD\x8E\xEF\xBD\x8E", true},
+      {"sharp s folds to ss",
+       "Stra\xC3\x9F"
+       "e",
+       "STRASSE", true},
+      {"Hangul syllable and its jamo", "\xED\x95\x9C", "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB", true},
+      // dot below (class 220) and circumflex (230) typed in either order
+      {"marks in either order", "e\xCC\xA3\xCC\x82", "e\xCC\x82\xCC\xA3", true},
+      {"precomposed with two marks", "Vi\xE1\xBB\x87t", "VIE\xCC\x82\xCC\xA3T", true},
+      {"an accent is not its letter", "Sean", "Se\xC3\xA1n", false},
+      {"two marks of one class keep their order", "e\xCC\x81\xCC\x80", "e\xCC\x80\xCC\x81", false},
+      {"Chinese has no case", "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E", "\xE7\x8E\x8B\xE5\xB0\x8F", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(match_key(c.a) == match_key(c.b), c.same);
+  }
+  EXPECT_EQ(match_key("Sea\xCC\x81N"), (std::u32string{U's', U'e', U'a', 0x301, U'n'}));
+  EXPECT_EQ(combining_class(0x301), 230);
+  EXPECT_EQ(combining_class(0x323), 220);
+  EXPECT_EQ(combining_class(U'a'), 0);
+  EXPECT_EQ(combining_class(0x4E00), 0);
+}
+
 TEST(PathText, LossyStrictAndUtf16Length) {
   const fs::path good = u8path("a/\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(path_text_lossy(good), "a/\xC3\xA9\xF0\x9F\x98\x80");

@@ -282,6 +282,38 @@ TEST(OwnedTree, KeepsTheWritableBitsOfWhatItReplaces) {
 #endif
 }
 
+// A tree on a folder that other users share makes every file for its owner alone, whatever
+// the umask lets through and whatever the file replaces; an ordinary tree leaves the umask's
+// bits, as any program's new file has them.
+TEST(OwnedTree, APrivateTreeMakesFilesForTheOwnerAlone) {
+  if (test::windows_build()) GTEST_SKIP() << "Windows keeps the per-user temporary folder private itself";
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "sub" / "shared.zip", "old");
+  fs::permissions(tmp / "root" / "sub" / "shared.zip", fs::perms::all);
+  write_bytes(tmp / "root" / "ordinary-reference", "x");
+  Result<OwnedTree, FileError> tree = OwnedTree::open_private(tmp / "root");
+  ASSERT_TRUE(tree) << tree.error().text();
+  Result<platform::TreeFile, FileError> file = tree->create_file("report.zip");
+  ASSERT_TRUE(file) << file.error().text();
+  const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(fs::status(tmp / "root" / "report.zip.tmp").permissions(), owner);  // while it is written
+  ASSERT_FALSE(file->write("zip", 3));
+  ASSERT_FALSE(file->commit());
+  EXPECT_EQ(fs::status(tmp / "root" / "report.zip").permissions(), owner);
+  Result<platform::TreeFile, FileError> marker = tree->create_new("marker");
+  ASSERT_TRUE(marker) << marker.error().text();
+  EXPECT_EQ(fs::status(tmp / "root" / "marker").permissions(), owner);
+  Result<OwnedTree, FileError> sub = tree->subtree("sub");
+  ASSERT_TRUE(sub) << sub.error().text();
+  ASSERT_FALSE(sub->write_file("shared.zip", "new"));
+  EXPECT_EQ(fs::status(tmp / "root" / "sub" / "shared.zip").permissions(), owner);
+  EXPECT_EQ(read_bytes(tmp / "root" / "sub" / "shared.zip"), "new");
+  // An ordinary tree on the same folder: the bits any new file gets here.
+  ASSERT_FALSE(open_tree(tmp / "root").write_file("ordinary", "x"));
+  EXPECT_EQ(fs::status(tmp / "root" / "ordinary").permissions(),
+            fs::status(tmp / "root" / "ordinary-reference").permissions());
+}
+
 // A link at a part on the way refuses every change, whatever the change; nothing outside
 // the tree is created, written or removed.
 TEST(OwnedTree, ALinkOnTheWayRefusesEveryChange) {

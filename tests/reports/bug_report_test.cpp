@@ -337,6 +337,32 @@ TEST_F(BugReport, SendAndTheSizeLimit) {
             "Desktop and send it to Brannoc another way.");
 }
 
+// While a report is sent, its archive in the shared temporary folder (it may hold the save and
+// the memory dumps) is readable by the player alone.
+TEST_F(BugReport, TheArchiveBeingSentIsThePlayersAlone) {
+  if (test::windows_build()) GTEST_SKIP() << "Windows keeps the per-user temporary folder private itself";
+  put_file(mod_logs() / "orvandel-events.log", "hello\n");
+  const fs::path tmp = dir / "shared-tmp";
+  fs::create_directories(tmp);
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) env.set(name, path_text(tmp));
+  const fs::path archive = tmp / ("orvandel-bug-report-" + std::to_string(platform::current_pid()) + ".zip");
+  server->queue_answer("/orvandel/report", 200, "{}", 0.3);  // answered a moment after it arrived
+  std::optional<fs::perms> while_sent;
+  std::thread watch([&] {
+    while (server->uploads("/orvandel/report").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::error_code ec;
+    const fs::file_status st = fs::status(archive, ec);
+    if (!ec) while_sent = st.permissions();
+  });
+  auto sent = send_bug_report(install(), manifest_url(), gather_report(install(), InstallState{}), ReportOptions{},
+                              InstallState{}, quick());
+  watch.join();
+  ASSERT_TRUE(sent) << sent.error();
+  ASSERT_TRUE(while_sent) << "no archive in the temporary folder while it was sent";
+  EXPECT_EQ(*while_sent, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(archive));
+}
+
 // The temporary archive goes to the system's temporary folder; when that folder is missing
 // the failure names the file it could not create there, and nothing is sent.
 TEST_F(BugReport, AMissingTemporaryFolderIsNamedWithTheArchive) {

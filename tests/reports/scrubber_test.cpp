@@ -11,6 +11,8 @@
 namespace orv {
 namespace {
 
+constexpr std::uint64_t STEAM_BASE = 76561197960265728ull;
+
 Scrubber scrubber_for(std::string install, std::optional<std::string> profile = std::nullopt,
                       std::optional<std::string> user = std::nullopt, std::optional<std::string> pc = std::nullopt,
                       std::vector<std::uint64_t> ids = {}) {
@@ -286,6 +288,95 @@ TEST(Scrubber, AgreesWithThePlainPassesOnLongText) {
       ASSERT_EQ(scrub(s, text), plain::scrub(s, text)) << user << " round " << round;
     }
   }
+}
+
+// The names, homes and ids the scrubber knows, in the other forms logs hold them in.
+TEST(Scrubber, KnownNamesAndIdsInEveryForm) {
+  auto make = [](ScrubSources src) {
+    if (src.install_dir.empty()) src.install_dir = u8path("E:\\G");
+    return make_scrubber(src);
+  };
+  ScrubSources two_words;
+  two_words.user_name = "Zorbrak Quillon";
+  two_words.computer_name = "QWYNTHGAMINGRIG";
+  two_words.computer_names = {"qwynthgamingrig-2024"};
+  const Scrubber zq = make(two_words);
+  ScrubSources cyrillic;
+  cyrillic.user_name =
+      "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2";  // Иван Петров
+  const Scrubber iv = make(cyrillic);
+  ScrubSources accent;
+  accent.user_name = "Se\xC3\xA1n O'Brien";
+  accent.code_page_forms = [](std::string_view name) {
+    // Windows-1252, as typed, upper- and lower-cased
+    EXPECT_EQ(name, "Se\xC3\xA1n O'Brien");
+    return std::vector<std::string>{"Se\xE1n O'Brien", "SE\xC1N O'BRIEN", "se\xE1n o'brien"};
+  };
+  const Scrubber so = make(accent);
+  ScrubSources chinese;
+  chinese.user_name = "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E";  // 王小明
+  const Scrubber wx = make(chinese);
+  ScrubSources linux_home;
+  linux_home.home_dirs = {u8path("/home/zorbrak/")};
+  linux_home.user_names = {"zorbrak"};
+  linux_home.computer_names = {"quillbox"};
+  const Scrubber lx = make(linux_home);
+  ScrubSources ids;
+  ids.steam_ids = {76561198000000001ull, STEAM_BASE + 12345};
+  const Scrubber st = make(ids);
+
+  struct Case {
+    const char* name;
+    const Scrubber& scrubber;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"words joined by a dot in a mail address", zq, "mail zorbrak.quillon@example.com", "mail <user>@example.com"},
+      {"words joined by a plus in a query", zq, "q=Zorbrak+Quillon&x=1", "q=<user>&x=1"},
+      {"words joined by an underscore and two spaces", zq, "Zorbrak_Quillon, ZORBRAK  QUILLON", "<user>, <user>"},
+      {"URL-encoded Users folder", zq, "C%3A%5CUsers%5CZorbrak%20Quillon%5Cx.dll", "C%3A%5CUsers%5C<user>%5Cx.dll"},
+      {"no-break space", zq, "by Zorbrak\xC2\xA0Quillon.", "by <user>."},
+      {"JSON-escaped space", zq, "{\"n\":\"Zorbrak\\u0020Quillon\"}", "{\"n\":\"<user>\"}"},
+      {"digits after a user name", zq, "Zorbrak Quillon2 and zorbrak.quillon77@x", "<user>2 and <user>77@x"},
+      {"a letter after it is another word", zq, "Zorbrak Quillons xZorbrak Quillon",
+       "Zorbrak Quillons xZorbrak Quillon"},
+      {"the DNS host name past the computer name", zq, "on qwynthgamingrig-2024.lan and QWYNTHGAMINGRIG-1734440000",
+       "on <pc>.lan and <pc>-1734440000"},
+      {"Cyrillic capitals", iv,
+       "\xD0\x98\xD0\x92\xD0\x90\xD0\x9D \xD0\x9F\xD0\x95\xD0\xA2\xD0\xA0\xD0\x9E\xD0\x92 left", "<user> left"},
+      {"Cyrillic in JSON escapes, Users folder", iv,
+       "\"C:\\\\Users\\\\\\u0418\\u0432\\u0430\\u043d \\u041f\\u0435\\u0442\\u0440\\u043e\\u0432\\\\x\"",
+       "\"C:\\\\Users\\\\<user>\\\\x\""},
+      {"Cyrillic JSON escapes", iv, "n=\\u0438\\u0432\\u0430\\u043D \\u043F\\u0435\\u0442\\u0440\\u043E\\u0432;",
+       "n=<user>;"},
+      {"Cyrillic URL-encoded in lower-case hex", iv,
+       "/u/%d0%b8%d0%b2%d0%b0%d0%bd+%d0%bf%d0%b5%d1%82%d1%80%d0%be%d0%b2/", "/u/<user>/"},
+      {"apostrophe in a Users folder", so, "C:\\Users\\Se\xC3\xA1n O'Brien\\AppData", "C:\\Users\\<user>\\AppData"},
+      {"accented capitals", so, "SE\xC3\x81N O'BRIEN", "<user>"},
+      {"accent as a combining mark", so, "Sea\xCC\x81n O'Brien!", "<user>!"},
+      {"without the accent it is another name", so, "Sean O'Brien", "Sean O'Brien"},
+      {"Chinese in UTF-8 and JSON escapes", wx, "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E \\u738b\\u5c0f\\u660e",
+       "<user> <user>"},
+      {"Linux home, Proton's form of it, login and host name", lx,
+       "/home/zorbrak/.steam Z:\\home\\zorbrak\\x user=zorbrak on quillbox",
+       "%USERPROFILE%/.steam Z:%USERPROFILE%\\x user=<user> on <pc>"},
+      {"Steam2 forms of a known id", st, "STEAM_0:1:19867136 steam_1:1:19867136 STEAM_0:0:19867136",
+       "<steamid> <steamid> STEAM_0:0:19867136"},
+      {"a short account id in Steam's forms", st,
+       "[U:1:12345] userdata\\12345\\cfg userdata//12345 0x3039 0X00003039 STEAM_0:1:6172",
+       "[U:1:<steamid>] userdata\\<steamid>\\cfg userdata//<steamid> 0x<steamid> 0X<steamid> <steamid>"},
+      {"short numbers elsewhere are kept", st, "12345 frames [U:1:123456] userdata\\123450 0x30390 x0x3039",
+       "12345 frames [U:1:123456] userdata\\123450 0x30390 x0x3039"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(scrub(c.scrubber, c.in), c.out);
+  }
+  // The code page's bytes of a name go before the text is made valid UTF-8.
+  EXPECT_EQ(scrub_bytes(so, "by Se\xE1n O'Brien, SE\xC1N O'BRIEN\n"), "by <user>, <user>\n");
+  EXPECT_EQ(scrub_bytes(so, "x\xFFy Sea\xCC\x81n O'Brien"), "x\xEF\xBF\xBDy <user>");
+  EXPECT_EQ(so.code_page_pairs.size(), 3u);
+  EXPECT_TRUE(zq.code_page_pairs.empty());
 }
 
 TEST(Scrubber, BuildReadsTheEnvironment) {

@@ -196,6 +196,7 @@ struct TreeFile::Impl {
   fs::path path;          // folder.path / name
   bool is_new = false;    // created by the tree: removed when it is let go uncommitted
   bool done = false;      // committed
+  bool own = false;       // made in a private tree, for the owner alone: takes over no permission bits
 
   // The name the file has now.
   const std::string& current() const { return temporary.empty() ? name : temporary; }
@@ -250,7 +251,7 @@ MaybeFileError TreeFile::commit(bool flush) {
   Impl& f = *impl_;
   if (f.done || !f.is_new) return std::nullopt;
   const int dir = f.folder.fd.get();
-  if (!f.temporary.empty())
+  if (!f.temporary.empty() && !f.own)
     if (std::optional<mode_t> mode = kept_mode(dir, f.name)) ::fchmod(f.file.get(), *mode);
   if (flush && ::fsync(f.file.get()) != 0) return error_at(f.current_path(), errno);
   if (::close(f.file.release()) != 0) return error_at(f.current_path(), errno);
@@ -265,6 +266,7 @@ MaybeFileError TreeFile::commit(bool flush) {
 struct OwnedTree::Impl {
   fs::path root;
   Fd fd;
+  mode_t file_mode = 0666;  // of the files it creates, before the umask: 0600 in a private tree
 
   // The folder that holds the last part of `relative`, and that part's name.
   Result<std::pair<Folder, std::string>, WalkError> parent_of(const fs::path& relative) const {
@@ -329,6 +331,12 @@ Result<OwnedTree, FileError> OwnedTree::open(const fs::path& root) {
   return OwnedTree(std::move(impl));
 }
 
+Result<OwnedTree, FileError> OwnedTree::open_private(const fs::path& root) {
+  Result<OwnedTree, FileError> tree = open(root);
+  if (tree) tree->impl_->file_mode = 0600;
+  return tree;
+}
+
 Result<OwnedTree, FileError> OwnedTree::open_or_create(const fs::path& root) {
   std::error_code ec;
   fs::create_directories(root, ec);
@@ -345,6 +353,7 @@ Result<OwnedTree, FileError> OwnedTree::subtree(const fs::path& relative, bool c
   auto impl = std::make_unique<Impl>();
   impl->root = std::move(folder->path);
   impl->fd = std::move(folder->fd);
+  impl->file_mode = impl_->file_mode;
   return OwnedTree(std::move(impl));
 }
 
@@ -396,10 +405,11 @@ Result<TreeFile, FileError> OwnedTree::create_file(const fs::path& relative, std
   // and the creation below names it.
   ::unlinkat(dir, f->temporary.c_str(), 0);
   // O_EXCL: nothing already under the name, a link included, is ever opened.
-  const int fd = ::openat(dir, f->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::openat(dir, f->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, impl_->file_mode);
   if (fd < 0) return error_at(f->current_path(), errno);
   f->file = Fd(fd);
   f->is_new = true;
+  f->own = impl_->file_mode != 0666;
   return TreeFile(std::move(f));
 }
 
@@ -407,7 +417,7 @@ Result<TreeFile, FileError> OwnedTree::create_new(const fs::path& relative) cons
   auto record = impl_->file_record(relative);
   if (!record) return record.error();
   std::unique_ptr<TreeFile::Impl> f = std::move(*record);
-  const int fd = ::openat(f->folder.fd.get(), f->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = ::openat(f->folder.fd.get(), f->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, impl_->file_mode);
   if (fd < 0) return error_at(f->path, errno);
   f->file = Fd(fd);
   f->is_new = true;

@@ -496,6 +496,9 @@ Result<OwnedTree, FileError> OwnedTree::open(const fs::path& root) {
   return OwnedTree(std::move(impl));
 }
 
+// The per-user temporary folder's own access list keeps what is made in it the user's.
+Result<OwnedTree, FileError> OwnedTree::open_private(const fs::path& root) { return open(root); }
+
 Result<OwnedTree, FileError> OwnedTree::open_or_create(const fs::path& root) {
   std::error_code ec;
   fs::create_directories(root, ec);
