@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
+#include "core/install_lock.h"
 #include "core/install_state.h"
 #include "core/job_progress.h"
 #include "game/game_env.h"
@@ -25,7 +26,6 @@
 #include "game/save_folders.h"
 #include "game/seeds.h"
 #include "install/install_helpers.h"
-#include "install/install_lock.h"
 #include "install/installer.h"
 #include "install/me3.h"
 #include "install/move_record.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/install_lock.h"
+#include "core/install_lock.h"
 #include "install/move_record.h"
 #include "install/path_rewrite.h"
 #include "install/relocate_fixture.h"

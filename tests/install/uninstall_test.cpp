@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/install_lock.h"
+#include "core/install_lock.h"
 #include "install/relocate_fixture.h"
 #include "support/planted_link.h"
 #include "support/player_choices.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/install_lock.h"
 #include "core/install_state.h"
-#include "install/install_lock.h"
 #include "install/self_update.h"
 #include "install_helpers.h"
 #include "platform/child_process.h"

@@ -1,4 +1,4 @@
-#include "install/install_lock.h"
+#include "core/install_lock.h"
 
 #include <vector>
 
