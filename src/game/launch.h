@@ -39,6 +39,9 @@ struct PlayRequest {
   bool session_active = false;      // a launch is still being watched
   InstallState state;
   Me3Lookup me3;
+  // The launcher folder whose settings name the install: the saves are prepared with its lock
+  // held (core/install_lock.h). Empty only where a test looks at the decisions alone.
+  fs::path launcher_dir;
 };
 
 enum class PlayStep {
@@ -75,6 +78,9 @@ struct LaunchRequest {
   std::function<void()> repaint;         // asks the window for a frame from any thread
   WatchOptions watch;                    // the production watch unless a test shortens it
   Me3Lookup me3;
+  // As PlayRequest's: the profile, the seeds and the save override's copy are written with the
+  // lock of `install_dir` held, and not at all when the settings name another install now.
+  fs::path launcher_dir;
 };
 
 struct LaunchResult {
