@@ -9,6 +9,7 @@
 #include "platform/file_tree.h"
 #include "platform/self.h"
 #include "support/player_choices.h"
+#include "support/start_over_beside.h"
 
 namespace orv {
 namespace {
@@ -175,6 +176,39 @@ TEST_F(Relocate, AnotherWriterOfTheInstallStopsTheMove) {
   r = relocate_install(LauncherConfig{tmp / "new", launcher_dir, "", "", true}, state, tmp / "again", false, false,
                        progress, hooks());
   ASSERT_TRUE(r) << r.error();
+}
+
+// A start over beside a move, by renames or by a copy: refused with the busy text at every
+// step until the settings name the new folder, and from then on done there, so no backup of
+// an old mod save is ever lost with the old folder. One that read the settings before the
+// move ended backs up into the install where it is now, and names that folder.
+TEST_F(Relocate, AStartOverBesideTheMoveLosesNoSave) {
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "copy" : "rename");
+    const fs::path to = tmp / (copy ? "copied" : "renamed");
+    test::StartOverBeside beside(tmp / "saves" / (copy ? "copy" : "rename") / "76561198000000123");
+    bool committed = false;
+    RelocateHooks h = hooks();
+    h.at_step = [&](std::string_view step) {
+      committed = committed || step == "committed";
+      beside.try_at(step, config(), !committed);
+    };
+    auto r = relocate_install(config(), state, to, false, copy, progress, h);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_GT(beside.refused, 4);
+    EXPECT_FALSE(beside.backups.empty());
+    beside.expect_backups_kept();
+    const std::size_t made = beside.backups.size();
+    beside.try_at("after the move, with the settings read before it ended", config(), false);
+    EXPECT_EQ(beside.backups.size(), made + 1);
+    beside.expect_backups_kept();
+    EXPECT_EQ(read_bytes(to / "save-backups" / "old.sl2"), "backup");
+    EXPECT_FALSE(fs::exists(install / "save-backups"));
+    // Back for the other mode.
+    remove_path(launcher_dir / SETTINGS_FILE_NAME);
+    remove_path(install);
+    make_install();
+  }
 }
 
 TEST_F(Relocate, ChecksBeforeAnythingChanges) {
