@@ -1,5 +1,7 @@
 #include "core/own_names.h"
 
+#include <optional>
+
 namespace orv {
 
 namespace {
@@ -51,6 +53,8 @@ std::vector<OwnName> all_names() {
       {OwnFolder::Launcher, plus("{stem}.", OLD_LAUNCHER_COPY_EXTENSION), "the uninstall removes it with the launcher"},
       {OwnFolder::Launcher, plus("{stem}.", LAUNCHER_DOWNLOAD_EXTENSION),
        "a self-update downloads the new launcher to it"},
+      {OwnFolder::Launcher, plus(plus("{stem}.", LAUNCHER_DOWNLOAD_EXTENSION), LAUNCHER_DOWNLOAD_DIGEST_SUFFIX),
+       "a self-update records its verified download in it; the update or the next start removes it"},
 
       {OwnFolder::Data, ME3_COPY_FOLDER, "Mod Engine 3's install replaces it with the unpacked release"},
       {OwnFolder::Data, plus(ME3_COPY_FOLDER, ME3_DOWNLOAD_SUFFIX), "Mod Engine 3's download, removed once unpacked"},
@@ -74,6 +78,18 @@ std::vector<OwnName> all_names() {
 }
 
 }  // namespace
+
+std::string launcher_file_name(std::string_view running) {
+  const std::string old = own::OLD_LAUNCHER_SUFFIX;
+  auto without = [&](const std::string& suffix) -> std::optional<std::string> {
+    if (running.size() <= suffix.size() || !running.ends_with(suffix)) return std::nullopt;
+    return std::string(running.substr(0, running.size() - suffix.size()));
+  };
+  if (std::optional<std::string> name = without(old)) return *name;
+  for (int n = 2; n <= 9; ++n)
+    if (std::optional<std::string> name = without(old + "-" + std::to_string(n))) return *name;
+  return std::string(running);
+}
 
 const std::vector<OwnName>& own_names() {
   static const std::vector<OwnName> names = all_names();
