@@ -1,5 +1,6 @@
-// Process entry: start options, the settings file, an interrupted move settled, the
-// leftovers of a killed run cleared, then the one-shot modes or the window.
+// Process entry: start options, an interrupted self-update finished, the settings file, an
+// interrupted move settled, the leftovers of a killed run cleared, then the one-shot modes or
+// the window.
 #include "app/mode_table.h"
 #include "app/startup.h"
 #include "app/window_entry.h"
@@ -7,6 +8,7 @@
 #include "core/icon.h"
 #include "install/launcher_leftovers.h"
 #include "install/relocate.h"
+#include "install/self_update.h"
 #include "platform/process_setup.h"
 #include "platform/self.h"
 
@@ -20,6 +22,10 @@ int launcher_main(int argc, char** argv) {
   // Start options, read before anything else; `--write-icon` ends the run at once.
   const StartOptions options = read_start_options(args);
   if (options.icon_path) return write_icon(u8path(*options.icon_path)) ? 1 : 0;
+
+  // A self-update stopped between moving this launcher aside and giving the download its name
+  // is finished by the next start of any copy here, the moved-aside one included.
+  if (const std::optional<fs::path> self = platform::current_exe_path()) (void)finish_launcher_update(*self);
 
   const fs::path launcher_dir = launcher_folder();
   const LauncherSettings settings = read_settings(launcher_dir);

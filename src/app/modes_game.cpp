@@ -3,7 +3,6 @@
 #include "app/modes.h"
 #include "base/utf8.h"
 #include "core/locks.h"
-#include "core/own_names.h"
 #include "game/save_diagnostics.h"
 #include "game/save_folders.h"
 #include "game/start_over.h"
@@ -19,7 +18,7 @@ int run_start_over_mode(const Args& args, const LauncherConfig& config, const st
     print_out("the game is running");
     return 1;
   }
-  auto r = start_over(game_saves_root() / u8path(*name), config.install_dir / own::SAVE_BACKUPS_FOLDER);
+  auto r = start_over_in_install(config, game_saves_root() / u8path(*name));
   if (!r) {
     print_out(r.error());
     return 1;

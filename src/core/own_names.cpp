@@ -1,5 +1,7 @@
 #include "core/own_names.h"
 
+#include <optional>
+
 namespace orv {
 
 namespace {
@@ -26,7 +28,8 @@ std::vector<OwnName> all_names() {
        "the installer, the install lock and the state make it; the uninstall removes it"},
       {OwnFolder::Install, state_file, "the install state, after every component and choice; the uninstall removes it"},
       {OwnFolder::Install, plus(state_file, TEMPORARY_SUFFIX), "the install state's temporary file"},
-      {OwnFolder::Install, in(STATE_FOLDER, INSTALL_LOCK_FILE), "the install lock of updates, moves and uninstalls"},
+      {OwnFolder::Install, in(STATE_FOLDER, INSTALL_LOCK_FILE),
+       "the install lock of updates, moves, uninstalls and the save tools"},
       {OwnFolder::Install, in(STATE_FOLDER, STAGING_FOLDER), "the component installer unpacks into it and empties it"},
       {OwnFolder::Install, in(STATE_FOLDER, DOWNLOADS_FOLDER), "the component installer downloads archives into it"},
       {OwnFolder::Install, SAVE_BACKUPS_FOLDER,
@@ -52,6 +55,8 @@ std::vector<OwnName> all_names() {
        "a self-update downloads the new launcher to it"},
       {OwnFolder::Launcher, FONTS_LICENSE_FILE, "the uninstall removes it with the launcher"},
       {OwnFolder::Launcher, WINDOW_MODULE_FILE, "the uninstall removes it with the launcher"},
+      {OwnFolder::Launcher, plus(plus("{stem}.", LAUNCHER_DOWNLOAD_EXTENSION), LAUNCHER_DOWNLOAD_DIGEST_SUFFIX),
+       "a self-update records its verified download in it; the update or the next start removes it"},
 
       {OwnFolder::Data, ME3_COPY_FOLDER, "Mod Engine 3's install replaces it with the unpacked release"},
       {OwnFolder::Data, plus(ME3_COPY_FOLDER, ME3_DOWNLOAD_SUFFIX), "Mod Engine 3's download, removed once unpacked"},
@@ -75,6 +80,18 @@ std::vector<OwnName> all_names() {
 }
 
 }  // namespace
+
+std::string launcher_file_name(std::string_view running) {
+  const std::string old = own::OLD_LAUNCHER_SUFFIX;
+  auto without = [&](const std::string& suffix) -> std::optional<std::string> {
+    if (running.size() <= suffix.size() || !running.ends_with(suffix)) return std::nullopt;
+    return std::string(running.substr(0, running.size() - suffix.size()));
+  };
+  if (std::optional<std::string> name = without(old)) return *name;
+  for (int n = 2; n <= 9; ++n)
+    if (std::optional<std::string> name = without(old + "-" + std::to_string(n))) return *name;
+  return std::string(running);
+}
 
 const std::vector<OwnName>& own_names() {
   static const std::vector<OwnName> names = all_names();

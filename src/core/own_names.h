@@ -52,6 +52,9 @@ inline constexpr const char* LAUNCHER_DOWNLOAD_EXTENSION = "exe.download";
 // build's window; the uninstall removes them with the launcher.
 inline constexpr const char* FONTS_LICENSE_FILE = "fonts-license.txt";
 inline constexpr const char* WINDOW_MODULE_FILE = "orvandel-window.so";
+// A self-update's record of its verified download: the download's name followed by this, and
+// in it the download's SHA-256.
+inline constexpr const char* LAUNCHER_DOWNLOAD_DIGEST_SUFFIX = ".sha256";
 
 // The launcher data folder.
 inline constexpr const char* ME3_COPY_FOLDER = "me3-0.13.0";  // the pinned release's own copy
@@ -89,6 +92,11 @@ struct OwnName {
 
 // Every fixed name the launcher writes or removes, by folder.
 const std::vector<OwnName>& own_names();
+
+// The launcher's own file name, "{exe}", for a copy of it running under `running`: `running`
+// itself, or, for one of the old names a self-update moves the launcher aside to ("{exe}.old",
+// "{exe}.old-2" to "{exe}.old-9"), the name it stood under.
+std::string launcher_file_name(std::string_view running);
 
 std::string_view own_folder_name(OwnFolder folder);
 

@@ -4,6 +4,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/config.h"
+#include "core/install_lock.h"
 #include "core/locks.h"
 #include "core/process_list.h"
 #include "core/version.h"
@@ -66,7 +67,18 @@ PlayDecision play(const PlayRequest& request, const std::function<SteamState()>&
   }
   d.close_steam_dialog = true;
   const std::string savefile = read_profile_savefile(*request.profile).value_or(DEFAULT_MOD_SAVE);
+  std::optional<SavesLock> held;
+  if (!request.launcher_dir.empty()) {
+    Result<SavesLock> taken = lock_named_install(LauncherConfig{{}, request.launcher_dir});
+    if (!taken) {
+      d.step = PlayStep::Note;
+      d.note = red(taken.error());
+      return d;
+    }
+    held.emplace(std::move(*taken));
+  }
   d.migration = migrate_saves(savefile, request.state.save_override);
+  held.reset();
   if (d.steam.kind == SteamStateKind::Unknown)
     d.migration.notes.push_back("couldn't check Steam (" + d.steam.error + "); make sure it is running");
   if (!d.migration.problem || request.state.skip_save_checks) {
@@ -109,6 +121,15 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
   const fs::path& profile = *request.profile;
   const fs::path custom = custom_save_profile_path(profile);
   fs::path launch_profile = profile;
+  std::optional<SavesLock> held;  // let go before Mod Engine 3 starts
+  if (!request.launcher_dir.empty()) {
+    Result<SavesLock> taken = lock_same_install(LauncherConfig{request.install_dir, request.launcher_dir});
+    if (!taken) {
+      r.note = red(taken.error());
+      return r;
+    }
+    held.emplace(std::move(*taken));
+  }
 
   if (const auto& o = request.state.save_override) {
     auto folder = saves_dir_for_current_account();
@@ -160,6 +181,8 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
   if (request.relink_aliases) request.relink_aliases();
   if (auto seeds = write_seed_switches(request.install_dir, request.state.seeds_off); !seeds)
     notes.push_back(seeds.error());
+
+  held.reset();
 
   std::optional<fs::path> log;
   if (auto data = launcher_data_dir()) log = *data / ME3_OUTPUT_LOG;

@@ -45,6 +45,9 @@ struct PlayRequest {
   InstallState state;
   Me3Lookup me3;
   std::function<std::vector<std::uint32_t>()> game_pids;  // the running games; game_pids when empty
+  // The launcher folder whose settings name the install: the saves are prepared with its lock
+  // held (core/install_lock.h). Empty only where a test looks at the decisions alone.
+  fs::path launcher_dir;
 };
 
 enum class PlayStep {
@@ -81,6 +84,9 @@ struct LaunchRequest {
   std::function<void()> repaint;         // asks the window for a frame from any thread
   WatchOptions watch;                    // the production watch unless a test shortens it
   Me3Lookup me3;
+  // As PlayRequest's: the profile, the seeds and the save override's copy are written with the
+  // lock of `install_dir` held, and not at all when the settings name another install now.
+  fs::path launcher_dir;
 };
 
 struct LaunchResult {

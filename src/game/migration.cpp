@@ -7,6 +7,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/debug_form.h"
+#include "core/install_lock.h"
 #include "game/save_folders.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
@@ -187,6 +188,21 @@ MaybeError apply_save_choice(InstallState& state, const fs::path& install_dir, c
   else state.save_override = *choice;
   state.skip_save_checks = skip_save_checks;
   return as_text(save_install_state(state, install_dir));
+}
+
+MaybeError apply_save_choice(InstallState& state, const LauncherConfig& config,
+                             const std::optional<std::string>& choice, bool skip_save_checks,
+                             const std::string& mod_save_name) {
+  if (!choice) return std::nullopt;
+  Result<SavesLock> held = lock_same_install(config);
+  if (!held) return held.error();
+  return apply_save_choice(state, held->install_dir(), choice, skip_save_checks, mod_save_name);
+}
+
+StatusNote restore_from_backup(const LauncherConfig& config, const fs::path& p) {
+  Result<SavesLock> held = lock_named_install(config);
+  if (!held) return {held.error(), note_colour::error};
+  return restore_from_backup(p);
 }
 
 StatusNote restore_from_backup(const fs::path& p) {

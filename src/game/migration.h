@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/config.h"
 #include "core/install_state.h"
 #include "core/status_note.h"
 #include "game/save_format.h"
@@ -62,7 +63,14 @@ inline constexpr const char* NO_ACCOUNT_NOTE =
 // the install state written.
 MaybeError apply_save_choice(InstallState& state, const fs::path& install_dir, const std::optional<std::string>& choice,
                              bool skip_save_checks, const std::string& mod_save_name);
+// The same in the window's install with its lock held (core/install_lock.h); refused when
+// another launcher holds it or the settings name another install now. Nothing is changed then.
+MaybeError apply_save_choice(InstallState& state, const LauncherConfig& config,
+                             const std::optional<std::string>& choice, bool skip_save_checks,
+                             const std::string& mod_save_name);
 
 StatusNote restore_from_backup(const fs::path& problem_path);
+// The same with the install's lock held, as every writer of the saves holds it.
+StatusNote restore_from_backup(const LauncherConfig& config, const fs::path& problem_path);
 
 }  // namespace orv

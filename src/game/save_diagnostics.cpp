@@ -5,6 +5,7 @@
 #include "build_config.h"
 #include "core/cli.h"
 #include "core/debug_form.h"
+#include "core/install_lock.h"
 #include "core/install_state.h"
 #include "core/paths.h"
 #include "game/launch.h"
@@ -26,9 +27,15 @@ std::string check_saves_report(const std::vector<std::string>& args, const Launc
 
   std::string out;
   if (args_have_prepare_saves(args)) {
-    SaveMigration m = migrate_saves(profile_save.value_or(DEFAULT_MOD_SAVE), state.save_override);
-    out += "notes: " + debug(m.notes) +
-           "\nproblem: " + (m.problem ? "Some(" + save_problem_debug(*m.problem) + ")" : std::string("None")) + "\n\n";
+    // The saves are prepared as PLAY prepares them, with the install's lock held.
+    if (Result<SavesLock> held = lock_named_install(config); !held) {
+      out += "error: " + held.error() + "\n\n";
+    } else {
+      SaveMigration m = migrate_saves(profile_save.value_or(DEFAULT_MOD_SAVE), state.save_override);
+      out += "notes: " + debug(m.notes) +
+             "\nproblem: " + (m.problem ? "Some(" + save_problem_debug(*m.problem) + ")" : std::string("None")) +
+             "\n\n";
+    }
   }
   const std::optional<fs::path> me3 = lookup.find ? lookup.find() : std::nullopt;
   const std::optional<std::string> version = me3 && lookup.version ? lookup.version(*me3) : std::nullopt;

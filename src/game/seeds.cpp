@@ -9,6 +9,7 @@
 #include "base/ascii.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "core/install_lock.h"
 #include "core/own_names.h"
 #include "game/save_format.h"
 #include "platform/owned_tree.h"
@@ -105,6 +106,12 @@ std::string seed_switches_text(const std::vector<std::uint8_t>& seeds_off) {
          "[seed]\n"
          "off = [" +
          list + "]\n";
+}
+
+Result<bool> write_seed_switches(const LauncherConfig& config, const std::vector<std::uint8_t>& seeds_off) {
+  Result<SavesLock> held = lock_same_install(config);
+  if (!held) return err(held.error());
+  return write_seed_switches(held->install_dir(), seeds_off);
 }
 
 Result<bool> write_seed_switches(const fs::path& install_dir, const std::vector<std::uint8_t>& seeds_off) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/config.h"
 
 namespace orv {
 
@@ -36,5 +37,8 @@ std::string seed_switches_text(const std::vector<std::uint8_t>& seeds_off);
 // Gives whether the file changed. Nothing is written without a natives folder, or when
 // the file already holds the same text.
 Result<bool> write_seed_switches(const fs::path& install_dir, const std::vector<std::uint8_t>& seeds_off);
+// The same in the window's install with its lock held (core/install_lock.h); refused when
+// another launcher holds it or the settings name another install now.
+Result<bool> write_seed_switches(const LauncherConfig& config, const std::vector<std::uint8_t>& seeds_off);
 
 }  // namespace orv

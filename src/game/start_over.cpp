@@ -6,6 +6,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/debug_form.h"
+#include "core/install_lock.h"
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "game/save_ops.h"
@@ -144,6 +145,12 @@ Result<StartedOver> start_over(const fs::path& folder, const fs::path& save_back
   return result;
 }
 
+Result<StartedOver> start_over_in_install(const LauncherConfig& config, const fs::path& account_folder) {
+  Result<SavesLock> held = lock_named_install(config);
+  if (!held) return err(held.error());
+  return start_over(account_folder, held->install_dir() / SAVE_BACKUPS);
+}
+
 std::string old_save_note(const std::optional<fs::path>& backup, const std::string& fallback) {
   if (!backup) return fallback;
   return " The old one is in " + path_text_lossy(*backup) + ".";
@@ -211,6 +218,12 @@ StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_sav
     }
   }
   return {"Backed up " + std::to_string(count) + " save(s) to " + path_text_lossy(r), note_colour::success};
+}
+
+StatusNote back_up_saves(const LauncherConfig& config, const std::string& mod_save_name) {
+  Result<SavesLock> held = lock_named_install(config);
+  if (!held) return {held.error(), note_colour::error};
+  return back_up_saves(held->install_dir(), mod_save_name);
 }
 
 }  // namespace orv

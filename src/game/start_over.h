@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/config.h"
 #include "core/own_names.h"
 #include "core/status_note.h"
 
@@ -28,6 +29,10 @@ inline constexpr auto SAVE_BACKUPS = own::SAVE_BACKUPS_FOLDER;
 inline constexpr auto START_OVER_OLD_SUFFIX = own::START_OVER_OLD_SUFFIX;
 
 Result<StartedOver> start_over(const fs::path& account_folder, const fs::path& save_backups);
+// The same with the lock of the install held (core/install_lock.h), into the save-backups of
+// the install the settings name once it is: no move or uninstall runs meanwhile, and the
+// backup is where the install is. The lock's error when it cannot be taken.
+Result<StartedOver> start_over_in_install(const LauncherConfig& config, const fs::path& account_folder);
 
 // save-backups/<account>/<stamp>, or <stamp>-2, -3 ... when taken.
 fs::path start_over_backup_dir(const fs::path& save_backups, const fs::path& account_folder);
@@ -53,5 +58,7 @@ inline constexpr const char* GAME_RUNNING_NOTE = "Close the game first: its save
 
 // Copies the mod saves (by every name they may have) of every account into save-backups.
 StatusNote back_up_saves(const fs::path& install_dir, const std::string& mod_save_name);
+// The same with the install's lock held, into the install the settings name once it is.
+StatusNote back_up_saves(const LauncherConfig& config, const std::string& mod_save_name);
 
 }  // namespace orv

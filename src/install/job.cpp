@@ -5,8 +5,8 @@
 
 #include "base/join.h"
 #include "core/fetch.h"
+#include "core/install_lock.h"
 #include "install/holder_queries.h"
-#include "install/install_lock.h"
 #include "install/installer.h"
 #include "install/me3.h"
 #include "install/relocate.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "install/install_lock.h"
+#include "core/install_lock.h"
 #include "install/relocate.h"
 #include "platform/file_tree.h"
 #include "platform/fs_ops.h"

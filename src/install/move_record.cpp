@@ -27,6 +27,9 @@ MaybeError write_move_record(const fs::path& launcher_dir, const MoveRecord& rec
   j["target_had_state"] = record.target_had_state;
   j["texts_rewritten"] = record.texts_rewritten;
   j["entries"] = record.entries;
+  nlohmann::json texts = nlohmann::json::array();
+  for (const RewrittenText& t : record.texts) texts.push_back({{"file", path_text(t.file)}, {"sha256", t.sha256}});
+  j["texts"] = std::move(texts);
   Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(launcher_dir);
   if (!folder) return folder.error().text();
   return as_text(folder->write_file(RECORD_NAME, j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace)));
@@ -47,6 +50,10 @@ std::optional<MoveRecord> read_move_record(const fs::path& launcher_dir) {
     r.target_had_state = j.at("target_had_state").get<bool>();
     r.texts_rewritten = j.at("texts_rewritten").get<bool>();
     r.entries = j.at("entries").get<std::vector<std::string>>();
+    // (A record of an earlier launcher has none.)
+    if (j.contains("texts"))
+      for (const nlohmann::json& t : j.at("texts"))
+        r.texts.push_back({u8path(t.at("file").get<std::string>()), t.at("sha256").get<std::string>()});
     if (r.from.is_absolute() && r.to.is_absolute()) return r;
   } catch (const nlohmann::json::exception&) {
   }

@@ -14,6 +14,15 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
+// A text file the move rewrites to name the new folder, and the SHA-256 of its new text:
+// recorded before the file is replaced, so a run after a kill tells a file that was rewritten
+// from one that was not, and rewrites each text once.
+struct RewrittenText {
+  fs::path file;
+  std::string sha256;
+  bool operator==(const RewrittenText&) const = default;
+};
+
 struct MoveRecord {
   fs::path from;                     // the old install folder
   fs::path to;                       // the new one
@@ -22,6 +31,7 @@ struct MoveRecord {
   bool target_had_state = false;     // ... and held a state folder of its own
   bool texts_rewritten = false;      // the install's own texts name the new folder already
   std::vector<std::string> entries;  // the install's top-level names
+  std::vector<RewrittenText> texts;  // the texts rewritten so far, each before its file is replaced
   bool operator==(const MoveRecord&) const = default;
 };
 

@@ -1,11 +1,14 @@
 #include "install/path_rewrite.h"
 
+#include <algorithm>
+
 #include "base/ascii.h"
 #include "base/files.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "core/own_names.h"
 #include "core/paths.h"
+#include "platform/crypto.h"
 #include "platform/owned_tree.h"
 
 namespace orv {
@@ -47,6 +50,12 @@ std::string replace_pass(const std::string& text, const std::string& pattern, co
   return out;
 }
 
+std::string sha256_text(std::string_view text) {
+  platform::Sha256 hasher;
+  hasher.update(text.data(), text.size());
+  return to_hex(hasher.finish());
+}
+
 bool has_extension(const fs::path& file, std::initializer_list<const char*> extensions) {
   const std::string ext = ascii_lower(path_text(file.extension()));
   for (const char* e : extensions)
@@ -85,8 +94,7 @@ MaybeError replace_file_text(const platform::OwnedTree& tree, const fs::path& re
   return as_text(tree.write_file(relative, text, own::REWRITE_TEMPORARY_SUFFIX));
 }
 
-std::optional<std::string> rewrite_file(const platform::OwnedTree& tree, const fs::path& relative,
-                                        const fs::path& old_dir, const fs::path& new_dir) {
+std::optional<std::string> read_rewritable_text(const platform::OwnedTree& tree, const fs::path& relative) {
   // A link is left as it is: rewriting through it would change a file outside the folder.
   Result<std::optional<platform::EntryInfo>, FileError> info = tree.entry(relative);
   if (!info || !*info || (*info)->kind != platform::EntryKind::File || (*info)->size > REWRITE_SIZE_LIMIT)
@@ -106,13 +114,29 @@ std::optional<std::string> rewrite_file(const platform::OwnedTree& tree, const f
     }
   }
   if (!is_valid_utf8(text)) return std::nullopt;
-  std::optional<std::string> rewritten = rewrite_install_path(text, old_dir, new_dir);
-  if (!rewritten) return std::nullopt;
-  if (replace_file_text(tree, relative, *rewritten)) return std::nullopt;
   return text;
 }
 
-void rewrite_scripts_in(const MovePlan& plan, const fs::path& folder) {
+void rewrite_file_once(const platform::OwnedTree& tree, const fs::path& relative, const fs::path& old_dir,
+                       const fs::path& new_dir, RewriteLog& log) {
+  const std::optional<std::string> text = read_rewritable_text(tree, relative);
+  if (!text) return;
+  const fs::path file = tree.path(relative);
+  auto recorded =
+      std::find_if(log.texts.begin(), log.texts.end(), [&](const RewrittenText& t) { return t.file == file; });
+  // Rewritten by an earlier run: a second pass would rewrite a new folder that holds the old
+  // one's path ("<old>.new", "<old> 2") a second time.
+  if (recorded != log.texts.end() && sha256_text(*text) == recorded->sha256) return;
+  const std::optional<std::string> rewritten = rewrite_install_path(*text, old_dir, new_dir);
+  if (!rewritten) return;
+  const std::string digest = sha256_text(*rewritten);
+  if (recorded != log.texts.end()) recorded->sha256 = digest;
+  else log.texts.push_back({file, digest});
+  if (!log.save()) return;
+  (void)replace_file_text(tree, relative, *rewritten);
+}
+
+void rewrite_scripts_in(const MovePlan& plan, const fs::path& folder, RewriteLog& log) {
   Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder);
   if (!tree) return;
   std::error_code ec;
@@ -123,7 +147,7 @@ void rewrite_scripts_in(const MovePlan& plan, const fs::path& folder) {
     if (ec) break;
     if (has_extension(it->path(), {"bat", "cmd"})) scripts.push_back(it->path().filename());
   }
-  for (const fs::path& script : scripts) (void)rewrite_file(*tree, script, plan.install_dir, plan.target);
+  for (const fs::path& script : scripts) rewrite_file_once(*tree, script, plan.install_dir, plan.target, log);
 }
 
 bool is_rewritable_install_file(const fs::path& relative, std::uint64_t size) {

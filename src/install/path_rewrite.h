@@ -2,14 +2,16 @@
 // After a move: the old install path rewritten to the new one inside the install's small
 // script and settings files and the player's batch files beside it. A rewritten file is
 // written under a temporary name and renamed over the old one, so it is never left half
-// written.
+// written, and each is rewritten once however often a killed move is run again.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
+#include "install/move_record.h"
 #include "install/relocate_plan.h"
 #include "platform/owned_tree.h"
 
@@ -33,19 +35,31 @@ std::string replace_separators(std::string_view path_text, std::string_view sepa
 std::optional<std::string> rewrite_install_path(std::string_view text, const fs::path& old_dir,
                                                 const fs::path& new_dir);
 
-// Reads the regular file `relative` of `tree` (not a link, and none on the way) of at most
-// REWRITE_SIZE_LIMIT bytes as UTF-8 and rewrites it from `old_dir` to `new_dir`. The
-// original text when something was rewritten; none when the file was skipped, unchanged or
-// could not be written.
-std::optional<std::string> rewrite_file(const platform::OwnedTree& tree, const fs::path& relative,
-                                        const fs::path& old_dir, const fs::path& new_dir);
+// The text of the regular file `relative` of `tree` (not a link, and none on the way) of at
+// most REWRITE_SIZE_LIMIT bytes; none when it is not one, cannot be read or is not UTF-8.
+std::optional<std::string> read_rewritable_text(const platform::OwnedTree& tree, const fs::path& relative);
+
+// What a move has rewritten so far (`texts`, kept in its record) and how the record is kept
+// where the next run reads it (`save`, false when it could not be).
+struct RewriteLog {
+  std::vector<RewrittenText>& texts;
+  std::function<bool()> save;
+};
+
+// Rewrites the file `relative` of `tree` (read_rewritable_text) from `old_dir` to `new_dir`,
+// once over any number of runs: a file that holds the text recorded for it is done already;
+// else the SHA-256 of its new text is recorded first and the file replaced after, so a kill
+// between the two leaves a file that the next run tells apart. A file that cannot be written,
+// or whose record cannot be kept, is left as it is.
+void rewrite_file_once(const platform::OwnedTree& tree, const fs::path& relative, const fs::path& old_dir,
+                       const fs::path& new_dir, RewriteLog& log);
 
 // Writes `text` over the file `relative` of `tree` through a temporary name beside it and a
 // rename.
 MaybeError replace_file_text(const platform::OwnedTree& tree, const fs::path& relative, std::string_view text);
 
 // The batch files (extension bat or cmd) directly inside `folder`, rewritten from the
-// plan's old install folder to its target. Sub-folders are not entered.
-void rewrite_scripts_in(const MovePlan& plan, const fs::path& folder);
+// plan's old install folder to its target with rewrite_file_once. Sub-folders are not entered.
+void rewrite_scripts_in(const MovePlan& plan, const fs::path& folder, RewriteLog& log);
 
 }  // namespace orv

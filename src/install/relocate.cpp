@@ -10,12 +10,12 @@
 #include "base/join.h"
 #include "base/utf8.h"
 #include "core/display_text.h"
+#include "core/install_lock.h"
 #include "core/locks.h"
 #include "core/own_names.h"
 #include "core/paths.h"
 #include "core/toml_edit.h"
 #include "install/download.h"
-#include "install/install_lock.h"
 #include "install/move_record.h"
 #include "install/path_rewrite.h"
 #include "platform/crypto.h"
@@ -378,11 +378,11 @@ void undo_and_forget(const MoveRecord& r, const fs::path& launcher_dir) {
 }
 
 // After the move the install's own small text files name the new folder.
-void rewrite_install_texts(const MoveRecord& r, const std::vector<PlannedFile>& files) {
+void rewrite_install_texts(const MoveRecord& r, const std::vector<PlannedFile>& files, RewriteLog& log) {
   Result<OwnedTree, FileError> to = open_folder(r.to);
   if (!to) return;
   for (const PlannedFile& f : files)
-    if (is_rewritable_install_file(f.path, f.size)) (void)rewrite_file(*to, f.path, r.from, r.to);
+    if (is_rewritable_install_file(f.path, f.size)) rewrite_file_once(*to, f.path, r.from, r.to, log);
 }
 
 // After the commit point: the texts and the player's batch files name the new folder,
@@ -395,11 +395,12 @@ std::vector<std::string> finish_committed(MoveRecord r, InstallLock* lock, const
   old.target = r.to;
   old.entries = r.entries;
   const bool launcher_is_old = same_folder(launcher_dir, r.from);
-  // Done once: a second pass would rewrite a new folder inside the old one a second time.
+  // Each text once, over any number of runs: its new text is recorded before it is written.
   if (!r.texts_rewritten) {
-    rewrite_install_texts(r, files);
-    rewrite_scripts_in(old, r.from);
-    if (!launcher_is_old) rewrite_scripts_in(old, launcher_dir);
+    RewriteLog log{r.texts, [&] { return !write_move_record(launcher_dir, r); }};
+    rewrite_install_texts(r, files, log);
+    rewrite_scripts_in(old, r.from, log);
+    if (!launcher_is_old) rewrite_scripts_in(old, launcher_dir, log);
     r.texts_rewritten = true;
     (void)write_move_record(launcher_dir, r);
     world.step("rewritten");

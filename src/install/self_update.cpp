@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "base/ascii.h"
 #include "base/join.h"
 #include "base/utf8.h"
 #include "core/fetch.h"
@@ -55,6 +56,16 @@ fs::path launcher_download_name(const fs::path& exe) {
   fs::path p = exe;
   p.replace_extension(own::LAUNCHER_DOWNLOAD_EXTENSION);
   return p;
+}
+
+fs::path launcher_download_record(const fs::path& exe) {
+  fs::path p = launcher_download_name(exe);
+  p += own::LAUNCHER_DOWNLOAD_DIGEST_SUFFIX;
+  return p;
+}
+
+fs::path launcher_exe_for(const fs::path& running) {
+  return running.parent_path() / u8path(launcher_file_name(path_text(running.filename())));
 }
 
 std::vector<fs::path> old_exe_names(const fs::path& exe) {
@@ -118,6 +129,7 @@ SelfUpdateOps real_self_update_ops() {
   };
   ops.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
   ops.holders = [](const fs::path& file) { return holder_queries().programs_holding(file); };
+  ops.replace_in_place = platform::running_exe_can_be_replaced();
   return ops;
 }
 
@@ -128,10 +140,12 @@ Result<fs::path> update_launcher(const LauncherRelease& release, const std::stri
   return update_launcher_at(*exe, release, manifest_url, progress, real_self_update_ops());
 }
 
-Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& release,
+Result<fs::path> update_launcher_at(const fs::path& running, const LauncherRelease& release,
                                     const std::string& manifest_url, const JobProgressRef& progress,
                                     const SelfUpdateOps& ops) {
   progress->start_phase("Updating launcher", release.version, 0);
+  // The launcher's own name, whichever of its names this copy runs under.
+  const fs::path exe = launcher_exe_for(running);
   const fs::path download = launcher_download_name(exe);
   const fs::path folder = folder_of(exe);
   // The launcher's folder, in which every name below is made, renamed and removed.
@@ -142,6 +156,7 @@ Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& 
   }
   const fs::path exe_name = name_of(exe);
   const fs::path download_name = name_of(download);
+  const fs::path record_name = name_of(launcher_download_record(exe));
 
   std::string url = with_cache_buster(resolve_url(manifest_url, release.url), release.sha256);
   if (MaybeError fail = download_file(url, download, release.sha256, BodySize::at_most(ops.download_limit), progress)) {
@@ -151,43 +166,58 @@ Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& 
   // The download is a new file: without the running launcher's permission bits it could
   // not be started on a system that keeps an executable bit. A failure here shows at
   // the next start, not now, so it is not worth failing the update for.
-  (void)tree->copy_permissions_from(*tree, exe_name, download_name);
+  (void)tree->copy_permissions_from(*tree, name_of(running), download_name);
 
   LauncherReplaceFailure failure;
   bool failed = false;
   auto fail_at = [&](const fs::path& path, const FileError& e) { failure = {path, e.code, std::nullopt}; };
 
-  // A free old name: a missing one, or one whose earlier launcher can be deleted now.
-  std::optional<fs::path> old;
-  std::vector<fs::path> names = old_exe_names(exe);
-  for (const fs::path& name : names) {
-    if (!has_entry(*tree, name_of(name))) {
-      old = name;
-      break;
+  if (ops.replace_in_place) {
+    // One rename: whenever the process ends, the name holds the old launcher or the new one.
+    if (MaybeFileError moved = rename_with_retry(ops, *tree, download_name, exe_name)) {
+      fail_at(download, *moved);
+      failed = true;
     }
-    MaybeFileError e = ops.remove(*tree, name_of(name));
-    if (!e) {
-      old = name;
-      break;
+  } else if (MaybeFileError e = tree->write_file(record_name, ascii_lower(release.sha256))) {
+    // Without the record a stop between the two renames could not be finished by the next start.
+    fail_at(launcher_download_record(exe), *e);
+    failed = true;
+  } else {
+    // A free old name: a missing one, or one whose earlier launcher can be deleted now.
+    std::optional<fs::path> old;
+    for (const fs::path& name : old_exe_names(exe)) {
+      if (!has_entry(*tree, name_of(name))) {
+        old = name;
+        break;
+      }
+      MaybeFileError removed = ops.remove(*tree, name_of(name));
+      if (!removed) {
+        old = name;
+        break;
+      }
+      fail_at(name, *removed);
     }
-    fail_at(name, *e);
-  }
-  if (!old) {
-    failed = true;
-  } else if (MaybeFileError e = rename_with_retry(ops, *tree, exe_name, name_of(*old))) {
-    fail_at(exe, *e);
-    failed = true;
-  } else if (MaybeFileError moved = rename_with_retry(ops, *tree, download_name, exe_name)) {
-    fail_at(download, *moved);
-    failed = true;
-    // Put the running launcher back: a rename, else a copy; when neither works the
-    // player is told where it is.
-    if (rename_with_retry(ops, *tree, name_of(*old), exe_name)) {
-      if (ops.copy(*tree, name_of(*old), exe_name)) {
-        ops.remove(*tree, exe_name);
-        failure.left_as = *old;
+    // Nothing under the name (a copy moved aside by an update stopped half-way) has nothing to move.
+    const bool exe_there = has_entry(*tree, exe_name);
+    if (!old) {
+      failed = true;
+    } else if (MaybeFileError e =
+                   exe_there ? rename_with_retry(ops, *tree, exe_name, name_of(*old)) : MaybeFileError()) {
+      fail_at(exe, *e);
+      failed = true;
+    } else if (MaybeFileError moved = rename_with_retry(ops, *tree, download_name, exe_name)) {
+      fail_at(download, *moved);
+      failed = true;
+      // Put the running launcher back: a rename, else a copy; when neither works the
+      // player is told where it is.
+      if (exe_there && rename_with_retry(ops, *tree, name_of(*old), exe_name)) {
+        if (ops.copy(*tree, name_of(*old), exe_name)) {
+          ops.remove(*tree, exe_name);
+          failure.left_as = *old;
+        }
       }
     }
+    (void)tree->remove(record_name);
   }
   if (!failed) return exe;
 
@@ -197,14 +227,45 @@ Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& 
   return err(launcher_replace_error(exe, failure, holders, writable));
 }
 
-bool cleanup_old_launchers(const fs::path& exe) {
+bool finish_launcher_update(const fs::path& running) {
+  const fs::path exe = launcher_exe_for(running);
   Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder_of(exe));
   if (!tree) return false;
+  const fs::path exe_name = name_of(exe);
+  const fs::path download = launcher_download_name(exe);
+  const fs::path record_name = name_of(launcher_download_record(exe));
+  if (has_entry(*tree, exe_name) || !has_entry(*tree, record_name)) return false;
+  // The record holds 64 hex digits; anything longer is not one of ours.
+  std::string recorded;
+  {
+    Result<platform::TreeFile, FileError> file = tree->open_read(record_name);
+    if (!file) return false;
+    char buffer[128];
+    Result<std::size_t, FileError> got = file->read(buffer, sizeof buffer);
+    if (!got || *got > 64) return false;
+    recorded.assign(buffer, *got);
+  }
+  // Only the download the update verified takes the name: it is hashed again.
+  const Result<std::string> digest = sha256_file(download);
+  if (!digest || *digest != recorded) return false;
+  if (rename_with_retry(real_self_update_ops(), *tree, name_of(download), exe_name)) return false;
+  (void)tree->remove(record_name);
+  return true;
+}
+
+bool cleanup_old_launchers(const fs::path& running) {
+  const fs::path exe = launcher_exe_for(running);
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder_of(exe));
+  if (!tree) return false;
+  // While nothing has the launcher's name (an update stopped half-way, not finished yet), the
+  // old copy or the download may be the only launcher left: nothing goes.
+  if (!has_entry(*tree, name_of(exe))) return false;
   bool clean = true;
   for (const fs::path& name : old_exe_names(exe)) {
     if (has_entry(*tree, name_of(name)) && tree->remove(name_of(name))) clean = false;
   }
   const fs::path download = launcher_download_name(exe);
+  const fs::path record = name_of(launcher_download_record(exe));
   if (has_entry(*tree, name_of(download))) {
     constexpr std::uint64_t ten_minutes = 6000000000ULL;  // 100-ns steps
     std::optional<std::uint64_t> written = platform::file_write_time(download);
@@ -216,6 +277,7 @@ bool cleanup_old_launchers(const fs::path& exe) {
       clean = false;
     }
   }
+  if (clean && has_entry(*tree, record) && tree->remove(record)) clean = false;
   return clean;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// Replacing the launcher's own executable with a newer release. A running executable
-// can be renamed but not overwritten on Windows, so the new file is downloaded beside
-// it, the running one moves to a free ".old" name and the download takes its place;
-// every step that fails puts the old executable back. Every name is created, renamed and
-// removed in the launcher's folder itself (platform/owned_tree.h), never through a link.
+// Replacing the launcher's own executable with a newer release. The new file is downloaded
+// beside it and takes its name by one rename where the system lets a file replace a running
+// executable. Windows only lets a running executable be renamed, so there the running one
+// moves to a free ".old" name first and the download takes its place after; every step that
+// fails puts the old executable back, and a run stopped between the two renames is finished
+// by the next start of any copy in the folder (finish_launcher_update). The names are those
+// of the launcher's one list (core/own_names.h), whichever of them the launcher runs under.
+// Every name is created, renamed and removed in the launcher's folder itself
+// (platform/owned_tree.h), never through a link.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +32,11 @@ Result<fs::path> update_launcher(const LauncherRelease& release, const std::stri
                                  const JobProgressRef& progress);
 
 fs::path launcher_download_name(const fs::path& exe);
+// The record of a verified download: its name with LAUNCHER_DOWNLOAD_DIGEST_SUFFIX added.
+fs::path launcher_download_record(const fs::path& exe);
+// The launcher's own executable for a copy of it running as `running`: in the same folder,
+// under the name launcher_file_name gives ("orvandel.exe" for "orvandel.exe.old").
+fs::path launcher_exe_for(const fs::path& running);
 std::vector<fs::path> old_exe_names(const fs::path& exe);
 bool folder_write_test(const fs::path& folder);
 
@@ -38,6 +47,12 @@ struct LauncherReplaceFailure {
 };
 std::string launcher_replace_error(const fs::path& exe, const LauncherReplaceFailure& failure,
                                    const std::vector<std::string>& holders, bool folder_writable);
+
+// An update stopped between its two renames, finished by a copy of the launcher running as
+// `running` (the moved-aside one included): when nothing is under the launcher's name and the
+// download there holds the digest its record names, the download takes the name. True when it
+// did.
+bool finish_launcher_update(const fs::path& running);
 
 // Deletes what an earlier update left beside the launcher; true when nothing is left.
 bool cleanup_old_launchers(const fs::path& exe);
@@ -58,6 +73,9 @@ constexpr std::uint64_t LAUNCHER_DOWNLOAD_LIMIT = std::uint64_t{256} << 20;
 // already under the target name.
 struct SelfUpdateOps {
   std::uint64_t download_limit = LAUNCHER_DOWNLOAD_LIMIT;
+  // The download takes the running executable's name by one rename (else the running one is
+  // moved aside first); the system's answer in the real ones.
+  bool replace_in_place = true;
   std::function<MaybeFileError(const platform::OwnedTree&, const fs::path&, const fs::path&)> rename;
   std::function<MaybeFileError(const platform::OwnedTree&, const fs::path&)> remove;
   std::function<MaybeFileError(const platform::OwnedTree&, const fs::path&, const fs::path&)> copy;
@@ -65,7 +83,8 @@ struct SelfUpdateOps {
   std::function<std::vector<std::string>(const fs::path&)> holders;  // other programs holding a file
 };
 SelfUpdateOps real_self_update_ops();
-Result<fs::path> update_launcher_at(const fs::path& exe, const LauncherRelease& release,
+// `running` is the running executable's path; the executable replaced is launcher_exe_for's.
+Result<fs::path> update_launcher_at(const fs::path& running, const LauncherRelease& release,
                                     const std::string& manifest_url, const JobProgressRef& progress,
                                     const SelfUpdateOps& ops);
 

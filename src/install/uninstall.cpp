@@ -6,11 +6,11 @@
 #include "base/ascii.h"
 #include "base/join.h"
 #include "base/utf8.h"
+#include "core/install_lock.h"
 #include "core/locks.h"
 #include "core/own_names.h"
 #include "core/paths.h"
 #include "core/process_list.h"
-#include "install/install_lock.h"
 #include "install/relocate.h"
 #include "install/relocate_plan.h"
 #include "platform/delayed_delete.h"
@@ -120,12 +120,12 @@ Result<UninstallOutcome> uninstall(const LauncherConfig& config, const InstallSt
   if (MaybeError moved = check_install_location_unchanged(config)) return err(*moved);
   const InstallState state = settled->has_value() ? load_install_state(install_dir) : given_state;
   const fs::path state_folder = install_dir / own::STATE_FOLDER;
+  // Taken even where the install has no state folder yet (the lock makes one, which goes with
+  // the rest): the save tools hold the same lock while they write into save-backups.
   std::optional<InstallLock> lock;
-  if (platform::entry_exists(state_folder)) {
-    Result<InstallLock> taken = lock_install(install_dir);
-    if (!taken) return err(taken.error());
-    lock = std::move(*taken);
-  }
+  Result<InstallLock> taken = lock_install(install_dir);
+  if (!taken) return err(taken.error());
+  lock = std::move(*taken);
 
   std::vector<std::string> names = uninstall_entries(install_dir, state, exe);
   const fs::path backups = install_dir / own::SAVE_BACKUPS_FOLDER;

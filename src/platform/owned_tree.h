@@ -185,6 +185,20 @@ class OwnedTree {
   std::unique_ptr<Impl> impl_;
 };
 
+// What the gateway is about to ask of the system on disk: flush a new file to the disk before
+// it takes its name, rename an entry, remove a name.
+enum class TreeStep { Flush, Rename, Remove };
+// Called just before each such step with the path it acts on (a rename's new name, the file
+// flushed). One watch for the whole process, none unless a test sets one (an empty function
+// takes it away): a test counts the flushes before a rename with it, or ends the process at a
+// chosen step as a kill would. Not for use while other threads use the gateway.
+using TreeStepWatch = std::function<void(TreeStep step, const fs::path& path)>;
+void watch_tree_steps(TreeStepWatch watch);
+namespace detail {
+// Tells the watch, when one is set; the platform's gateway calls it.
+void tree_step(TreeStep step, const fs::path& path);
+}  // namespace detail
+
 // Whether `relative` is a path the gateway walks: not empty, not absolute, no root or drive,
 // and no part made of dots and spaces alone ("." and "..", and what Windows reads as them). The methods refuse every
 // other path with EINVAL / ERROR_INVALID_NAME.

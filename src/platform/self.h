@@ -8,6 +8,9 @@ namespace orv::platform {
 
 std::optional<std::filesystem::path> current_exe_path();
 std::uint32_t current_pid();
+// Whether another file may take the running executable's name by a rename while it runs. On
+// Windows the running file can only be moved aside first.
+bool running_exe_can_be_replaced();
 
 }  // namespace orv::platform
 

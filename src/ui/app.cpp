@@ -159,7 +159,7 @@ void LauncherApp::take_demo_data(DemoData d) {
 void LauncherApp::load_seed_pool() {
   if (demo) return;
   seed_pool = read_seed_pool(config.install_dir);
-  Result<bool> written = write_seed_switches(config.install_dir, state.seeds_off);
+  Result<bool> written = write_seed_switches(config, state.seeds_off);
   if (!written) status = StatusNote{written.error(), note_colour::caveat};
 }
 

@@ -5,7 +5,6 @@
 #include "base/utf8.h"
 #include "core/config.h"
 #include "core/open.h"
-#include "core/own_names.h"
 #include "game/save_format.h"
 #include "platform/env.h"
 #include "ui/app.h"
@@ -123,7 +122,7 @@ void answer_save_problem(LauncherApp& app, SaveProblemAnswer answer) {
     case SaveProblemAnswer::Cancel: app.dialogs.save_problem.reset(); return;
     case SaveProblemAnswer::Restore:
       app.dialogs.save_problem.reset();
-      if (!app.demo) app.status = restore_from_backup(path);  // the sample never touches saves
+      if (!app.demo) app.status = restore_from_backup(app.config, path);  // the sample never touches saves
       return;
     case SaveProblemAnswer::LaunchAnyway:
       app.dialogs.save_problem.reset();
@@ -150,7 +149,8 @@ void answer_save_picker(LauncherApp& app, const SavePickerClick& click) {
   const SavePicker done = std::move(picker);
   app.dialogs.save_picker.reset();
   if (app.demo) return;  // the sample's state is never written
-  (void)apply_save_choice(app.state, app.config.install_dir, choice, done.skip_save_checks, done.mod_save_name);
+  if (MaybeError e = apply_save_choice(app.state, app.config, choice, done.skip_save_checks, done.mod_save_name))
+    app.status = StatusNote{*e, note_colour::error};
 }
 
 void answer_start_over(LauncherApp& app, StartOverAnswer answer) {
@@ -165,7 +165,7 @@ void answer_start_over(LauncherApp& app, StartOverAnswer answer) {
     p.error = GAME_RUNNING_NOTE;
     return;
   }
-  Result<StartedOver> r = start_over(p.candidates[p.chosen].folder, app.config.install_dir / own::SAVE_BACKUPS_FOLDER);
+  Result<StartedOver> r = start_over_in_install(app.config, p.candidates[p.chosen].folder);
   if (!r) {
     p.error = r.error();
     return;

@@ -29,6 +29,7 @@ void LauncherApp::play(GuiContext& ctx) {
   request.session_active = game.session.has_value();
   request.state = state;
   request.me3 = installed_me3();
+  request.launcher_dir = config.launcher_dir;
   PlayDecision d = orv::play(request);
   if (d.me3_detected) {
     if (d.me3_exe) me3 = Me3Info{*d.me3_exe, d.me3_version};
@@ -63,6 +64,7 @@ void LauncherApp::launch_via_me3(std::vector<std::string> notes) {
   request.repaint = repaint_;
   request.watch = default_watch_options();
   request.me3 = installed_me3();
+  request.launcher_dir = config.launcher_dir;
   LaunchResult r = orv::launch_via_me3(request, std::move(notes));
   if (r.note) status = std::move(r.note);
   if (r.session) {

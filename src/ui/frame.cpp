@@ -99,7 +99,7 @@ void LauncherApp::carry_out(const UiRequest& request, GuiContext& ctx) {
     case UiRequestKind::UpdateLauncher: start_job_after_instance_check(); break;
     case UiRequestKind::Play: play(ctx); break;
     case UiRequestKind::Verify: start_job_after_lock_check(true); break;
-    case UiRequestKind::BackUpSave: status = back_up_saves(config.install_dir, mod_save_name()); break;
+    case UiRequestKind::BackUpSave: status = back_up_saves(config, mod_save_name()); break;
     case UiRequestKind::StartOver: prepare_start_over(); break;
     case UiRequestKind::OpenSaveFolder: open_folder(game_saves_root()); break;
     case UiRequestKind::OpenInstallFolder: open_folder(config.install_dir); break;

@@ -6,6 +6,8 @@
 #include "base/utf8.h"
 #include "core/cli.h"
 #include "core/embedded.h"
+#include "install/download.h"
+#include "install/self_update.h"
 #include "platform/child_process.h"
 #include "platform/env.h"
 #include "platform/owned_tree.h"
@@ -120,6 +122,38 @@ TEST(Entry, TheNextRunClearsWhatAKilledRunLeftBesideTheLauncher) {
   EXPECT_FALSE(fs::exists(lock));
   EXPECT_FALSE(fs::exists(abandoned));
   EXPECT_TRUE(fs::exists(live));
+}
+
+// A self-update stopped between moving the running launcher aside and giving the download its
+// name (the Windows way) leaves nothing at the name the player's shortcut starts: the next start
+// of the copy moved aside finishes the swap before anything else, and the launcher at its name
+// starts again.
+TEST(Entry, TheMovedAsideCopyFinishesAStoppedSelfUpdateAtItsNextStart) {
+  test::TempDir dir;
+  const fs::path folder = dir.path() / "launcher";
+  fs::create_directories(folder);
+  const fs::path exe = folder / test::launcher_exe().filename();
+  const fs::path moved_aside = old_exe_names(exe)[0];
+  fs::copy_file(test::launcher_exe(), moved_aside);
+  fs::copy_file(test::launcher_exe(), launcher_download_name(exe));
+  const Result<std::string> digest = sha256_file(launcher_download_name(exe));
+  ASSERT_TRUE(digest) << digest.error();
+  auto launcher_folder = platform::OwnedTree::open(folder);
+  ASSERT_TRUE(launcher_folder) << launcher_folder.error();
+  ASSERT_FALSE(launcher_folder->write_file(launcher_download_record(exe).filename(), *digest));
+
+  for (const fs::path& program : {moved_aside, exe}) {
+    SCOPED_TRACE(path_text(program.filename()));
+    auto r = platform::run_capture(program, {"--check-drive", path_text(dir.path())}, std::chrono::seconds(60));
+    ASSERT_TRUE(r) << r.error();
+    std::erase(r->out, '\r');
+    EXPECT_EQ(r->out.rfind(path_text(dir.path()), 0), 0u) << r->out << r->err;  // the mode ran
+    EXPECT_TRUE(fs::is_regular_file(exe));
+    EXPECT_FALSE(fs::exists(launcher_download_name(exe)));
+    EXPECT_FALSE(fs::exists(launcher_download_record(exe)));
+  }
+  const Result<std::string> placed = sha256_file(exe);
+  EXPECT_EQ(placed.ok() ? *placed : placed.error(), *digest);
 }
 
 TEST(Entry, ToolMode) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
+#include "core/install_lock.h"
 #include "core/install_state.h"
 #include "core/job_progress.h"
 #include "game/game_env.h"
@@ -25,7 +26,6 @@
 #include "game/save_folders.h"
 #include "game/seeds.h"
 #include "install/install_helpers.h"
-#include "install/install_lock.h"
 #include "install/installer.h"
 #include "install/me3.h"
 #include "install/move_record.h"
@@ -320,6 +320,7 @@ const std::map<std::string, Writers>& writers_of_names() {
       {"{stem}.exe.download", {{"update"}}},
       {"fonts-license.txt", {{"uninstall all"}}},
       {"orvandel-window.so", {{"uninstall all"}}},
+      {"{stem}.exe.download.sha256", {{"update"}}},
       {"me3-0.13.0", {{"install me3"}, true, {"bin"}}},
       {"me3-0.13.0.zip.download", {{"install me3"}}},
       {"me3-0.13.0.staging", {{"install me3"}, true, {"bin"}}},
@@ -499,6 +500,7 @@ TEST(OwnNamesTable, TheWritersOwnPathsAreListed) {
       {"move's probe", launcher_write_probe(launcher, 7), launcher, ".orvandel-launcher-write-test.{pid}"},
       {"old launcher", old_exe_names(exe).front(), launcher, "{exe}.old"},
       {"launcher download", launcher_download_name(exe), launcher, "{stem}.exe.download"},
+      {"launcher download's record", launcher_download_record(exe), launcher, "{stem}.exe.download.sha256"},
       {"launcher's old copy", launcher_old_copy(exe), launcher, "{stem}.exe.old"},
       {"me3 copy", fs::path(std::string("me3-") + ME3_PINNED_VERSION), "", "me3-0.13.0"},
       {"mod save", fs::path(DEFAULT_MOD_SAVE), "", "NR0000.orv"},

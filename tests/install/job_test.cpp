@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "install/install_lock.h"
+#include "core/install_lock.h"
 #include "install_helpers.h"
 #include "support/quiet_holders.h"
 #include "support/temp_dir.h"

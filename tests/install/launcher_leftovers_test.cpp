@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/install_lock.h"
 #include "install/install_helpers.h"
-#include "install/install_lock.h"
 #include "install/relocate.h"
 #include "platform/child_process.h"
 #include "platform/self.h"

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "install/install_lock.h"
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "core/install_lock.h"
 #include "install/move_record.h"
 #include "install/path_rewrite.h"
 #include "install/relocate_fixture.h"
 #include "platform/file_tree.h"
 #include "platform/self.h"
 #include "support/player_choices.h"
+#include "support/start_over_beside.h"
 
 namespace orv {
 namespace {
@@ -175,6 +181,39 @@ TEST_F(Relocate, AnotherWriterOfTheInstallStopsTheMove) {
   r = relocate_install(LauncherConfig{tmp / "new", launcher_dir, "", "", true}, state, tmp / "again", false, false,
                        progress, hooks());
   ASSERT_TRUE(r) << r.error();
+}
+
+// A start over beside a move, by renames or by a copy: refused with the busy text at every
+// step until the settings name the new folder, and from then on done there, so no backup of
+// an old mod save is ever lost with the old folder. One that read the settings before the
+// move ended backs up into the install where it is now, and names that folder.
+TEST_F(Relocate, AStartOverBesideTheMoveLosesNoSave) {
+  for (bool copy : {false, true}) {
+    SCOPED_TRACE(copy ? "copy" : "rename");
+    const fs::path to = tmp / (copy ? "copied" : "renamed");
+    test::StartOverBeside beside(tmp / "saves" / (copy ? "copy" : "rename") / "76561198000000123");
+    bool committed = false;
+    RelocateHooks h = hooks();
+    h.at_step = [&](std::string_view step) {
+      committed = committed || step == "committed";
+      beside.try_at(step, config(), !committed);
+    };
+    auto r = relocate_install(config(), state, to, false, copy, progress, h);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_GT(beside.refused, 4);
+    EXPECT_FALSE(beside.backups.empty());
+    beside.expect_backups_kept();
+    const std::size_t made = beside.backups.size();
+    beside.try_at("after the move, with the settings read before it ended", config(), false);
+    EXPECT_EQ(beside.backups.size(), made + 1);
+    beside.expect_backups_kept();
+    EXPECT_EQ(read_bytes(to / "save-backups" / "old.sl2"), "backup");
+    EXPECT_FALSE(fs::exists(install / "save-backups"));
+    // Back for the other mode.
+    remove_path(launcher_dir / SETTINGS_FILE_NAME);
+    remove_path(install);
+    make_install();
+  }
 }
 
 TEST_F(Relocate, ChecksBeforeAnythingChanges) {
@@ -650,6 +689,85 @@ TEST_F(Relocate, StoppedAtAnyStepTheSameMoveFinishes) {
       }
     }
   }
+}
+
+// Killed at every rename and every removal of a name while the texts are rewritten after the
+// commit, then run again, the move gives every text the new folder exactly once, even where the
+// old folder's path is part of the new one's ("<old>.new", "<old> 2"), and leaves no temporary
+// file. (A kill is the process ending at once, in a copy of this one made for it.)
+TEST_F(Relocate, KilledAtEachStepOfTheRewriteEachTextNamesTheNewFolderOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the kill is made in a forked copy of the test";
+#else
+  const fs::path old_dir = install;
+  fs::path to;
+  auto reset = [&] {
+    remove_path(to);
+    remove_path(old_dir);
+    remove_path(launcher_dir / SETTINGS_FILE_NAME);
+    remove_path(move_record_path(launcher_dir));
+    make_install();
+    write_bytes(launcher_dir / "start.bat", "cd " + path_text(old_dir) + "\r\n");
+    write_bytes(old_dir / "play.cmd", "cd \"" + path_text(old_dir / "mod") + "\"\r\n");
+  };
+  // The gateway's renames and removals while the texts are rewritten: counted, or the process
+  // ended at the one numbered `kill_at`.
+  struct Rewrite {
+    bool on = false;
+    int seen = 0;
+    int kill_at = 0;
+  };
+  auto watched = [](Rewrite& w, RelocateHooks h) {
+    h.at_step = [&w](std::string_view step) {
+      if (step == "committed") w.on = true;
+      if (step == "rewritten") {
+        w.on = false;
+        if (++w.seen == w.kill_at) ::_exit(0);
+      }
+    };
+    platform::watch_tree_steps([&w](platform::TreeStep step, const fs::path&) {
+      if (!w.on || step == platform::TreeStep::Flush) return;
+      if (++w.seen == w.kill_at) ::_exit(0);
+    });
+    return h;
+  };
+  for (bool copy : {false, true}) {
+    to = old_dir;
+    to += copy ? " 2" : ".new";
+    Rewrite count;
+    reset();
+    ASSERT_TRUE(relocate_install(config(), state, to, false, copy, progress, watched(count, hooks())));
+    platform::watch_tree_steps({});
+    ASSERT_GT(count.seen, 6) << copy;
+    for (int kill_at = 1; kill_at <= count.seen; ++kill_at) {
+      const std::string where = std::string(copy ? "copy" : "rename") + ", killed at " + std::to_string(kill_at);
+      reset();
+      std::fflush(nullptr);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        Rewrite w;
+        w.kill_at = kill_at;
+        (void)relocate_install(config(), state, to, false, copy, progress, watched(w, hooks()));
+        ::_exit(3);  // not killed
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << where;
+      // The next run finishes the move.
+      const std::optional<SettledMove> settled = finish_interrupted_move(launcher_dir);
+      ASSERT_TRUE(settled && outcome_of_finished_move(*settled, to)) << where;
+      EXPECT_EQ(resolve_config(launcher_dir, read_settings(launcher_dir)).install_dir, to) << where;
+      EXPECT_EQ(read_bytes(to / "orvandel.me3"), "profile = \"" + path_text(to / "mod") + "\"\n") << where;
+      EXPECT_EQ(read_bytes(to / "natives" / "b.ini"), "dir=" + path_text(to) + "\\natives\n") << where;
+      EXPECT_EQ(read_bytes(launcher_dir / "start.bat"), "cd " + path_text(to) + "\r\n") << where;
+      EXPECT_EQ(read_bytes(old_dir / "play.cmd"), "cd \"" + path_text(to / "mod") + "\"\r\n") << where;
+      for (const fs::path& folder : {to, old_dir, launcher_dir})
+        for (auto& [k, v] : full_tree(folder)) EXPECT_EQ(k.find(".orvandel-tmp"), std::string::npos) << where << k;
+      EXPECT_FALSE(fs::exists(move_record_path(launcher_dir))) << where;
+    }
+  }
+#endif
 }
 
 TEST_F(Relocate, RewritesTheThreeSpellingsAtABoundary) {

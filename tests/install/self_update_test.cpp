@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "core/own_names.h"
 #include "install_helpers.h"
 #include "platform/fs_ops.h"
 #include "platform/self.h"
@@ -17,6 +23,31 @@ namespace {
 using itest::read_bytes;
 using itest::sha256_hex;
 using itest::write_bytes;
+
+// The launcher's own name for a copy under each of its old names; other names are its own.
+TEST(SelfUpdateNames, TheLaunchersNameUnderItsOldNames) {
+  struct Case {
+    const char* running;
+    const char* launcher;
+  };
+  const Case cases[] = {
+      {"orvandel.exe", "orvandel.exe"},
+      {"orvandel.exe.old", "orvandel.exe"},
+      {"orvandel.exe.old-2", "orvandel.exe"},
+      {"orvandel.exe.old-9", "orvandel.exe"},
+      {"orvandel.old", "orvandel"},
+      {"orvandel.exe.old-10", "orvandel.exe.old-10"},
+      {".old", ".old"},
+      {"My Launcher.exe", "My Launcher.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.running);
+    EXPECT_EQ(launcher_file_name(c.running), c.launcher);
+    EXPECT_EQ(launcher_exe_for(fs::path("dir") / c.running), fs::path("dir") / c.launcher);
+  }
+  EXPECT_EQ(launcher_download_record(fs::path("dir") / "orvandel.exe"),
+            fs::path("dir") / "orvandel.exe.download.sha256");
+}
 
 TEST(SelfUpdateNames, DownloadAndNineOldNames) {
   fs::path exe = fs::path("dir") / "orvandel.exe";
@@ -64,6 +95,8 @@ SelfUpdateOps busy_ops(Busy& b) {
   };
   ops.sleep = [&b](std::chrono::milliseconds d) { b.sleeps.push_back(d); };
   ops.holders = [](const fs::path&) { return std::vector<std::string>{}; };
+  // The Windows way, on every build: the running launcher is moved aside first.
+  ops.replace_in_place = false;
   return ops;
 }
 
@@ -98,7 +131,146 @@ TEST_F(SelfUpdateTest, ReplacesTheExecutableAndKeepsTheOldOneAside) {
   EXPECT_EQ(read_bytes(exe), "NEW LAUNCHER");
   EXPECT_EQ(read_bytes(old_exe_names(exe)[0]), "OLD LAUNCHER");
   EXPECT_FALSE(fs::exists(launcher_download_name(exe)));
+  EXPECT_FALSE(fs::exists(launcher_download_record(exe)));
   EXPECT_EQ(fs::status(exe).permissions(), before);  // still a program that can be started
+}
+
+// Where the system lets a file replace a running executable, the download takes its name by
+// one rename: nothing is moved aside and nothing is left beside it.
+TEST_F(SelfUpdateTest, OneRenameWhereTheSystemAllowsIt) {
+  Busy b;
+  SelfUpdateOps ops = busy_ops(b);
+  ops.replace_in_place = true;
+  auto r = update_launcher_at(exe, release, server->url("/manifest.json"), new_job_progress(), ops);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(read_bytes(exe), "NEW LAUNCHER");
+  EXPECT_EQ(test::sorted_names_in(exe.parent_path()), std::vector<std::string>{"orvandel.exe"});
+}
+
+// A copy running under one of the old names updates the launcher under its own name, and
+// leaves no "old of the old" behind.
+TEST_F(SelfUpdateTest, AnOldCopyUpdatesTheLauncherUnderItsOwnName) {
+  for (bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "one rename" : "moved aside first");
+    for (const fs::path& running : {old_exe_names(exe)[0], old_exe_names(exe)[4]}) {
+      SCOPED_TRACE(path_text(running));
+      fs::remove_all(exe.parent_path());
+      write_bytes(exe, "OLD LAUNCHER");
+      write_bytes(running, "OLDER LAUNCHER");
+      Busy b;
+      SelfUpdateOps ops = busy_ops(b);
+      ops.replace_in_place = in_place;
+      auto r = update_launcher_at(running, release, server->url("/manifest.json"), new_job_progress(), ops);
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(*r, exe);
+      EXPECT_EQ(read_bytes(exe), "NEW LAUNCHER");
+      for (const std::string& name : test::sorted_names_in(exe.parent_path()))
+        EXPECT_EQ(name.find(".old.old"), std::string::npos) << name;
+    }
+  }
+}
+
+// Killed before any rename of an update (of the download, of its record, of the launcher moved
+// aside), the launcher's name holds a launcher again: at once where the download takes the name
+// by one rename, as the system's own way is here on Linux; after the next start of the copy
+// moved aside where the running launcher moves first. (A kill is the process ending at once,
+// in a copy of this one made for it.)
+TEST_F(SelfUpdateTest, KilledAtAnyRenameALauncherIsAtItsName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the kill is made in a forked copy of the test; the finish at the next start is tested by the "
+                  "launcher itself";
+#else
+  struct Mode {
+    const char* name;
+    bool in_place;
+    bool next_start;  // the copy moved aside starts before the name is looked at
+  };
+  const Mode modes[] = {{"the system's own way here", real_self_update_ops().replace_in_place, false},
+                        {"moved aside first", false, true}};
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    auto ops = [&](Busy& b) {
+      SelfUpdateOps o = busy_ops(b);
+      o.replace_in_place = m.in_place;
+      return o;
+    };
+    int renames = 0;
+    platform::watch_tree_steps([&](platform::TreeStep step, const fs::path&) {
+      if (step == platform::TreeStep::Rename) ++renames;
+    });
+    Busy counting;
+    const bool updated =
+        bool(update_launcher_at(exe, release, server->url("/manifest.json"), new_job_progress(), ops(counting)));
+    platform::watch_tree_steps({});
+    ASSERT_TRUE(updated);
+    ASSERT_GE(renames, 1);
+    for (int kill_at = 1; kill_at <= renames; ++kill_at) {
+      SCOPED_TRACE("killed at rename " + std::to_string(kill_at));
+      fs::remove_all(exe.parent_path());
+      write_bytes(exe, "OLD LAUNCHER");
+      std::fflush(nullptr);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        int seen = 0;
+        platform::watch_tree_steps([&](platform::TreeStep step, const fs::path&) {
+          if (step == platform::TreeStep::Rename && ++seen == kill_at) ::_exit(0);
+        });
+        Busy b;
+        (void)update_launcher_at(exe, release, server->url("/manifest.json"), new_job_progress(), ops(b));
+        ::_exit(3);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      if (m.next_start) (void)finish_launcher_update(old_exe_names(exe)[0]);
+      ASSERT_TRUE(fs::exists(exe));
+      EXPECT_TRUE(read_bytes(exe) == "OLD LAUNCHER" || read_bytes(exe) == "NEW LAUNCHER") << read_bytes(exe);
+    }
+  }
+#endif
+}
+
+// The next start of any copy finishes an update stopped between its two renames, and only
+// that: nothing under the launcher's name, the download there, and the digest its record
+// names. A launcher at the name, a download that is not the one recorded, or no record leave
+// everything as it is, and the clean-up then removes nothing while the name holds nothing.
+TEST(FinishLauncherUpdate, TheVerifiedDownloadTakesTheNameOnlyWhenNothingHasIt) {
+  struct Case {
+    const char* name;
+    bool exe_there;
+    std::optional<std::string> record;  // none: no record
+    bool finished;
+  };
+  const std::string download_bytes = "NEW LAUNCHER";
+  const Case cases[] = {
+      {"stopped between the renames", false, sha256_hex(download_bytes), true},
+      {"the launcher is at its name", true, sha256_hex(download_bytes), false},
+      {"a download cut short", false, sha256_hex("NEW LAUNCHER AND MORE"), false},
+      {"no record of a verified download", false, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path exe = dir / "orvandel.exe";
+    const fs::path old = old_exe_names(exe)[0];
+    write_bytes(old, "OLD LAUNCHER");
+    if (c.exe_there) write_bytes(exe, "THE LAUNCHER");
+    write_bytes(launcher_download_name(exe), download_bytes);
+    if (c.record) write_bytes(launcher_download_record(exe), *c.record);
+    const auto before = test::sorted_names_in(dir.path());
+    EXPECT_EQ(finish_launcher_update(old), c.finished);
+    if (c.finished) {
+      EXPECT_EQ(read_bytes(exe), download_bytes);
+      EXPECT_EQ(test::sorted_names_in(dir.path()), (std::vector<std::string>{"orvandel.exe", "orvandel.exe.old"}));
+      continue;
+    }
+    EXPECT_EQ(test::sorted_names_in(dir.path()), before);
+    if (!c.exe_there) {
+      EXPECT_FALSE(cleanup_old_launchers(old));
+      EXPECT_EQ(test::sorted_names_in(dir.path()), before);
+    }
+  }
 }
 
 TEST_F(SelfUpdateTest, ABusyFirstOldNameMovesOnToTheSecond) {

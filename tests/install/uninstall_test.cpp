@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/install_lock.h"
 #include "core/process_list.h"
-#include "install/install_lock.h"
 #include "install/relocate_fixture.h"
 #include "platform/child_process.h"
 #include "support/build_paths.h"
 #include "support/planted_link.h"
 #include "support/player_choices.h"
+#include "support/start_over_beside.h"
 
 namespace orv {
 namespace {
@@ -379,6 +380,40 @@ TEST_F(Uninstall, NoOtherWriterAtAnyStep) {
     if (remove_launcher) {
       settle_at(install);
     }
+  }
+}
+
+// A start over beside an uninstall that removes the backups too: refused with the busy text at
+// every step until the install's lock goes with its state folder, and done in what stays after
+// that, so no backup of an old mod save is removed with the rest.
+TEST_F(Uninstall, AStartOverBesideItLosesNoSave) {
+  struct Case {
+    const char* name;
+    bool remove_launcher;
+    bool state_folder;  // the install has one (the lock makes one where it has none)
+  };
+  const Case cases[] = {{"the launcher stays", false, true},
+                        {"the launcher goes too", true, true},
+                        {"an install without a state folder", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool remove_launcher = c.remove_launcher;
+    if (!c.state_folder) remove_path(install / ".orvandel");
+    test::StartOverBeside beside(tmp / "saves" / c.name / "76561198000000123");
+    bool let_go = false;
+    UninstallHooks h = uninstall_hooks();
+    h.remove_launcher_later = [](const std::vector<fs::path>&) { return true; };
+    h.at_step = [&](std::string_view step) {
+      let_go = let_go || step == "state folder removed";
+      beside.try_at(step, config(), !let_go);
+    };
+    auto r = uninstall(config(), state, true, remove_launcher, progress, h);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_GE(beside.refused, 3);
+    EXPECT_FALSE(beside.backups.empty());
+    beside.expect_backups_kept();
+    make_install();
+    if (remove_launcher) settle_at(install);
   }
 }
 

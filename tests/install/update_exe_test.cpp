@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/install_lock.h"
 #include "core/install_state.h"
 #include "core/paths.h"
-#include "install/install_lock.h"
 #include "install/self_update.h"
 #include "install_helpers.h"
 #include "platform/child_process.h"
+#include "platform/self.h"
 #include "support/build_paths.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
@@ -187,8 +188,12 @@ TEST_F(UpdateExeTest, ANewerLauncherReplacesTheRunningExecutable) {
             "Orvandel 0.0.51 installed in " +
                 path_text(install) + "\n");
   EXPECT_EQ(read_bytes(exe) == fresh, true);
-  EXPECT_EQ(read_bytes(old_exe_names(exe)[0]) == old, true);
+  // Moved aside first where the system lets a running executable be renamed only (Windows);
+  // elsewhere the download took its name by one rename.
+  if (platform::running_exe_can_be_replaced()) EXPECT_FALSE(fs::exists(old_exe_names(exe)[0]));
+  else EXPECT_EQ(read_bytes(old_exe_names(exe)[0]) == old, true);
   EXPECT_FALSE(fs::exists(launcher_download_name(exe)));
+  EXPECT_FALSE(fs::exists(launcher_download_record(exe)));
   auto started = platform::run_capture(exe, {}, std::chrono::seconds(60));  // the next start works
   EXPECT_TRUE(started) << started.error();
 }

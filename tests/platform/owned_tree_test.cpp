@@ -449,6 +449,63 @@ TEST(OwnedTree, AnEmptyFolderIsRemovedAndNeverRenamedOver) {
   EXPECT_FALSE(fs::exists(tmp / "root" / "empty"));
 }
 
+// A new file is on the disk before it takes its name, or a crash right after the rename could
+// leave the name holding nothing: each way of writing one (write_file, a committed new file,
+// a copy) asks the system to flush it, and only then to rename it into place. A file
+// committed without the flush (a download, checked before anything relies on it) is renamed
+// unflushed.
+TEST(OwnedTree, ANewFileIsFlushedToTheDiskBeforeItsRename) {
+  test::TempDir dir;
+  write_bytes(dir / "source.txt", "copied");
+  const OwnedTree tree = open_tree(dir.path());
+  using platform::TreeStep;
+  std::vector<std::pair<TreeStep, fs::path>> steps;
+  platform::watch_tree_steps([&](TreeStep step, const fs::path& path) { steps.emplace_back(step, path); });
+  struct Unwatch {
+    ~Unwatch() { platform::watch_tree_steps({}); }
+  } unwatch;
+  struct Case {
+    const char* name;
+    std::function<MaybeFileError()> write;
+    fs::path target;
+    bool flushed;
+  };
+  auto committed = [&](const char* name, bool flush) {
+    return [&tree, name, flush]() -> MaybeFileError {
+      Result<platform::TreeFile, FileError> f = tree.create_file(name);
+      if (!f) return f.error();
+      if (MaybeFileError e = f->write("x", 1)) return e;
+      return f->commit(flush);
+    };
+  };
+  const Case cases[] = {
+      {"write_file", [&] { return tree.write_file("written.txt", "x"); }, "written.txt", true},
+      {"a new file committed", committed("committed.txt", true), "committed.txt", true},
+      {"a copy", [&] { return tree.copy_file_from(tree, "source.txt", "copy.txt"); }, "copy.txt", true},
+      {"a new file committed without the flush", committed("download.bin", false), "download.bin", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    steps.clear();
+    ASSERT_FALSE(c.write());
+    auto renamed = std::find_if(steps.begin(), steps.end(), [&](const auto& s) {
+      return s.first == TreeStep::Rename && s.second.filename() == c.target;
+    });
+    ASSERT_NE(renamed, steps.end());
+    auto flushed = std::find_if(steps.begin(), steps.end(), [](const auto& s) { return s.first == TreeStep::Flush; });
+    if (!c.flushed) {
+      EXPECT_EQ(flushed, steps.end());
+      continue;
+    }
+    ASSERT_NE(flushed, steps.end());
+    EXPECT_LT(flushed, renamed);
+    // What is flushed is the new file, under its temporary name beside the target.
+    EXPECT_EQ(flushed->second.parent_path(), renamed->second.parent_path());
+    EXPECT_NE(flushed->second.filename(), c.target);
+    EXPECT_EQ(path_text(flushed->second.filename()).rfind(path_text(c.target), 0), 0u);
+  }
+}
+
 TEST(OwnedTree, RenamesReplaceOnlyWhenAsked) {
   test::TempDir tmp;
   write_bytes(tmp / "root" / "a", "a");

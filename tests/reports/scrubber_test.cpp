@@ -51,6 +51,19 @@ TEST(Scrubber, SteamTerms) {
             (std::vector<std::string>{"110000100000010"}));
 }
 
+// The rules keep an id's forms of 6 characters or more: 6 is scrubbed, 5 is not, in decimal and
+// in hexadecimal alike.
+TEST(Scrubber, SteamIdFormsOfExactlySixCharactersAreScrubbed) {
+  const std::uint64_t base = 76561197960265728ull;
+  const std::uint64_t six_digits = base + 123456, six_hex = base + 0xabcdef, five = base + 99999;
+  EXPECT_EQ(steam_id_scrub_terms({six_digits}), (std::vector<std::string>{"123456", "11000010001e240"}));
+  EXPECT_EQ(steam_id_scrub_terms({six_hex}), (std::vector<std::string>{"11259375", "abcdef", "110000100abcdef"}));
+  EXPECT_EQ(steam_id_scrub_terms({five}), (std::vector<std::string>{"11000010001869f"}));
+  Scrubber s = scrubber_for("E:\\G", std::nullopt, std::nullopt, std::nullopt, {six_digits, six_hex, five});
+  EXPECT_EQ(scrub(s, "a=123456 b=ABCDEF c=99999 d=1869f e=1e240 f=1234567 g=abcdef0 h=123456."),
+            "a=<steamid> b=<steamid> c=99999 d=1869f e=1e240 f=1234567 g=abcdef0 h=<steamid>.");
+}
+
 TEST(Scrubber, ReplaceIgnoreCase) {
   EXPECT_EQ(replace_ignore_case("Ann anna ANN_2 xann ann", "ann", "<user>", true), "<user> anna <user>_2 xann <user>");
   EXPECT_EQ(replace_ignore_case("aaaa", "aa", "b", false), "bb");

@@ -30,6 +30,17 @@ FileError error_at(const fs::path& path, int code) {
   return FileError{path, os_error_text(ec), ec};
 }
 
+// Every flush and every removal of a name goes through these two (every rename through
+// rename_in), which tell the watch of owned_tree.h first.
+int sync_to_disk(int fd, const fs::path& path) {
+  detail::tree_step(TreeStep::Flush, path);
+  return ::fsync(fd);
+}
+int unlink_name(int dir, const std::string& name, int flags, const fs::path& path) {
+  detail::tree_step(TreeStep::Remove, path);
+  return ::unlinkat(dir, name.c_str(), flags);
+}
+
 // The parts of a relative path, empty ones (a doubled or trailing separator) left out.
 std::vector<std::string> parts_of(const fs::path& relative) {
   std::vector<std::string> parts;
@@ -136,9 +147,9 @@ void remove_children(int dir, const fs::path& path, MaybeFileError& first) {
         continue;
       }
       remove_children(sub.get(), path / name, first);
-      if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && !first)
+      if (unlink_name(dir, name, AT_REMOVEDIR, path / name) != 0 && errno != ENOENT && !first)
         first = error_at(path / name, errno);
-    } else if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT && !first) {
+    } else if (unlink_name(dir, name, 0, path / name) != 0 && errno != ENOENT && !first) {
       first = error_at(path / name, errno);
     }
   }
@@ -148,8 +159,9 @@ void remove_children(int dir, const fs::path& path, MaybeFileError& first) {
 // fails when the target exists. While another program holds the target (EBUSY, ETXTBSY and
 // the like) it is tried again after each of IN_USE_WAITS, unless InUse::Fail. The errno of
 // the failure, or 0.
-int rename_in(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name, Replace replace,
-              InUse in_use = InUse::Wait) {
+int rename_in(int from_dir, const std::string& from_name, int to_dir, const std::string& to_name,
+              const fs::path& to_path, Replace replace, InUse in_use = InUse::Wait) {
+  detail::tree_step(TreeStep::Rename, to_path);
   auto once = [&]() -> int {
     if (replace == Replace::Yes)
       return ::renameat(from_dir, from_name.c_str(), to_dir, to_name.c_str()) == 0 ? 0 : errno;
@@ -205,7 +217,7 @@ struct TreeFile::Impl {
   ~Impl() {
     if (is_new && !done) {
       file = Fd();
-      ::unlinkat(folder.fd.get(), current().c_str(), 0);
+      unlink_name(folder.fd.get(), current(), 0, current_path());
     }
   }
 };
@@ -253,10 +265,10 @@ MaybeFileError TreeFile::commit(bool flush) {
   const int dir = f.folder.fd.get();
   if (!f.temporary.empty() && !f.own)
     if (std::optional<mode_t> mode = kept_mode(dir, f.name)) ::fchmod(f.file.get(), *mode);
-  if (flush && ::fsync(f.file.get()) != 0) return error_at(f.current_path(), errno);
+  if (flush && sync_to_disk(f.file.get(), f.current_path()) != 0) return error_at(f.current_path(), errno);
   if (::close(f.file.release()) != 0) return error_at(f.current_path(), errno);
   if (!f.temporary.empty())
-    if (const int e = rename_in(dir, f.temporary, dir, f.name, Replace::Yes)) return error_at(f.path, e);
+    if (const int e = rename_in(dir, f.temporary, dir, f.name, f.path, Replace::Yes)) return error_at(f.path, e);
   f.done = true;
   return std::nullopt;
 }
@@ -305,7 +317,8 @@ MaybeFileError rename_between(const OwnedTree::Impl& from_tree, const OwnedTree:
   if (!target) return target.error().error();
   const auto& [from_dir, from_name] = *source;
   const auto& [to_dir, to_name] = *target;
-  if (const int e = rename_in(from_dir.fd.get(), from_name, to_dir.fd.get(), to_name, replace, in_use)) {
+  if (const int e =
+          rename_in(from_dir.fd.get(), from_name, to_dir.fd.get(), to_name, to_dir.path / to_name, replace, in_use)) {
     // The error names the source when it is that one that is missing.
     struct stat st {};
     const bool source_gone = ::fstatat(from_dir.fd.get(), from_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
@@ -403,7 +416,7 @@ Result<TreeFile, FileError> OwnedTree::create_file(const fs::path& relative, std
   const int dir = f->folder.fd.get();
   // What holds the temporary name (a leftover, a link) goes as a name; a folder there stays
   // and the creation below names it.
-  ::unlinkat(dir, f->temporary.c_str(), 0);
+  unlink_name(dir, f->temporary, 0, f->current_path());
   // O_EXCL: nothing already under the name, a link included, is ever opened.
   const int fd = ::openat(dir, f->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, impl_->file_mode);
   if (fd < 0) return error_at(f->current_path(), errno);
@@ -469,9 +482,9 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
   }
   // The copy keeps the source's permission bits, not those of what it replaces.
   if (::fchmod(o.file.get(), st.st_mode & 07777) != 0) return error_at(o.current_path(), errno);
-  if (::fsync(o.file.get()) != 0) return error_at(o.path, errno);
+  if (sync_to_disk(o.file.get(), o.current_path()) != 0) return error_at(o.path, errno);
   if (::close(o.file.release()) != 0) return error_at(o.path, errno);
-  if (const int e = rename_in(o.folder.fd.get(), o.temporary, o.folder.fd.get(), o.name, replace, in_use))
+  if (const int e = rename_in(o.folder.fd.get(), o.temporary, o.folder.fd.get(), o.name, o.path, replace, in_use))
     return error_at(o.path, e);
   o.done = true;
   return std::nullopt;
@@ -530,7 +543,8 @@ MaybeFileError OwnedTree::remove(const fs::path& relative) const {
     return parent.error().error();
   }
   const auto& [folder, name] = *parent;
-  if (::unlinkat(folder.fd.get(), name.c_str(), 0) != 0 && errno != ENOENT) return error_at(folder.path / name, errno);
+  if (unlink_name(folder.fd.get(), name, 0, folder.path / name) != 0 && errno != ENOENT)
+    return error_at(folder.path / name, errno);
   return std::nullopt;
 }
 
@@ -546,7 +560,8 @@ MaybeFileError OwnedTree::remove_tree(const fs::path& relative) const {
   if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? MaybeFileError() : error_at(folder.path / name, errno);
   if (!S_ISDIR(st.st_mode)) {
-    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return error_at(folder.path / name, errno);
+    if (unlink_name(dir, name, 0, folder.path / name) != 0 && errno != ENOENT)
+      return error_at(folder.path / name, errno);
     return std::nullopt;
   }
   MaybeFileError first;
@@ -555,7 +570,7 @@ MaybeFileError OwnedTree::remove_tree(const fs::path& relative) const {
     if (sub.get() < 0) return error_at(folder.path / name, errno);
     remove_children(sub.get(), folder.path / name, first);
   }
-  if (::unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && !first)
+  if (unlink_name(dir, name, AT_REMOVEDIR, folder.path / name) != 0 && errno != ENOENT && !first)
     first = error_at(folder.path / name, errno);
   return first;
 }
@@ -568,7 +583,8 @@ MaybeFileError OwnedTree::remove_empty_folder(const fs::path& relative) const {
   if (::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return error_at(folder.path / name, errno);
   if (!S_ISDIR(st.st_mode)) return error_at(folder.path / name, ENOTDIR);
-  if (::unlinkat(folder.fd.get(), name.c_str(), AT_REMOVEDIR) != 0) return error_at(folder.path / name, errno);
+  if (unlink_name(folder.fd.get(), name, AT_REMOVEDIR, folder.path / name) != 0)
+    return error_at(folder.path / name, errno);
   return std::nullopt;
 }
 

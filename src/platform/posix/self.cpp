@@ -13,6 +13,9 @@ std::optional<std::filesystem::path> current_exe_path() {
 
 std::uint32_t current_pid() { return static_cast<std::uint32_t>(::getpid()); }
 
+// The running program keeps its own file, whatever takes its name.
+bool running_exe_can_be_replaced() { return true; }
+
 std::vector<std::string> command_line_args(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");

@@ -155,10 +155,18 @@ std::optional<DWORD> make_replaceable(const fs::path& file) {
   return a;
 }
 
+// Every flush of a new file goes through this, which tells the watch of owned_tree.h first (as
+// rename_path and remove_entry do for every rename and removal).
+bool flush_to_disk(HANDLE file, const fs::path& path) {
+  detail::tree_step(TreeStep::Flush, path);
+  return ::FlushFileBuffers(file);
+}
+
 // Renames `from` to `to` (replacing a file there when asked, never copying across volumes),
 // trying again after each of IN_USE_WAITS while another program holds one of them, unless
 // InUse::Fail. The system's error code, or 0.
 DWORD rename_path(const fs::path& from, const fs::path& to, Replace replace, InUse in_use = InUse::Wait) {
+  detail::tree_step(TreeStep::Rename, to);
   auto once = [&]() -> DWORD {
     const std::optional<DWORD> before = replace == Replace::Yes ? make_replaceable(to) : std::nullopt;
     if (::MoveFileExW(win::system_path(from).c_str(), win::system_path(to).c_str(),
@@ -202,6 +210,7 @@ void wait_until_gone(const fs::path& folder) {
 // Removes a file (DeleteFileW) or a folder or folder link (RemoveDirectoryW) that the system
 // refused for its read-only mark: the mark is taken off and put back should it still fail.
 bool remove_entry(const fs::path& path, DWORD attributes, BOOL (*remove)(LPCWSTR)) {
+  detail::tree_step(TreeStep::Remove, path);
   if (remove(win::system_path(path).c_str())) return true;
   const std::optional<std::uint32_t> removable = windows_attributes_for_removing(attributes);
   if (::GetLastError() != ERROR_ACCESS_DENIED || !removable) return false;
@@ -425,7 +434,7 @@ Result<std::uint64_t, FileError> TreeFile::size() const {
 MaybeFileError TreeFile::commit(bool flush) {
   Impl& f = *impl_;
   if (f.done || !f.is_new) return std::nullopt;
-  if (flush && !::FlushFileBuffers(f.file.get())) return last_error_at(f.current());
+  if (flush && !flush_to_disk(f.file.get(), f.current())) return last_error_at(f.current());
   if (!f.file.close()) return last_error_at(f.current());
   if (f.keep_attributes) ::SetFileAttributesW(win::system_path(f.current()).c_str(), f.keep_attributes);
   if (!f.temporary.empty())
@@ -701,7 +710,7 @@ MaybeFileError OwnedTree::copy_file_from(const OwnedTree& from_tree, const fs::p
   // The copy keeps the hidden and system marks, never the read-only one.
   const DWORD source = ::GetFileAttributesW(win::system_path(in->path()).c_str());
   if (source != INVALID_FILE_ATTRIBUTES) o.keep_attributes = source & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-  if (!::FlushFileBuffers(o.file.get())) return last_error_at(o.path);
+  if (!flush_to_disk(o.file.get(), o.current())) return last_error_at(o.path);
   if (!o.file.close()) return last_error_at(o.path);
   if (o.keep_attributes) ::SetFileAttributesW(win::system_path(o.temporary).c_str(), o.keep_attributes);
   if (const DWORD code = rename_path(o.temporary, o.path, replace, in_use)) return error_at(o.path, code);

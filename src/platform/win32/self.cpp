@@ -23,6 +23,8 @@ std::optional<std::filesystem::path> current_exe_path() {
 
 std::uint32_t current_pid() { return GetCurrentProcessId(); }
 
+bool running_exe_can_be_replaced() { return false; }
+
 std::vector<std::string> command_line_args(int, char**) {
   std::vector<std::string> args;
   int n = 0;

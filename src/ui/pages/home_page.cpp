@@ -37,7 +37,7 @@ void toggle_chip(LauncherApp& app, const std::vector<SeedChip>& chips, std::uint
   app.status = StatusNote{seed_note_text(seed_summary(chips, app.state.seeds_off)), GOOD_GREEN.u32()};
   if (app.demo) return;
   (void)save_install_state(app.state, app.config.install_dir);  // the next save catches up
-  Result<bool> written = write_seed_switches(app.config.install_dir, app.state.seeds_off);
+  Result<bool> written = write_seed_switches(app.config, app.state.seeds_off);
   if (!written.ok()) app.status = StatusNote{written.error(), BAD_RED.u32()};
 }
 

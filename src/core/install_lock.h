@@ -1,13 +1,16 @@
 #pragma once
 // One writer per install: every run that changes an install's files (install, update,
-// verify, move, uninstall) holds an exclusive lock on `.orvandel/lock` while it works, so
-// two launchers never put files in place under each other. A move or an uninstall also
+// verify, move, uninstall) or the player's saves and their backups (start over, the save
+// migration, the save dialogs, the seed switches, the custom-save profile) holds an exclusive
+// lock on `.orvandel/lock` while it works, so two launchers never work under each other. A move or an uninstall also
 // holds the lock of the launcher folder, whose settings file, its temporary name and the
 // record of a move in progress all of them share.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/files.h"
 #include "base/result.h"
@@ -55,13 +58,53 @@ Result<InstallLock> lock_install(const fs::path& install_dir);
 // folder that is no longer the install, naming the folder the settings name now.
 MaybeError check_install_location_unchanged(const LauncherConfig& config);
 
+// The text that stops a writer working on a folder that is no longer the install, naming the
+// folder the settings name now.
+std::string install_moved_text(const fs::path& named);
+
 // The lock of the install for a writer that read the settings when it started (an update, a
 // verify, a repair): a move or an uninstall may have ended since, leaving the lock of the
 // folder it left free. Taken only while the settings still name `config.install_dir`, and
 // the settings read again once it is held. The install folder and its `.orvandel` are made
 // only for the folder the settings name: when they name another one, whatever this call
 // made is taken away again and the error is check_install_location_unchanged's.
-Result<InstallLock> lock_configured_install(const LauncherConfig& config);
+// `after_reading`, when given, runs between the first reading and the lock (for tests).
+Result<InstallLock> lock_configured_install(const LauncherConfig& config,
+                                            const std::function<void()>& after_reading = {});
+
+// The lock of the install a writer of the player's saves and their backups works in, and that
+// folder: the one the settings beside the launcher name once the lock is held. What was made
+// only to hold the lock (the install folder, its `.orvandel`, the lock file) is taken away
+// again, when empty, as the lock is dropped with the object, so a save tool run where nothing
+// is installed leaves nothing behind.
+class SavesLock {
+ public:
+  SavesLock(SavesLock&&) noexcept = default;
+  SavesLock& operator=(SavesLock&&) = delete;
+  ~SavesLock();
+  const fs::path& install_dir() const { return install_dir_; }
+
+ private:
+  friend Result<SavesLock> lock_named_install(const LauncherConfig&, const std::function<void()>&);
+  SavesLock() = default;
+  fs::path install_dir_;
+  InstallLock lock_;
+  std::vector<fs::path> made_;  // the folders made for the lock, innermost first
+  bool made_file_ = false;      // the lock file was made for it
+};
+
+// Reads the settings of `config.launcher_dir`, takes the lock of the install they name without
+// waiting and reads them again: when a move or an uninstall ended in between and they name
+// another folder, that lock is let go and the one of the folder named now is taken (a few
+// tries, then INSTALL_BUSY_TEXT). The error is INSTALL_BUSY_TEXT when another launcher holds
+// the lock, else the lock's own. `after_reading`, when given, runs between each reading and
+// the lock (for tests).
+Result<SavesLock> lock_named_install(const LauncherConfig& config, const std::function<void()>& after_reading = {});
+
+// The same for a writer that works on the install as the window has it (its profile, its state,
+// its seeds): refused with install_moved_text when the settings name another folder than
+// `config.install_dir` now.
+Result<SavesLock> lock_same_install(const LauncherConfig& config);
 
 // The lock of a launcher folder's settings, `orvandel-launcher.lock` beside them: one move
 // or uninstall at a time. Its file goes when the lock is dropped with the object.

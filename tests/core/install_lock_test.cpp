@@ -1,4 +1,4 @@
-#include "install/install_lock.h"
+#include "core/install_lock.h"
 
 #include <fstream>
 
@@ -77,6 +77,60 @@ TEST(InstallLock, ALinkLeftUnderAFixedNameIsNeverFollowed) {
   ASSERT_FALSE(through);
   EXPECT_EQ(through.error().rfind(path_text(other / ".orvandel") + ": ", 0), 0u) << through.error();
   EXPECT_TRUE(fs::is_empty(other / "target"));
+}
+
+// A move or an uninstall that ends between a writer's reading of the settings and its lock
+// leaves the lock of the folder it left free: the settings are read again once the lock is
+// held. A writer of the install is refused then, and a writer of the saves works where they
+// name now; neither leaves anything in the folder it read first.
+TEST(InstallLock, TheSettingsAreReadAgainOnceTheLockIsHeld) {
+  test::TempDir dir;
+  const fs::path launcher = dir / "launcher", old_dir = dir / "old", new_dir = dir / "new";
+  fs::create_directories(launcher);
+  fs::create_directories(old_dir);
+  auto name = [&](const fs::path& install) { ASSERT_FALSE(save_install_location(launcher, install)); };
+  name(old_dir);
+  const LauncherConfig config{old_dir, launcher, "", "", true};
+
+  Result<InstallLock> install_writer = lock_configured_install(config, [&] { name(new_dir); });
+  ASSERT_FALSE(install_writer);
+  EXPECT_EQ(install_writer.error(), install_moved_text(new_dir));
+  EXPECT_TRUE(fs::is_empty(old_dir));
+
+  name(old_dir);
+  int readings = 0;
+  {
+    Result<SavesLock> saves_writer = lock_named_install(config, [&] {
+      if (++readings == 1) name(new_dir);
+    });
+    ASSERT_TRUE(saves_writer) << saves_writer.error();
+    EXPECT_EQ(saves_writer->install_dir(), new_dir);
+    EXPECT_EQ(readings, 2);
+    EXPECT_TRUE(fs::is_empty(old_dir));
+    Result<InstallLock> other = lock_install(new_dir);
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error(), INSTALL_BUSY_TEXT);
+    Result<SavesLock> second = lock_named_install(config);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), INSTALL_BUSY_TEXT);
+    // A writer of the install as the window has it is refused where the settings name another.
+    Result<SavesLock> same = lock_same_install(config);
+    ASSERT_FALSE(same);
+    EXPECT_EQ(same.error(), INSTALL_BUSY_TEXT);
+  }
+  // What was made only to hold the lock went with it; a folder that was there stays as it was.
+  EXPECT_FALSE(fs::exists(new_dir));
+  Result<SavesLock> same = lock_same_install(config);
+  ASSERT_FALSE(same);
+  EXPECT_EQ(same.error(), install_moved_text(new_dir));
+  EXPECT_FALSE(fs::exists(new_dir));
+  fs::create_directories(new_dir / ".orvandel");
+  {
+    Result<SavesLock> held = lock_named_install(config);
+    ASSERT_TRUE(held) << held.error();
+  }
+  EXPECT_EQ(test::sorted_names_in(new_dir / ".orvandel"), std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_directory(new_dir / ".orvandel"));
 }
 
 // The launcher folder's lock: one holder at a time, and no file left once it is let go.

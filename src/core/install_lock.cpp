@@ -1,4 +1,4 @@
-#include "install/install_lock.h"
+#include "core/install_lock.h"
 
 #include <vector>
 
@@ -44,10 +44,23 @@ Result<InstallLock> lock_install(const fs::path& install_dir) {
   return take_lock(*install, state_lock_name(), false);
 }
 
-MaybeError check_install_location_unchanged(const LauncherConfig& config) {
-  const fs::path named = resolve_config(config.launcher_dir, read_settings(config.launcher_dir)).install_dir;
-  if (same_folder(named, config.install_dir)) return std::nullopt;
+std::string install_moved_text(const fs::path& named) {
   return "The settings now name " + path_text(named) + " as the install folder. Restart the launcher, then try again.";
+}
+
+namespace {
+
+// The install folder the settings beside the launcher name now.
+fs::path named_install(const fs::path& launcher_dir) {
+  return resolve_config(launcher_dir, read_settings(launcher_dir)).install_dir;
+}
+
+}  // namespace
+
+MaybeError check_install_location_unchanged(const LauncherConfig& config) {
+  const fs::path named = named_install(config.launcher_dir);
+  if (same_folder(named, config.install_dir)) return std::nullopt;
+  return install_moved_text(named);
 }
 
 namespace {
@@ -76,8 +89,9 @@ void remove_made_folders(const std::vector<fs::path>& made) {
 
 }  // namespace
 
-Result<InstallLock> lock_configured_install(const LauncherConfig& config) {
+Result<InstallLock> lock_configured_install(const LauncherConfig& config, const std::function<void()>& after_reading) {
   if (MaybeError moved = check_install_location_unchanged(config)) return err(*moved);
+  if (after_reading) after_reading();
   const fs::path file = install_lock_path(config.install_dir);
   const std::vector<fs::path> made = missing_folders(file.parent_path());
   const bool file_was_there = platform::entry_exists(file);
@@ -88,6 +102,42 @@ Result<InstallLock> lock_configured_install(const LauncherConfig& config) {
   else if (lock) lock->release_and_remove();
   remove_made_folders(made);
   return err(*refused);
+}
+
+SavesLock::~SavesLock() {
+  if (!lock_.held()) return;
+  if (made_file_) lock_.release_and_remove();
+  else lock_.release();
+  remove_made_folders(made_);
+}
+
+Result<SavesLock> lock_named_install(const LauncherConfig& config, const std::function<void()>& after_reading) {
+  // A move or an uninstall that ends between the reading and the lock leaves the lock of the
+  // folder it left free: the settings are read again under it, and the folder they name then
+  // is the one worked in.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SavesLock held;
+    held.install_dir_ = named_install(config.launcher_dir);
+    if (after_reading) after_reading();
+    const fs::path file = install_lock_path(held.install_dir_);
+    held.made_ = missing_folders(file.parent_path());
+    held.made_file_ = !platform::entry_exists(file);
+    Result<InstallLock> lock = lock_install(held.install_dir_);
+    if (!lock) {
+      remove_made_folders(held.made_);
+      return err(lock.error());
+    }
+    held.lock_ = std::move(*lock);
+    if (same_folder(named_install(config.launcher_dir), held.install_dir_)) return held;
+  }
+  return err(INSTALL_BUSY_TEXT);
+}
+
+Result<SavesLock> lock_same_install(const LauncherConfig& config) {
+  Result<SavesLock> held = lock_named_install(config);
+  if (held && !same_folder(held->install_dir(), config.install_dir))
+    return err(install_moved_text(held->install_dir()));
+  return held;
 }
 
 fs::path launcher_lock_path(const fs::path& launcher_dir) { return launcher_dir / own::LAUNCHER_LOCK_FILE; }
