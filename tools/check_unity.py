@@ -205,9 +205,14 @@ def scan_files(paths):
 
 
 def unit_sources(build_dir, target):
-    """The sources the build joins for `target`, in the order of its unit files."""
+    """The sources the build joins for `target`, in the order of its unit files. Only the units
+    the build compiles now count: a unit file that an earlier configuration of the same build
+    folder wrote stays on disk when the sources of the layer change."""
     unity_dir = os.path.join(build_dir, "CMakeFiles", target + ".dir", "Unity")
-    units = sorted((f for f in os.listdir(unity_dir) if re.fullmatch(r"unity_\d+_cxx\.cxx", f)),
+    with open(os.path.join(build_dir, "compile_commands.json"), encoding="utf-8") as f:
+        compiled = {os.path.realpath(os.path.join(e["directory"], e["file"])) for e in json.load(f)}
+    units = sorted((f for f in os.listdir(unity_dir) if re.fullmatch(r"unity_\d+_cxx\.cxx", f)
+                    and os.path.realpath(os.path.join(unity_dir, f)) in compiled),
                    key=lambda f: int(f.split("_")[1]))
     sources = []
     for unit in units:
