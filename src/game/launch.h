@@ -39,6 +39,7 @@ struct PlayRequest {
   bool session_active = false;      // a launch is still being watched
   InstallState state;
   Me3Lookup me3;
+  fs::path install_dir;  // the folder the profile is read through
 };
 
 enum class PlayStep {
@@ -90,7 +91,7 @@ platform::ChildOptions me3_launch_options(const fs::path& me3_exe, const std::op
 LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::string> notes);
 
 // The mod save's name: the profile's `savefile` (NR0000.orv without one) made safe.
-std::string mod_save_name(const std::optional<fs::path>& profile);
+std::string mod_save_name(const fs::path& install_dir, const std::optional<fs::path>& profile);
 
 // The production watch: 240 rounds of 500 ms over game_pids.
 WatchOptions default_watch_options();

@@ -302,10 +302,11 @@ MaybeError stop_vouching(InstallState& state, const fs::path& install_dir, const
 
 // A configuration file in the install counts as the player's edit when its digest is
 // neither the one the old record holds for it nor the new default's; one that cannot be
-// hashed counts as edited when the old record has a digest for it.
-bool edited_by_player(const CheckedFile& f, const RecordedDigests& old) {
+// hashed counts as edited when the old record has a digest for it. The file is `name` in the
+// tree of its folder.
+bool edited_by_player(const OwnedTree& folder, const fs::path& name, const CheckedFile& f, const RecordedDigests& old) {
   const std::string* recorded = old.find(f.entry().path, f.key());
-  Result<std::string> digest = sha256_file(f.installed());
+  Result<std::string> digest = sha256_file(folder, name);
   if (!digest) return recorded != nullptr;
   return (!recorded || digest.value() != *recorded) && digest.value() != f.entry().sha256;
 }
@@ -336,7 +337,8 @@ Result<Placed> place_files(const OwnedTree& tree, const fs::path& install_dir, c
     Result<const OwnedTree*, FileError> to = installed_in.get(installed);
     if (!to) return err(to.error().text());
     std::error_code st;
-    if (f->file().config && fs::exists(f->installed(), st) && edited_by_player(*f, recorded)) {
+    if (f->file().config && fs::exists(f->installed(), st) &&
+        edited_by_player(**to, installed.filename(), *f, recorded)) {
       fs::path beside = installed.filename();
       beside += ".new";
       if (MaybeError fail = replace_with_retry(**from, staged.filename(), **to, beside, shown_name(e.path) + ".new"))

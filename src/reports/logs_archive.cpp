@@ -15,13 +15,13 @@
 namespace orv {
 
 Result<LogsArchive> build_logs_zip(const std::filesystem::path& install_dir, const InstallState& state) {
-  const std::vector<LogFile> logs = collect_mod_logs(install_dir / own::NATIVES_FOLDER, me3_logs_dir(), state);
+  const std::vector<LogFile> logs = collect_mod_logs(Place(install_dir, own::NATIVES_FOLDER), me3_logs_dir(), state);
   const Scrubber scrubber = build_scrubber(install_dir);
   for (std::uint64_t tail = LOGS_FIRST_TAIL;; tail /= 2) {
     ZipWriter zip = ZipWriter::in_memory();
     std::vector<std::string> cut, included;
     for (const LogFile& log : logs) {
-      auto text = read_tail(log.path, tail);
+      auto text = read_tail(log.place(), tail);
       if (!text) continue;  // vanished, locked or unreadable: left out
       if (text->cut) cut.push_back(log.name);
       if (auto e = zip.add(log.name, scrub(scrubber, text->text))) return err(*e);

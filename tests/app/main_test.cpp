@@ -12,6 +12,7 @@
 #include "platform/self.h"
 #include "support/build_paths.h"
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 // The launcher executable itself, run as a child process.
 namespace orv {

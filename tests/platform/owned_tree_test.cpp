@@ -641,12 +641,15 @@ TEST(OwnedTree, ReadsAFileInPiecesAndAtAnyOffset) {
   Result<platform::TreeFile, FileError> file = tree.open_read(fs::path("d") / "f.bin");
   ASSERT_TRUE(file);
   char buf[4] = {};
+  // A positioned read takes no notice of where the file stands.
+  ASSERT_FALSE(file->seek(1, 0));
   ASSERT_EQ(file->read_at(6, buf, sizeof buf).value(), 4u);
   EXPECT_EQ(std::string(buf, 4), "6789");
   EXPECT_EQ(file->read_at(8, buf, sizeof buf).value(), 2u);
+  EXPECT_EQ(std::string(buf, 2), "89");
   EXPECT_EQ(file->read_at(10, buf, sizeof buf).value(), 0u);
-  // A positioned read leaves the file's own position where it was.
-  EXPECT_EQ(file->tell(), 0u);
+  ASSERT_EQ(file->read_at(0, buf, sizeof buf).value(), 4u);
+  EXPECT_EQ(std::string(buf, 4), "0123");
 }
 
 TEST(OwnedTree, ListsAFolderWithoutEnteringLinks) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/files.h"
 #include "platform/fonts.h"
 #include "ui/render/png.h"
 #include "ui/render/renderer.h"
@@ -63,8 +62,8 @@ void paint_light_texels(ImFontAtlas* atlas) {
 // The first of the role's files that can be read (the atlas copies what it is given).
 std::optional<std::string> read_first(FontSource source, platform::FontRole role) {
   for (const auto& p : source(role)) {
-    Result<std::string, FileError> bytes = read_file(p);  // never throws, also for a folder in the font's place
-    if (bytes && bytes->size() >= 12) return std::move(bytes.value());
+    std::optional<std::string> bytes = platform::read_font_file(p);
+    if (bytes && bytes->size() >= 12) return bytes;
   }
   return std::nullopt;
 }
