@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -849,6 +850,14 @@ TEST(OwnNamesReaders, EachReadsItsPlacesWithoutAPlanting) {
     const std::string out = exerciser.run(w);
     EXPECT_TRUE(out.starts_with("exit 0:")) << out;
     if (name == "send logs" || name == "send report") EXPECT_EQ(w.site().posted().size(), posted_before + 1);
+    // The archives hold what the table plants over: the crash's texts, the events log.
+    auto holds = [&](const char* archive, const char* entry) {
+      const std::optional<std::vector<test::ZipEntry>> entries = test::read_zip_file(w.tmp / archive);
+      ASSERT_TRUE(entries) << archive;
+      EXPECT_THAT(test::zip_names(*entries), ::testing::Contains(entry)) << archive;
+    };
+    if (name == "report zip") holds("report.zip", "crash/report.json");
+    if (name == "logs zip") holds("logs.zip", "orvandel-events.log");
   }
 }
 

@@ -650,6 +650,28 @@ TEST(OwnedTree, ReadsAFileInPiecesAndAtAnyOffset) {
   EXPECT_EQ(file->read_at(10, buf, sizeof buf).value(), 0u);
   ASSERT_EQ(file->read_at(0, buf, sizeof buf).value(), 4u);
   EXPECT_EQ(std::string(buf, 4), "0123");
+
+  // Threads reading one open file at their own offsets each get their own bytes (the save
+  // check reads its entries so).
+  std::string bytes(1 << 18, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + (i >> 8));
+  write_bytes(tmp / "root" / "data.bin", bytes);
+  Result<platform::TreeFile, FileError> data = tree.open_read("data.bin");
+  ASSERT_TRUE(data);
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      std::vector<char> got(4093);
+      for (int round = 0; round < 100; ++round) {
+        const std::uint64_t at = (static_cast<std::uint64_t>(round) * 5003 + t * 60000) % (bytes.size() - got.size());
+        auto n = data->read_at(at, got.data(), got.size());
+        if (!n || *n != got.size() || std::memcmp(got.data(), bytes.data() + at, got.size()) != 0) ++wrong[t];
+      }
+    });
+  }
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(OwnedTree, ListsAFolderWithoutEnteringLinks) {
