@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -807,7 +806,9 @@ TEST_P(OwnNamesRead, NothingElsePlantedThereIsReadOrWaitedFor) {
         std::cerr << "[" << name << " / " << planting_name(planting) << " @ " << place.path << "] " << *out << "\n";
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
       // A run of the launcher ends as a mode does (0 or 1), never by a signal or an abort.
-      if (out->starts_with("exit ")) EXPECT_TRUE(out->starts_with("exit 0:") || out->starts_with("exit 1:")) << *out;
+      if (out->starts_with("exit ")) {
+        EXPECT_TRUE(out->starts_with("exit 0:") || out->starts_with("exit 1:")) << *out;
+      }
       EXPECT_EQ(full_tree(w.outside), outside_before);
       if (planting == Planting::FileLink || planting == Planting::FolderLink) {
         EXPECT_EQ(out->find(place.tell), std::string::npos) << *out;
@@ -849,12 +850,15 @@ TEST(OwnNamesReaders, EachReadsItsPlacesWithoutAPlanting) {
     const std::size_t posted_before = w.site().posted().size();
     const std::string out = exerciser.run(w);
     EXPECT_TRUE(out.starts_with("exit 0:")) << out;
-    if (name == "send logs" || name == "send report") EXPECT_EQ(w.site().posted().size(), posted_before + 1);
+    if (name == "send logs" || name == "send report") {
+      EXPECT_EQ(w.site().posted().size(), posted_before + 1);
+    }
     // The archives hold what the table plants over: the crash's texts, the events log.
     auto holds = [&](const char* archive, const char* entry) {
       const std::optional<std::vector<test::ZipEntry>> entries = test::read_zip_file(w.tmp / archive);
       ASSERT_TRUE(entries) << archive;
-      EXPECT_THAT(test::zip_names(*entries), ::testing::Contains(entry)) << archive;
+      const std::vector<std::string> names = test::zip_names(*entries);
+      EXPECT_NE(std::find(names.begin(), names.end(), entry), names.end()) << archive;
     };
     if (name == "report zip") holds("report.zip", "crash/report.json");
     if (name == "logs zip") holds("logs.zip", "orvandel-events.log");
