@@ -158,6 +158,9 @@ class World {
     write_bytes(install / own::SAVE_BACKUPS_FOLDER / "old.sl2", "backup");
     for (const fs::path& crash : {install / "natives" / "orvandel-logs" / "crash-reports", data / "crash-reports"})
       write_bytes(crash / REPORT / "report.json", "{\"kind\":\"exception\"}");
+    // The install's report is the newest, which a bug report takes.
+    const fs::path older = data / "crash-reports" / REPORT / "report.json";
+    fs::last_write_time(older, fs::last_write_time(older) - std::chrono::hours(1));
     EXPECT_EQ(save_install_state(state, install), std::nullopt);
 
     write_bytes(saves / "NR0000.sl2", to_text(test::sound_save(ACCOUNT, 7)));
@@ -605,7 +608,9 @@ const std::vector<ReadPlace>& read_places() {
   auto save = [](const World& w) { return w.saves; };
   auto local = [](const World& w) { return w.local; };
   const std::string report = "{\"kind\":\"exception\",\"note\":\"{marker}\"}";
+  // The crash upload sends every report; a bug report takes the newest, the install's.
   const std::vector<std::string> crash_readers = {"crash upload", "send report", "report zip"};
+  const std::vector<std::string> uploads = {"crash upload"};
   static const std::vector<ReadPlace> table = {
       {"install state",
        install,
@@ -682,19 +687,19 @@ const std::vector<ReadPlace>& read_places() {
       {"the data folder's crash reports",
        data,
        "crash-reports",
-       crash_readers,
+       uploads,
        holding(report),
        {{"c2/report.json", marked(report)}}},
       {"a report's folder in the data folder",
        data,
        "crash-reports/c1",
-       crash_readers,
+       uploads,
        holding(report),
        {{"report.json", marked(report)}}},
       {"a report.json in the data folder",
        data,
        "crash-reports/c1/report.json",
-       crash_readers,
+       uploads,
        holding(report),
        {{"x", MARKER}}},
       {"the mod's logs",
@@ -753,8 +758,8 @@ std::string found_in(const std::vector<std::pair<std::string, std::string>>& hay
   return {};
 }
 
-// Every regular file below the world's own folders (not what lies outside), by its path; a
-// link, a pipe or a device is not read.
+// Every regular file below the world's own folders (not what lies outside) but the launcher's
+// copies, by its path; a link, a pipe or a device is not read.
 std::vector<std::pair<std::string, std::string>> world_files(const World& w) {
   std::vector<std::pair<std::string, std::string>> out;
   std::error_code ec;
@@ -764,7 +769,9 @@ std::vector<std::pair<std::string, std::string>> world_files(const World& w) {
       it.disable_recursion_pending();
       continue;
     }
-    if (fs::is_regular_file(it->symlink_status())) out.emplace_back(path_text(it->path()), read_bytes(it->path()));
+    // The launcher's own copies are passed over: nothing planted outside is a thousandth of them.
+    if (fs::is_regular_file(it->symlink_status()) && it->file_size() < (std::uintmax_t{4} << 20))
+      out.emplace_back(path_text(it->path()), read_bytes(it->path()));
   }
   return out;
 }
