@@ -22,6 +22,7 @@
 #include "core/manifest.h"
 #include "core/paths.h"
 #include "install/plan.h"
+#include "platform/owned_tree.h"
 
 using namespace orv;
 using Clock = std::chrono::steady_clock;
@@ -39,6 +40,14 @@ void measure(const char* what, int runs, const std::function<void()>& body) {
   std::printf("%-34s median %8.3f ms, fastest %8.3f ms\n", what, ms[ms.size() / 2], ms.front());
 }
 
+// A whole file by its path, read through the gateway from its folder.
+Result<std::string, FileError> read_whole(const fs::path& file) {
+  Result<platform::OwnedTree, FileError> folder =
+      platform::OwnedTree::open(file.has_parent_path() ? file.parent_path() : fs::path("."));
+  if (!folder) return folder.error();
+  return folder->read_file(file.filename(), std::uint64_t{1} << 32);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +57,7 @@ int main(int argc, char** argv) {
   }
   const fs::path install = u8path(argv[2]);
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 21;
-  Result<std::string, FileError> bytes = read_file(u8path(argv[1]));
+  Result<std::string, FileError> bytes = read_whole(u8path(argv[1]));
   if (!bytes) {
     std::fprintf(stderr, "%s\n", bytes.error().text().c_str());
     return 1;
@@ -58,7 +67,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", manifest.error().c_str());
     return 1;
   }
-  Result<std::string, FileError> state_bytes = read_file(install / ".orvandel" / "state.json");
+  Result<std::string, FileError> state_bytes = read_whole(install / ".orvandel" / "state.json");
   const InstallState state = load_install_state(install);
   std::size_t files = 0;
   for (const Component& c : manifest->components) files += c.files.size();

@@ -21,7 +21,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else if (mode == "hash") {
-    auto d = orv::sha256_file(orv::u8path(argv[2]));
+    const orv::fs::path file = orv::u8path(argv[2]);
+    auto folder = orv::platform::OwnedTree::open(file.has_parent_path() ? file.parent_path() : ".");
+    auto d =
+        folder ? orv::sha256_file(*folder, file.filename()) : orv::Result<std::string>(orv::err(folder.error().text()));
     if (!d) {
       std::fprintf(stderr, "%s\n", d.error().c_str());
       return 1;

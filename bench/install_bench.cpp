@@ -74,6 +74,13 @@ void write(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A whole file by its path, read through the gateway from its folder.
+Result<std::string, FileError> read_whole(const fs::path& file) {
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(file.parent_path());
+  if (!folder) return folder.error();
+  return folder->read_file(file.filename(), std::uint64_t{1} << 32);
+}
+
 struct Server {
   platform::ChildProcess child;
   std::string base;
@@ -97,7 +104,7 @@ Server start_server(const fs::path& root, const fs::path& source_dir) {
     std::exit(1);
   }
   while (!fs::exists(port_file)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  auto ports = nlohmann::json::parse(read_file(port_file).value());
+  auto ports = nlohmann::json::parse(read_whole(port_file).value());
   return Server{std::move(child.value()), "http://127.0.0.1:" + std::to_string(ports["http"].get<int>())};
 }
 
@@ -211,7 +218,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", e->text().c_str());
       return 1;
     }
-    std::string zip_digest = sha256_file(zip).value();
+    std::string zip_digest = sha256_file(platform::OwnedTree::open(zip.parent_path()).value(), zip.filename()).value();
     c.archives.push_back({"archives/core-0.zip", fs::file_size(zip), zip_digest});
     fs::path install = work / "archive-install";
     InstallState state;

@@ -1,6 +1,6 @@
 #pragma once
-// Reading whole files, the record of what went wrong with a file, and the system's text
-// for an error. (The program's own files are written through platform/owned_tree.h.)
+// The record of what went wrong with a file, and the system's text for an error. (Files are
+// read and written through platform/owned_tree.h.)
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -32,9 +32,6 @@ using MaybeFileError = std::optional<FileError>;
 MaybeError as_text(const MaybeFileError& error);
 // Writes text(), for test messages and logs.
 std::ostream& operator<<(std::ostream& out, const FileError& error);
-
-// Reads a whole file.
-Result<std::string, FileError> read_file(const fs::path& path);
 
 // The system's text for an error code, in English where the system allows.
 std::string error_text(const std::error_code& ec);

@@ -4,7 +4,6 @@
 
 #include <toml++/toml.h>
 
-#include "base/files.h"
 #include "base/utf8.h"
 #include "build_config.h"
 #include "core/install_state.h"
@@ -44,8 +43,14 @@ fs::path connection_log_path(const fs::path& install_dir) {
   return install_dir / "mod" / "nr-redirect" / "nr_redirect.log";
 }
 
+Result<std::string, FileError> read_settings_text(const fs::path& launcher_dir) {
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(launcher_dir);
+  if (!folder) return folder.error();
+  return folder->read_file(SETTINGS_FILE_NAME, SETTINGS_FILE_BOUND);
+}
+
 LauncherSettings read_settings(const fs::path& launcher_dir) {
-  Result<std::string, FileError> text = read_file(settings_path(launcher_dir));
+  Result<std::string, FileError> text = read_settings_text(launcher_dir);
   if (!text) return {};
   toml::table table;
   try {
@@ -97,11 +102,11 @@ LauncherConfig resolve_config(const fs::path& launcher_dir, const LauncherSettin
 
 MaybeError save_install_location(const fs::path& launcher_dir, const fs::path& new_install_dir) {
   const fs::path path = settings_path(launcher_dir);
-  Result<std::string, FileError> read = read_file(path);
+  Result<std::string, FileError> read = read_settings_text(launcher_dir);
   // Only a missing file starts empty: a file that is there but cannot be read holds the
   // player's settings, and writing ours over it would lose them.
-  std::error_code ec;
-  if (!read && fs::exists(fs::symlink_status(path, ec))) return not_saved(path, read.error().reason);
+  if (!read && read.error().code != std::errc::no_such_file_or_directory)
+    return not_saved(path, read.error().text_after_naming(path));
   const std::string text = read ? std::move(*read) : std::string();
   if (MaybeError bad = toml_syntax_error(text)) return path_text(path) + " is not valid TOML: " + *bad;
 

@@ -1,9 +1,11 @@
 #pragma once
 // The settings file beside the executable and the resolved configuration.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "base/files.h"
 #include "base/result.h"
 #include "core/own_names.h"
 
@@ -12,6 +14,8 @@ namespace orv {
 namespace fs = std::filesystem;
 
 inline constexpr const char* SETTINGS_FILE_NAME = own::SETTINGS_FILE;
+// The most the settings file is read to: four short keys, with room for comments.
+inline constexpr std::uint64_t SETTINGS_FILE_BOUND = 1024 * 1024;
 
 struct LauncherSettings {
   std::optional<std::string> install_dir;
@@ -37,6 +41,9 @@ fs::path default_install_dir(const fs::path& local_app_data);
 fs::path debug_settings_path(const fs::path& install_dir);
 fs::path connection_log_path(const fs::path& install_dir);
 
+// The text of orvandel-launcher.toml, read through the launcher folder (never through a link,
+// never a pipe or a device, at most SETTINGS_FILE_BOUND bytes).
+Result<std::string, FileError> read_settings_text(const fs::path& launcher_dir);
 // Reads orvandel-launcher.toml in the launcher folder; every problem gives all keys absent.
 LauncherSettings read_settings(const fs::path& launcher_dir);
 // The settings as the launcher runs with them: the install folder (the setting, resolved

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/files.h"
 #include "base/utf8.h"
 #include "core/json_reader.h"
 #include "core/own_names.h"
@@ -150,8 +149,20 @@ InstallState parse_install_state(std::string_view bytes) {
   return state;
 }
 
+namespace {
+
+// The most the state file is read to: each installed file's path and digest, for releases of
+// many thousand files.
+constexpr std::uint64_t INSTALL_STATE_BOUND = 64 * platform::MIB;
+
+fs::path state_relative() { return fs::path(own::STATE_FOLDER) / own::INSTALL_STATE_FILE; }
+
+}  // namespace
+
 InstallState load_install_state(const fs::path& install_dir) {
-  Result<std::string, FileError> bytes = read_file(state_path(install_dir));
+  Result<platform::OwnedTree, FileError> install = platform::OwnedTree::open(install_dir);
+  if (!install) return InstallState{};
+  Result<std::string, FileError> bytes = install->read_file(state_relative(), INSTALL_STATE_BOUND);
   if (!bytes) return InstallState{};
   return parse_install_state(*bytes);
 }
@@ -224,20 +235,16 @@ std::string serialize_install_state(const InstallState& s) {
 }
 
 MaybeFileError save_install_state(const InstallState& state, const fs::path& install_dir) {
-  const fs::path target = state_path(install_dir);
   // The state folder is never reached through a link left under its name.
   Result<platform::OwnedTree, FileError> install = platform::OwnedTree::open_or_create(install_dir);
   if (!install) return install.error();
-  const fs::path relative = fs::path(".orvandel") / "state.json";
+  const fs::path relative = state_relative();
   if (MaybeFileError e = install->make_folders(relative.parent_path())) return e;
   const std::string bytes = serialize_install_state(state);
   // A record that is already on disk byte for byte is left as it is (a routine check ends
-  // with the state it began with).
-  std::error_code size_ec;
-  if (fs::file_size(target, size_ec) == bytes.size() && !size_ec) {
-    Result<std::string, FileError> current = read_file(target);
-    if (current && *current == bytes) return std::nullopt;
-  }
+  // with the state it began with); one of another size is not read at all.
+  Result<std::string, FileError> current = install->read_file(relative, bytes.size());
+  if (current && *current == bytes) return std::nullopt;
   return install->write_file(relative, bytes);
 }
 

@@ -29,9 +29,9 @@ WatchOptions default_watch_options() {
   return w;
 }
 
-std::string mod_save_name(const std::optional<fs::path>& profile) {
+std::string mod_save_name(const fs::path& install_dir, const std::optional<fs::path>& profile) {
   std::optional<std::string> name;
-  if (profile) name = read_profile_savefile(*profile);
+  if (profile) name = read_profile_savefile(install_dir, *profile);
   return profile_save_name(name.value_or(DEFAULT_MOD_SAVE));
 }
 
@@ -66,7 +66,7 @@ PlayDecision play(const PlayRequest& request, const std::function<SteamState()>&
     return d;
   }
   d.close_steam_dialog = true;
-  const std::string savefile = read_profile_savefile(*request.profile).value_or(DEFAULT_MOD_SAVE);
+  const std::string savefile = read_profile_savefile(request.install_dir, *request.profile).value_or(DEFAULT_MOD_SAVE);
   std::optional<SavesLock> held;
   if (!request.launcher_dir.empty()) {
     Result<SavesLock> taken = lock_named_install(LauncherConfig{{}, request.launcher_dir});
@@ -145,17 +145,16 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
     }
     const std::string marker = ascii_lower(path_text_lossy(s.filename())) + ".pre-orvandel-";
     bool backed_up = false;
-    std::error_code ec;
-    fs::directory_iterator it(s.parent_path(), ec), end;
-    for (; !ec && it != end && !backed_up; it.increment(ec))
-      backed_up = ascii_lower(path_text_lossy(it->path().filename())).rfind(marker, 0) == 0;
+    if (auto listed = account->list(u8path(*o).parent_path()))
+      for (const platform::FolderEntry& e : *listed)
+        backed_up = backed_up || ascii_lower(path_text_lossy(e.name)).rfind(marker, 0) == 0;
     if (!backed_up) {
       if (auto b = backup_copy(*account, u8path(*o), "pre-orvandel"); !b) {
         r.note = red(b.error());
         return r;
       }
     }
-    auto written = write_profile_savefile(profile, *o);
+    auto written = write_profile_savefile(request.install_dir, profile, *o);
     if (!written) {
       r.note = red(written.error());
       return r;
@@ -163,18 +162,17 @@ LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::strin
     launch_profile = custom;
     notes.push_back("using save " + *o);
   } else {
-    auto v = read_profile_savefile(profile);
+    auto v = read_profile_savefile(request.install_dir, profile);
     std::string safe = v ? profile_save_name(*v) : std::string();
     if (v && !ascii_iequals(safe, *v)) {
-      auto written = write_profile_savefile(profile, safe);
+      auto written = write_profile_savefile(request.install_dir, profile, safe);
       if (!written) {
         r.note = red(written.error());
         return r;
       }
       launch_profile = custom;
-    } else if (auto folder =
-                   platform::OwnedTree::open(custom.parent_path().empty() ? fs::path(".") : custom.parent_path())) {
-      (void)folder->remove(custom.filename());  // the custom copy of an earlier launch
+    } else {
+      remove_custom_save_profile(request.install_dir, profile);  // the custom copy of an earlier launch
     }
   }
 

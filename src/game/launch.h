@@ -48,6 +48,7 @@ struct PlayRequest {
   // The launcher folder whose settings name the install: the saves are prepared with its lock
   // held (core/install_lock.h). Empty only where a test looks at the decisions alone.
   fs::path launcher_dir;
+  fs::path install_dir;  // the folder the profile is read through
 };
 
 enum class PlayStep {
@@ -102,7 +103,7 @@ platform::ChildOptions me3_launch_options(const fs::path& me3_exe, const std::op
 LaunchResult launch_via_me3(const LaunchRequest& request, std::vector<std::string> notes);
 
 // The mod save's name: the profile's `savefile` (NR0000.orv without one) made safe.
-std::string mod_save_name(const std::optional<fs::path>& profile);
+std::string mod_save_name(const fs::path& install_dir, const std::optional<fs::path>& profile);
 
 // The production watch: 240 rounds of 500 ms over game_pids.
 WatchOptions default_watch_options();

@@ -22,7 +22,7 @@ std::string check_saves_report(const std::vector<std::string>& args, const Launc
   std::optional<fs::path> profile;
   if (state.profile) profile = join_inside(config.install_dir, *state.profile);
   std::optional<std::string> profile_save;
-  if (profile) profile_save = read_profile_savefile(*profile);
+  if (profile) profile_save = read_profile_savefile(config.install_dir, *profile);
   const std::string launch_save = profile_save_name(profile_save.value_or(DEFAULT_MOD_SAVE));
 
   std::string out;

@@ -7,9 +7,18 @@
 #include "base/utf8.h"
 #include "game/save_format.h"
 #include "platform/env.h"
+#include "platform/owned_tree.h"
 #include "platform/registry.h"
 
 namespace orv {
+
+std::vector<platform::FolderEntry> entries_of(const fs::path& folder) {
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder);
+  if (!tree) return {};
+  Result<std::vector<platform::FolderEntry>, FileError> listed = tree->list();
+  if (!listed) return {};
+  return std::move(listed.value());
+}
 
 fs::path game_saves_root() {
   if (auto appdata = platform::get_env("APPDATA")) return u8path(*appdata) / "Nightreign";
@@ -18,13 +27,9 @@ fs::path game_saves_root() {
 
 std::vector<fs::path> saves_dirs() {
   std::vector<fs::path> out;
-  std::error_code ec;
-  fs::directory_iterator it(game_saves_root(), ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code e2;
-    if (!it->is_directory(e2) || e2) continue;
-    if (parse_steam_id(path_text_lossy(it->path().filename()))) out.push_back(it->path());
-  }
+  const fs::path root = game_saves_root();
+  for (const platform::FolderEntry& e : entries_of(root))
+    if (e.kind == platform::EntryKind::Folder && parse_steam_id(path_text_lossy(e.name))) out.push_back(root / e.name);
   return out;
 }
 
@@ -70,13 +75,12 @@ std::optional<fs::path> saves_dir_for_current_account() { return pick_account_di
 
 std::vector<AccountSaveFolder> account_save_folders(const std::string& mod_save_name) {
   std::vector<AccountSaveFolder> out;
-  std::error_code ec;
-  fs::directory_iterator it(game_saves_root(), ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
+  const fs::path root = game_saves_root();
+  for (const platform::FolderEntry& e : entries_of(root)) {
     std::error_code e2;
-    if (!it->is_directory(e2) || e2) continue;
+    if (e.kind != platform::EntryKind::Folder) continue;
     AccountSaveFolder f;
-    f.path = it->path();
+    f.path = root / e.name;
     f.has_vanilla = fs::exists(f.path / VANILLA_SAVE, e2);
     f.has_mod_save = fs::exists(f.path / u8path(mod_save_name), e2);
     if (f.has_vanilla || f.has_mod_save) out.push_back(std::move(f));
@@ -128,12 +132,9 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 std::vector<std::string> stray_save_files(const fs::path& folder) {
   std::vector<std::string> out;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code e2;
-    if (!it->is_regular_file(e2) || e2) continue;
-    auto name = path_text_strict(it->path().filename());
+  for (const platform::FolderEntry& e : entries_of(folder)) {
+    if (e.kind != platform::EntryKind::File) continue;
+    auto name = path_text_strict(e.name);
     if (!name) continue;
     std::string lower = ascii_lower(*name);
     if (lower.size() < 6 || lower.compare(0, 6, "nr0000") != 0) continue;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/own_names.h"
+#include "platform/file_tree.h"
 
 namespace orv {
 
@@ -30,6 +31,9 @@ struct AccountSaveFolder {
 };
 
 fs::path game_saves_root();
+// The entries of a folder the launcher trusts (a save folder, the game's saves folder), listed
+// through the gateway: a link is listed as one and never entered. Empty when it cannot be listed.
+std::vector<platform::FolderEntry> entries_of(const fs::path& folder);
 // Folders under the root named by a decimal number, in the file system's order.
 std::vector<fs::path> saves_dirs();
 

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
@@ -13,7 +12,7 @@
 #include "base/utf8.h"
 #include "platform/crypto.h"
 #include "platform/fs_ops.h"
-#include "platform/shared_file.h"
+#include "platform/owned_tree.h"
 #include "platform/work_lane.h"
 
 namespace orv {
@@ -58,24 +57,24 @@ class MemorySource : public SaveSource {
   std::span<const std::uint8_t> b_;
 };
 
-// A failure to read the file is `unreadable` and the system's text.
+// A failure to read the file is `unreadable` and the system's text. The save is read through
+// its own folder (a save folder, which the player's account owns): the file itself is never
+// a link, a named pipe or a device, and the game may go on writing it meanwhile.
 class FileSource : public SaveSource {
  public:
   static Result<std::unique_ptr<FileSource>> open(const fs::path& path, std::string_view unreadable) {
-    auto file = platform::SharedReadFile::open(path);
-    if (!file) return err(std::string(unreadable) + file.error());
+    auto folder = platform::OwnedTree::open(path.has_parent_path() ? path.parent_path() : fs::path("."));
+    if (!folder) return err(std::string(unreadable) + folder.error().text_after_naming(path));
+    auto file = folder->open_read(path.filename());
+    if (!file) return err(std::string(unreadable) + file.error().reason);
     auto size = file->size();
-    if (!size) return err(std::string(unreadable) + size.error());
-    // A folder opens on POSIX; its first read is what fails.
-    char probe[1];
-    auto got = file->read_at(0, probe);
-    if (!got) return err(std::string(unreadable) + got.error());
+    if (!size) return err(std::string(unreadable) + size.error().reason);
     return std::unique_ptr<FileSource>(new FileSource(std::move(*file), *size, unreadable));
   }
   MaybeError read(std::uint64_t at, std::span<std::uint8_t> out) const override {
     for (std::size_t got = 0; got < out.size();) {
-      auto n = file_.read_at(at + got, std::span<char>(reinterpret_cast<char*>(out.data()) + got, out.size() - got));
-      if (!n) return unreadable_ + n.error();
+      auto n = file_.read_at(at + got, reinterpret_cast<char*>(out.data()) + got, out.size() - got);
+      if (!n) return unreadable_ + n.error().reason;
       if (*n == 0) return CUT_SHORT;  // it shrank while it was read
       got += *n;
     }
@@ -83,11 +82,11 @@ class FileSource : public SaveSource {
   }
 
  private:
-  FileSource(platform::SharedReadFile file, std::uint64_t size, std::string_view unreadable)
+  FileSource(platform::TreeFile file, std::uint64_t size, std::string_view unreadable)
       : file_(std::move(file)), unreadable_(unreadable) {
     size_ = size;
   }
-  platform::SharedReadFile file_;
+  platform::TreeFile file_;
   std::string unreadable_;
 };
 
@@ -322,28 +321,6 @@ Result<SaveInfo> parse_save(std::span<const std::uint8_t> b) {
   MemorySource src(b);
   return parse_source(src);
 }
-
-namespace {
-template <class Bytes>
-Result<Bytes> read_whole(const fs::path& path) {
-  using Byte = typename Bytes::value_type;
-  Bytes data;
-  std::error_code size_ec;
-  const auto size = fs::file_size(path, size_ec);
-  if (!size_ec) data.reserve(static_cast<std::size_t>(size));
-  const std::error_code ec = platform::read_file_pieces(path, [&data](const char* p, std::size_t n) {
-    data.insert(data.end(), reinterpret_cast<const Byte*>(p), reinterpret_cast<const Byte*>(p) + n);
-  });
-  if (ec) return err(platform::os_error_text(ec));
-  return data;
-}
-}  // namespace
-
-Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path) {
-  return read_whole<std::vector<std::uint8_t>>(path);
-}
-
-Result<std::string> read_file_text(const fs::path& path) { return read_whole<std::string>(path); }
 
 namespace {
 Result<SaveInfo> parse_file(const fs::path& path, std::string_view unreadable) {

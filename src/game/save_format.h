@@ -54,8 +54,7 @@ std::size_t utf16_len(const fs::path& path);
 bool is_risky_save_path(const fs::path& path);
 std::optional<std::string> path_length_warning(const fs::path& path);
 
-// Reads a whole file as bytes, or as text as it stands; the error is the system's text alone.
-Result<std::vector<std::uint8_t>> read_file_bytes(const fs::path& path);
-Result<std::string> read_file_text(const fs::path& path);
+// The most a save is read whole to (a bug report's copy); the game's are some 30 MB.
+inline constexpr std::uint64_t SAVE_FILE_BOUND = 256ull * 1024 * 1024;
 
 }  // namespace orv

@@ -64,15 +64,12 @@ std::string saves_report() {
   out += "steam account logged in: " + (user ? std::to_string(*user) : std::string("unknown")) + "\n";
   for (const auto& folder : saves_dirs()) {
     out += "\n" + path_text_lossy(folder) + "\n";
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    if (ec) continue;
     std::vector<std::pair<std::string, fs::path>> files;
-    for (; !ec && it != end; it.increment(ec)) {
-      std::error_code e2;
-      if (!it->is_regular_file(e2) || e2) continue;
-      auto name = path_text_strict(it->path().filename());
-      if (name) files.emplace_back(*name, it->path());
+    // A link, a pipe or a device under a save's name is listed too, with why it is no save.
+    for (const platform::FolderEntry& e : entries_of(folder)) {
+      if (e.kind == platform::EntryKind::Folder) continue;
+      auto name = path_text_strict(e.name);
+      if (name) files.emplace_back(*name, folder / e.name);
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto account = steam_id_from_folder(folder / "x");

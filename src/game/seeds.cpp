@@ -62,7 +62,11 @@ std::optional<std::vector<SeedEntry>> parse_seed_pool(std::string_view text) {
 }
 
 std::optional<std::vector<SeedEntry>> read_seed_pool(const fs::path& install_dir) {
-  auto text = read_file_text(seed_table_path(install_dir));
+  // The mod's seed table: a few hundred lines.
+  constexpr std::uint64_t SEED_TABLE_BOUND = 4 * platform::MIB;
+  auto install = platform::OwnedTree::open(install_dir);
+  if (!install) return std::nullopt;
+  auto text = install->read_file(seed_table_path(install_dir).lexically_relative(install_dir), SEED_TABLE_BOUND);
   if (!text) return std::nullopt;
   return parse_seed_pool(*text);
 }
@@ -124,12 +128,13 @@ Result<bool> write_seed_switches(const fs::path& install_dir, const std::vector<
   if (!fs::is_directory(install_dir / own::NATIVES_FOLDER, ec)) return false;
   auto install = platform::OwnedTree::open(install_dir);
   if (!install) return failed(install.error());
-  if (auto current = read_file_text(file); current && *current == text) return false;
+  const fs::path relative = fs::path(own::NATIVES_FOLDER) / file.filename();
+  // What is there already is read only when it is as long as the text.
+  if (auto current = install->read_file(relative, text.size()); current && *current == text) return false;
   // Walked from the install, so a link at natives is refused; through
   // debug-nightreign.seeds.toml.tmp, created new: a file or link left under that name is
   // replaced, never written through.
-  if (auto e = install->write_file(fs::path(own::NATIVES_FOLDER) / file.filename(), text, own::TEMPORARY_SUFFIX))
-    return failed(*e);
+  if (auto e = install->write_file(relative, text, own::TEMPORARY_SUFFIX)) return failed(*e);
   return true;
 }
 

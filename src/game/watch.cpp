@@ -1,27 +1,33 @@
 #include "game/watch.h"
 
 #include <algorithm>
-#include <fstream>
 #include <thread>
 
 #include "base/unicode.h"
 #include "game/me3_output.h"
+#include "platform/owned_tree.h"
 #include "platform/thread.h"
 
 namespace orv {
 
 std::string read_log_tail(const std::optional<fs::path>& log) {
   if (!log) return {};
-  std::ifstream in(*log, std::ios::binary);
+  // Mod Engine 3's output in the data folder, read through it: never a link or a pipe.
+  auto folder = platform::OwnedTree::open(log->has_parent_path() ? log->parent_path() : fs::path("."));
+  if (!folder) return {};
+  auto in = folder->open_read(log->filename());
   if (!in) return {};
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0) return {};
-  std::streamoff from = size > 65536 ? size - 65536 : 0;
-  in.seekg(from);
-  std::string data(static_cast<std::size_t>(size - from), '\0');
-  in.read(data.data(), static_cast<std::streamsize>(data.size()));
-  data.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  auto size = in->size();
+  if (!size) return {};
+  const std::uint64_t from = *size > 65536 ? *size - 65536 : 0;
+  std::string data(static_cast<std::size_t>(*size - from), '\0');
+  std::size_t have = 0;
+  while (have < data.size()) {
+    auto got = in->read_at(from + have, data.data() + have, data.size() - have);
+    if (!got || *got == 0) break;
+    have += *got;
+  }
+  data.resize(have);
   return valid_utf8(data);
 }
 

@@ -1,9 +1,7 @@
 #include "install/download.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -17,14 +15,6 @@
 namespace orv {
 
 namespace {
-
-constexpr std::size_t HASH_BUFFER = 1024 * 1024;
-
-// The C library leaves the reason of a failed stream operation in errno on both systems.
-std::string errno_text(int saved) {
-  if (saved == 0) saved = EIO;
-  return error_text(std::error_code(saved, std::generic_category()));
-}
 
 // Hashes and writes a download beside the network: the receiving thread only copies each
 // piece into one of a few large blocks, and one lane hashes the blocks while another
@@ -182,21 +172,11 @@ Result<platform::TreeFile, FileError> create_own_file(const platform::OwnedTree&
   return tree.create_new(relative);
 }
 
-Result<std::string> sha256_file(const fs::path& path) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return err(errno_text(errno));
+Result<std::string> sha256_file(const platform::OwnedTree& tree, const fs::path& relative) {
   platform::Sha256 sha;
-  std::vector<char> buffer(HASH_BUFFER);
-  for (;;) {
-    errno = 0;
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    std::streamsize got = in.gcount();
-    if (in.bad()) return err(errno_text(errno));
-    if (got == 0) break;
-    sha.update(buffer.data(), static_cast<std::size_t>(got));
-    if (in.eof()) break;
-  }
+  if (MaybeFileError e = tree.read_pieces(relative, DIGEST_PIECE_SIZE,
+                                          [&sha](const char* piece, std::size_t size) { sha.update(piece, size); }))
+    return err(std::move(e->reason));
   return to_hex(sha.finish());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Downloads checked by SHA-256, and the digests of files on disk.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -57,9 +58,13 @@ MaybeError download_file(const platform::HttpSettings& settings, const std::stri
 // name first, so nothing there is ever written through.
 Result<platform::TreeFile, FileError> create_own_file(const platform::OwnedTree& tree, const fs::path& relative);
 
-// The SHA-256 of a file as 64 lower-case hex characters; the error is the system's
-// text alone, for the caller to place in its own message.
-Result<std::string> sha256_file(const fs::path& path);
+// The pieces in which sha256_file reads a file.
+inline constexpr std::size_t DIGEST_PIECE_SIZE = 1024 * 1024;
+
+// The SHA-256 of the file `relative` of `tree` as 64 lower-case hex characters, read through
+// the gateway (OwnedTree::read_pieces: never through a link, never a pipe or a device); the
+// error is the reason alone, for the caller to place in its own message.
+Result<std::string> sha256_file(const platform::OwnedTree& tree, const fs::path& relative);
 
 // The address with "v=" and the digest's first 16 characters added as a query, joined
 // by '&' when the address already holds a '?'.

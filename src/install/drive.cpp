@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/ascii.h"
-#include "base/files.h"
 #include "base/utf8.h"
 #include "core/paths.h"
 #include "platform/env.h"
+#include "platform/owned_tree.h"
 #include "platform/volumes.h"
 
 namespace orv {
@@ -32,6 +32,9 @@ struct CloudRoot {
   std::string name;
 };
 
+// The most Dropbox's info.json is read to: a few accounts' folders.
+constexpr std::uint64_t DROPBOX_INFO_BOUND = platform::MIB;
+
 std::vector<CloudRoot> cloud_roots() {
   std::vector<CloudRoot> out;
   for (const char* var : {"OneDrive", "OneDriveConsumer", "OneDriveCommercial"}) {
@@ -40,7 +43,9 @@ std::vector<CloudRoot> cloud_roots() {
   for (const char* var : {"LOCALAPPDATA", "APPDATA"}) {
     std::optional<std::string> base = platform::get_env(var);
     if (!base) continue;
-    Result<std::string, FileError> text = read_file(u8path(*base) / "Dropbox" / "info.json");
+    Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(u8path(*base));
+    if (!folder) continue;
+    Result<std::string, FileError> text = folder->read_file(fs::path("Dropbox") / "info.json", DROPBOX_INFO_BOUND);
     if (!text) continue;
     nlohmann::json doc = nlohmann::json::parse(text.value(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) continue;

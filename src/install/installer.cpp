@@ -314,10 +314,11 @@ MaybeError stop_vouching(InstallState& state, const fs::path& install_dir, const
 
 // A configuration file in the install counts as the player's edit when its digest is
 // neither the one the old record holds for it nor the new default's; one that cannot be
-// hashed counts as edited when the old record has a digest for it.
-bool edited_by_player(const CheckedFile& f, const RecordedDigests& old) {
+// hashed counts as edited when the old record has a digest for it. The file is `name` in the
+// tree of its folder.
+bool edited_by_player(const OwnedTree& folder, const fs::path& name, const CheckedFile& f, const RecordedDigests& old) {
   const std::string* recorded = old.find(f.entry().path, f.key());
-  Result<std::string> digest = sha256_file(f.installed());
+  Result<std::string> digest = sha256_file(folder, name);
   if (!digest) return recorded != nullptr;
   return (!recorded || digest.value() != *recorded) && digest.value() != f.entry().sha256;
 }
@@ -348,7 +349,8 @@ Result<Placed> place_files(const OwnedTree& tree, const fs::path& install_dir, c
     Result<const OwnedTree*, FileError> to = installed_in.get(installed);
     if (!to) return err(to.error().text());
     std::error_code st;
-    if (f->file().config && fs::exists(f->installed(), st) && edited_by_player(*f, recorded)) {
+    if (f->file().config && fs::exists(f->installed(), st) &&
+        edited_by_player(**to, installed.filename(), *f, recorded)) {
       fs::path beside = installed.filename();
       beside += ".new";
       if (MaybeError fail = replace_with_retry(**from, staged.filename(), **to, beside, shown_name(e.path) + ".new"))
@@ -399,7 +401,7 @@ InstalledComponent record_of(const Component& component, const ReleaseFiles& rel
 bool holds_players_edit(const OwnedTree& tree, const fs::path& in_tree, const InstalledComponent& old,
                         const std::string& path, const std::string& recorded) {
   if (!std::binary_search(old.config.begin(), old.config.end(), path)) return false;
-  Result<std::string> digest = sha256_file(tree.path(in_tree));
+  Result<std::string> digest = sha256_file(tree, in_tree);
   return !digest || *digest != recorded;
 }
 
@@ -546,7 +548,7 @@ MaybeError check_alias(const OwnedTree& tree, const fs::path& install_dir, const
   if (to_id && to_id == platform::entry_identity(tree.path(*from))) return std::nullopt;
   const std::string* recorded = recorded_digest(install_dir, state, from_key);
   const ReleaseFile* shipped = release.find(from_key);
-  Result<std::string> digest = sha256_file(tree.path(*to));
+  Result<std::string> digest = sha256_file(tree, *to);
   if (!digest) return refused;
   if (recorded && ascii_iequals(*recorded, *digest)) return std::nullopt;
   if (shipped && ascii_iequals(shipped->placed_by->sha256, *digest)) return std::nullopt;

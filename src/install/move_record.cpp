@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/files.h"
 #include "base/utf8.h"
 #include "core/own_names.h"
 #include "platform/file_tree.h"
@@ -13,6 +12,8 @@ namespace orv {
 namespace {
 
 constexpr auto RECORD_NAME = own::MOVE_RECORD_FILE;
+// The most the record is read to: two folders and the install's top-level names.
+constexpr std::uint64_t MOVE_RECORD_BOUND = platform::MIB;
 
 }  // namespace
 
@@ -36,9 +37,11 @@ MaybeError write_move_record(const fs::path& launcher_dir, const MoveRecord& rec
 }
 
 std::optional<MoveRecord> read_move_record(const fs::path& launcher_dir) {
-  const fs::path file = move_record_path(launcher_dir);
-  if (!platform::entry_exists(file)) return std::nullopt;
-  Result<std::string, FileError> text = read_file(file);
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(launcher_dir);
+  if (!folder) return std::nullopt;
+  Result<std::optional<platform::EntryInfo>, FileError> there = folder->entry(RECORD_NAME);
+  if (!there || !there->has_value()) return std::nullopt;
+  Result<std::string, FileError> text = folder->read_file(RECORD_NAME, MOVE_RECORD_BOUND);
   if (!text) return std::nullopt;
   try {
     const nlohmann::json j = nlohmann::json::parse(*text);

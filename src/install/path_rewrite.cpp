@@ -139,14 +139,11 @@ void rewrite_file_once(const platform::OwnedTree& tree, const fs::path& relative
 void rewrite_scripts_in(const MovePlan& plan, const fs::path& folder, RewriteLog& log) {
   Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder);
   if (!tree) return;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return;
+  Result<std::vector<platform::FolderEntry>, FileError> listed = tree->list();
+  if (!listed) return;
   std::vector<fs::path> scripts;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    if (has_extension(it->path(), {"bat", "cmd"})) scripts.push_back(it->path().filename());
-  }
+  for (const platform::FolderEntry& e : *listed)
+    if (has_extension(e.name, {"bat", "cmd"})) scripts.push_back(e.name);
   for (const fs::path& script : scripts) rewrite_file_once(*tree, script, plan.install_dir, plan.target, log);
 }
 

@@ -52,7 +52,10 @@ bool hash_differs(const fs::path& install_dir, const FileEntry& e, const JobProg
   set_progress_detail(progress, e.path);
   // Joined once more: a name that reads otherwise on Windows is asked of the folder again.
   const std::optional<std::string> below = relative_inside(install_dir, e.path);
-  Result<std::string> digest = below ? sha256_file(install_dir / u8path(*below)) : err("no longer joins");
+  Result<platform::OwnedTree, FileError> install = platform::OwnedTree::open(install_dir);
+  Result<std::string> digest = !below     ? err("no longer joins")
+                               : !install ? err(install.error().reason)
+                                          : sha256_file(*install, u8path(*below));
   progress->add_done(e.size);
   return !digest.ok() || digest.value() != e.sha256;
 }

@@ -104,7 +104,9 @@ World ask_world(const RelocateHooks& hooks) {
 // new one, or the move could not be recorded at its end.
 MaybeError check_launcher_folder(const fs::path& launcher_dir) {
   const fs::path settings = launcher_dir / SETTINGS_FILE_NAME;
-  Result<std::string, FileError> text = read_file(settings);
+  Result<std::string, FileError> text = read_settings_text(launcher_dir);
+  // A settings file that is there but cannot be read could not be written anew either.
+  if (!text && text.error().code != std::errc::no_such_file_or_directory) return text.error().text();
   if (MaybeError bad = toml_syntax_error(text ? *text : std::string()))
     return path_text(settings) + " is not valid TOML: " + *bad;
   const fs::path probe = launcher_write_probe(launcher_dir, platform::current_pid()).filename();
@@ -182,7 +184,8 @@ bool copy_is_right(const Copied& c, const fs::path& staging) {
   std::optional<platform::EntryInfo> info = platform::entry_info(staged, ec);
   if (!info || info->size != c.file->size || (info->kind == platform::EntryKind::Link) != c.link) return false;
   if (c.link) return platform::link_content(staged) == c.digest;
-  Result<std::string> digest = sha256_file(staged);
+  Result<OwnedTree, FileError> folder = open_folder(staging);
+  Result<std::string> digest = folder ? sha256_file(*folder, c.file->path) : err(folder.error().reason);
   return digest && *digest == c.digest;
 }
 
@@ -274,9 +277,15 @@ MaybeError copy_into_place(const MovePlan& plan, const OwnedTree& from, const Ow
 // The names inside a folder, sorted; none when it cannot be listed (`ec` says why).
 std::optional<std::vector<fs::path>> sorted_children(const fs::path& folder, std::error_code& ec) {
   std::vector<fs::path> names;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) names.push_back(it->path().filename());
-  if (ec) return std::nullopt;
+  Result<OwnedTree, FileError> tree = open_folder(folder);
+  Result<std::vector<platform::FolderEntry>, FileError> listed =
+      tree ? tree->list() : Result<std::vector<platform::FolderEntry>, FileError>(tree.error());
+  if (!listed) {
+    ec = listed.error().code ? listed.error().code : std::make_error_code(std::errc::io_error);
+    return std::nullopt;
+  }
+  ec.clear();
+  for (const platform::FolderEntry& e : *listed) names.push_back(e.name);
   std::sort(names.begin(), names.end());
   return names;
 }

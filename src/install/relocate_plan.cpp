@@ -10,6 +10,7 @@
 #include "core/own_names.h"
 #include "core/paths.h"
 #include "platform/file_tree.h"
+#include "platform/owned_tree.h"
 #include "platform/resolve.h"
 #include "platform/volumes.h"
 
@@ -62,13 +63,16 @@ std::optional<std::string> nesting_error(const fs::path& install_dir, const fs::
 }  // namespace
 
 fs::path relocation_target(const fs::path& chosen, const fs::path& launcher_dir) {
-  std::error_code ec;
-  fs::directory_iterator it(chosen, ec);
-  if (ec) return chosen;
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(chosen);
+  if (!tree) return chosen;
+  Result<std::vector<platform::FolderEntry>, FileError> listed = tree->list();
+  if (!listed) return chosen;
   // The staging folder of an interrupted copy into this folder is the move's own, not a
   // sign of the player's files.
-  while (!ec && it != fs::directory_iterator() && it->path().filename() == MOVE_STAGING_NAME) it.increment(ec);
-  if (ec || it == fs::directory_iterator()) return chosen;
+  if (std::all_of(listed->begin(), listed->end(),
+                  [](const platform::FolderEntry& e) { return e.name == MOVE_STAGING_NAME; }))
+    return chosen;
+  std::error_code ec;
   if (fs::is_regular_file(chosen / own::STATE_FOLDER / own::INSTALL_STATE_FILE, ec)) return chosen;
   if (same_path(chosen, launcher_dir)) return chosen;
   return chosen / "Orvandel";
@@ -153,12 +157,16 @@ void collect_tree(const fs::path& install_dir, const fs::path& relative, std::ve
   }
   folders.push_back(relative);
   std::vector<fs::path> children;
-  fs::directory_iterator it(full, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) children.push_back(it->path().filename());
-  if (ec) {
-    if (unreadable) unreadable->push_back({relative, ec.message()});
+  // Listed through the install, walked to from it: a folder swapped for a link meanwhile is
+  // refused, never entered.
+  Result<platform::OwnedTree, FileError> install = platform::OwnedTree::open(install_dir);
+  Result<std::vector<platform::FolderEntry>, FileError> listed =
+      install ? install->list(relative) : Result<std::vector<platform::FolderEntry>, FileError>(install.error());
+  if (!listed) {
+    if (unreadable) unreadable->push_back({relative, listed.error().reason});
     return;
   }
+  for (const platform::FolderEntry& e : *listed) children.push_back(e.name);
   std::sort(children.begin(), children.end(),
             [](const fs::path& a, const fs::path& b) { return a.u8string() < b.u8string(); });
   for (const fs::path& child : children) collect_tree(install_dir, relative / child, files, folders, unreadable);

@@ -236,18 +236,11 @@ bool finish_launcher_update(const fs::path& running) {
   const fs::path record_name = name_of(launcher_download_record(exe));
   if (has_entry(*tree, exe_name) || !has_entry(*tree, record_name)) return false;
   // The record holds 64 hex digits; anything longer is not one of ours.
-  std::string recorded;
-  {
-    Result<platform::TreeFile, FileError> file = tree->open_read(record_name);
-    if (!file) return false;
-    char buffer[128];
-    Result<std::size_t, FileError> got = file->read(buffer, sizeof buffer);
-    if (!got || *got > 64) return false;
-    recorded.assign(buffer, *got);
-  }
+  const Result<std::string, FileError> recorded = tree->read_file(record_name, 64);
+  if (!recorded) return false;
   // Only the download the update verified takes the name: it is hashed again.
-  const Result<std::string> digest = sha256_file(download);
-  if (!digest || *digest != recorded) return false;
+  const Result<std::string> digest = sha256_file(*tree, name_of(download));
+  if (!digest || *digest != *recorded) return false;
   if (rename_with_retry(real_self_update_ops(), *tree, name_of(download), exe_name)) return false;
   (void)tree->remove(record_name);
   return true;

@@ -18,6 +18,16 @@ enum class EntryKind { File, Folder, Link, Other };
 struct EntryInfo {
   EntryKind kind = EntryKind::File;
   std::uint64_t size = 0;  // a link's own size, never its target's
+  // The last write, in 100-nanosecond steps since 1601-01-01 UTC (0 where it was not read).
+  std::uint64_t write_time = 0;
+};
+
+// One name in a folder and what it is, as the listing itself tells (readdir's d_type,
+// FindFirstFile's attributes and reparse tag), so a walk needs no call per entry. A
+// symbolic link or a junction is a Link, never followed (windows_entry_kind below).
+struct FolderEntry {
+  fs::path name;
+  EntryKind kind = EntryKind::Other;
 };
 
 // The entry itself (lstat; GetFileAttributesExW, with windows_entry_kind below). None when

@@ -2,6 +2,7 @@
 // Where the window's font faces come from on this system.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orv::platform {
@@ -25,5 +26,9 @@ struct FontFile {
 // need not all exist; elsewhere the face fontconfig matches best to `wanted`. The caller reads
 // them and keeps those that draw some of the characters.
 std::vector<FontFile> fallback_fonts(const std::vector<char32_t>& wanted);
+
+// The bytes of a font file of the system's (a link among the system's fonts followed to its
+// file); none when it cannot be read, is not a regular file or is larger than any font.
+std::optional<std::string> read_font_file(const fs::path& file);
 
 }  // namespace orv::platform

@@ -49,13 +49,7 @@ std::uint64_t system_time_now();
 // The current time as precisely as the system keeps it (same units).
 std::uint64_t system_time_precise();
 
-// One name in a folder and what it is, as the listing itself tells (readdir's d_type,
-// FindFirstFile's attributes and reparse tag), so a walk needs no call per entry. A
-// symbolic link or a junction is a Link, never followed (windows_entry_kind: file_tree.h).
-struct FolderEntry {
-  fs::path name;
-  EntryKind kind = EntryKind::Other;
-};
+// FolderEntry: file_tree.h.
 // The entries of a folder, without "." and ".."; none when it cannot be listed.
 std::optional<std::vector<FolderEntry>> list_folder(const fs::path& folder);
 

@@ -56,6 +56,9 @@ class TreeFile {
   MaybeFileError write(const char* data, std::size_t size);
   // Reads up to `size` bytes at the current position; 0 at the end.
   Result<std::size_t, FileError> read(char* data, std::size_t size);
+  // Reads up to `size` bytes from `offset`, leaving no position behind that another read_at
+  // depends on: several threads may read one file this way at once. 0 at the end.
+  Result<std::size_t, FileError> read_at(std::uint64_t offset, char* data, std::size_t size) const;
   // Moves the position (origin: 0 from the start, 1 from the current position, 2 from the end).
   MaybeFileError seek(std::int64_t offset, int origin);
   std::uint64_t tell() const;
@@ -76,6 +79,10 @@ class TreeFile {
   explicit TreeFile(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// The size bounds of OwnedTree::read_file, in bytes.
+inline constexpr std::uint64_t KIB = 1024;
+inline constexpr std::uint64_t MIB = 1024 * KIB;
 
 // The suffix under which copy_file_from writes a copy before it takes its name.
 inline constexpr std::string_view COPY_SUFFIX = ".copy.tmp";
@@ -110,8 +117,8 @@ class OwnedTree {
   // the way is refused); created with its missing parents when `create`.
   Result<OwnedTree, FileError> subtree(const fs::path& relative, bool create = false) const;
 
-  // What the entry at `relative` is, its last part never followed. None when nothing is there
-  // or a part on the way is not a folder (a link on the way is an error).
+  // What the entry at `relative` is (its kind, size and last write), its last part never followed. None when nothing is
+  // there or a part on the way is not a folder (a link on the way is an error).
   Result<std::optional<EntryInfo>, FileError> entry(const fs::path& relative) const;
 
   // Creates the folder `relative` and its missing parents; a folder already there is fine, a
@@ -128,8 +135,25 @@ class OwnedTree {
   // Creates `relative` itself new, failing when the name is taken (exclusive creation): for a
   // marker or a lock file whose name is the point.
   Result<TreeFile, FileError> create_new(const fs::path& relative) const;
-  // Opens an existing regular file for reading; a link there is refused.
+  // Opens an existing file for reading, walked as every path is, its last part never
+  // followed either (a link there is refused). It is opened without waiting, so a named pipe
+  // cannot hold the caller up, and anything but a regular file (on Windows: a file on a disk)
+  // is refused with a text naming it: a pipe, a device, a socket, a folder. On Windows the
+  // file stays open to other programs' reads, writes and deletion (the game's saves, the logs
+  // being written).
   Result<TreeFile, FileError> open_read(const fs::path& relative) const;
+  // The whole of the file `relative` (open_read), refused without reading it when it is larger
+  // than `bound` bytes, as it is when it grows past them while it is read: the caller names
+  // what such a file can sensibly hold.
+  Result<std::string, FileError> read_file(const fs::path& relative, std::uint64_t bound) const;
+  // Reads the file `relative` (open_read) from start to end, handing each piece of at most
+  // `piece_size` bytes to `piece` as it arrives; the pieces before an error have been handed over.
+  MaybeFileError read_pieces(const fs::path& relative, std::size_t piece_size,
+                             const std::function<void(const char*, std::size_t)>& piece) const;
+  // The entries of the folder `relative` (the tree's own folder when it is empty), each as the
+  // listing tells it: a link is listed as a Link and never entered. The folder itself is
+  // walked to as every path is; a link there is refused.
+  Result<std::vector<FolderEntry>, FileError> list(const fs::path& relative = {}) const;
 
   // Renames `from` to `to`, both in this tree; with Replace::Yes a file under `to` is replaced
   // (trying again after each of IN_USE_WAITS while another program holds either, unless

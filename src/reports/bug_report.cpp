@@ -17,7 +17,7 @@
 #include "game/save_folders.h"
 #include "game/save_format.h"
 #include "platform/fs_ops.h"
-#include "platform/shared_file.h"
+#include "platform/owned_tree.h"
 #include "reports/crash_upload.h"
 #include "reports/scrubbed_entry.h"
 #include "reports/zip_writer.h"
@@ -51,14 +51,13 @@ constexpr std::array<const char*, 13> kExtraLogs = {
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // The first four bytes of a memory snapshot.
-bool starts_with_mdmp(const fs::path& path) {
-  if (!is_regular_file_target(path)) return false;  // a FIFO or a device is never opened
-  auto file = platform::SharedReadFile::open(path);
+bool starts_with_mdmp(const Place& place) {
+  auto file = open_place(place);  // a link, a FIFO or a device is never opened
   if (!file) return false;
   std::array<char, 4> head{};
   std::size_t got = 0;
   while (got < head.size()) {
-    auto n = file->read(std::span<char>(head.data() + got, head.size() - got));
+    auto n = file->read(head.data() + got, head.size() - got);
     if (!n || *n == 0) return false;
     got += *n;
   }
@@ -66,18 +65,19 @@ bool starts_with_mdmp(const fs::path& path) {
 }
 
 // A crash report's text file, as text; none when read_crash_file leaves it out.
-std::optional<std::string> read_crash_text(const fs::path& path) {
-  auto bytes = read_crash_file(path);
+std::optional<std::string> read_crash_text(const Place& place) {
+  auto bytes = read_crash_file(place);
   if (!bytes) return std::nullopt;
   return valid_utf8(*bytes);
 }
 
 std::optional<CrashInfo> gather_crash(const fs::path& install_dir, std::optional<FileTime> session_start,
                                       std::optional<FileTime> previous_start, FileTime now) {
-  auto folder = newest_crash_report(crash_report_dirs(install_dir));
+  auto folder = newest_crash_report(crash_report_places(install_dir));
   if (!folder) return std::nullopt;
   CrashInfo crash;
-  crash.folder = *folder;
+  crash.folder = folder->path();
+  crash.root = folder->root;
   crash.time = file_modified_time(*folder / "report.json");
   if (auto text = read_crash_text(*folder / "report.json")) {
     json doc = json::parse(*text, nullptr, false);
@@ -87,7 +87,7 @@ std::optional<CrashInfo> gather_crash(const fs::path& install_dir, std::optional
     }
   }
   crash.in_session = crash.time && within_session_window(*crash.time, session_start, previous_start, now);
-  const fs::path full = *folder / "minidump-full.dmp";
+  const Place full = *folder / "minidump-full.dmp";
   std::optional<FoundFile> snapshot;
   if (starts_with_mdmp(full)) {
     if (auto f = keep_nonempty_file_path(full); f && f->size <= MINIDUMP_FULL_LIMIT) snapshot = f;
@@ -100,12 +100,13 @@ std::optional<CrashInfo> gather_crash(const fs::path& install_dir, std::optional
 std::optional<FoundFile> gather_save(const fs::path& install_dir, const InstallState& state) {
   std::optional<std::string> savefile;
   if (state.profile) {
-    if (auto profile = join_inside(install_dir, *state.profile)) savefile = read_profile_savefile(*profile);
+    if (auto profile = join_inside(install_dir, *state.profile))
+      savefile = read_profile_savefile(install_dir, *profile);
   }
   const std::string name = savefile.value_or(DEFAULT_MOD_SAVE);
   auto folder = saves_dir_for_current_account();
   if (!folder) return std::nullopt;
-  return keep_nonempty_file_path(*folder / u8path(safe_save_name(*folder, name)));
+  return keep_nonempty_file_path(Place(*folder, u8path(safe_save_name(*folder, name))));
 }
 
 bool is_white_space(char32_t c) {
@@ -114,6 +115,15 @@ bool is_white_space(char32_t c) {
 }
 
 json file_time_json(const std::optional<FileTime>& t, FileTime now) { return log_file_info(t, now); }
+
+// The save whole, read through its folder (the system's words on a failure).
+Result<std::vector<std::uint8_t>> read_save_bytes(const Place& place) {
+  Result<platform::OwnedTree, FileError> folder = platform::OwnedTree::open(place.root);
+  if (!folder) return err(folder.error().reason);
+  Result<std::string, FileError> bytes = folder->read_file(place.relative, SAVE_FILE_BOUND);
+  if (!bytes) return err(bytes.error().reason);
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
 
 }  // namespace
 
@@ -158,7 +168,7 @@ ReportContents gather_report(const fs::path& install_dir, const InstallState& st
 
 ReportContents gather_report(const fs::path& install_dir, const InstallState& state, FileTime now) {
   ReportContents c;
-  const fs::path natives = install_dir / own::NATIVES_FOLDER;
+  const Place natives(install_dir, own::NATIVES_FOLDER);
   // The last two game starts of the events log (the older generation first).
   std::vector<std::uint64_t> starts;
   for (const char* name : {"orvandel-events.log.1", "orvandel-events.log"}) {
@@ -226,7 +236,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
   // Every entry's name is scrubbed as its text is (a save's name comes from the player's
   // profile), and so are the texts of info.json. The logs' last 4 MiB, scrubbed:
   for (const LogFile& log : c.logs) {
-    auto tail = read_tail_bytes(log.path, REPORT_LOG_TAIL);
+    auto tail = read_tail_bytes(log.place(), REPORT_LOG_TAIL);
     if (!tail) {
       left_out.push_back(log.name);
       continue;
@@ -237,7 +247,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
   // The crash's own texts, scrubbed; an unreadable one is simply missing.
   if (c.crash && o.include_crash) {
     for (const char* name : {"report.json", "unhandled.txt"}) {
-      auto bytes = read_crash_file(c.crash->folder / name);
+      auto bytes = read_crash_file(c.crash->place() / name);
       if (!bytes) continue;
       const TailBytes whole{std::move(*bytes), 0, false};
       if (auto e = zip_add_scrubbed_text(zip, scrubber, std::string("crash/") + name, whole)) return e;
@@ -252,7 +262,7 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
     crash["kind"] = valid_utf8(c.crash->kind);
     json minidump = nullptr;
     if (o.include_minidump && c.crash->minidump) {
-      minidump = file_time_json(file_modified_time(c.crash->minidump->path), now);
+      minidump = file_time_json(file_modified_time(c.crash->minidump->place()), now);
       if (minidump.is_null()) minidump = json::object();
       minidump["file"] = path_text_lossy(c.crash->minidump->path.filename());
     }
@@ -260,13 +270,13 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
     crash["report"] = file_time_json(c.crash->time, now);
   }
   const bool with_dump = c.windows_dump && o.include_windows_dump;
-  json windows_dump = with_dump ? file_time_json(file_modified_time(c.windows_dump->path), now) : json(nullptr);
+  json windows_dump = with_dump ? file_time_json(file_modified_time(c.windows_dump->place()), now) : json(nullptr);
   // The save, read until it checks out (the game may be writing it), stored as read.
   json save_check = nullptr;
   if (c.save && o.include_save) {
     std::vector<std::uint8_t> bytes;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-      auto read = read_file_bytes(c.save->path);
+      auto read = read_save_bytes(c.save->place());
       if (!read) return "Your save can't be read, so close the game and try again (" + read.error() + ").";
       bytes = std::move(read.value());
       auto info = parse_save(bytes);
@@ -291,15 +301,15 @@ MaybeError write_bug_report_zip(ZipWriter& zip, const ReportContents& c, const R
   // The memory snapshot, only when it is one.
   if (o.include_minidump && c.crash && c.crash->minidump) {
     const FoundFile& snap = *c.crash->minidump;
-    if (starts_with_mdmp(snap.path)) {
-      if (auto e = zip_add_file(zip, "crash/minidump.dmp", snap.path, snap.size)) return e;
+    if (starts_with_mdmp(snap.place())) {
+      if (auto e = zip_add_file(zip, "crash/minidump.dmp", snap.place(), snap.size)) return e;
     } else {
       left_out.push_back("crash/minidump.dmp");
     }
   }
   // Windows' dump.
   if (with_dump) {
-    if (auto e = zip_add_file(zip, "crash/windows-crash.dmp", c.windows_dump->path, c.windows_dump->size)) return e;
+    if (auto e = zip_add_file(zip, "crash/windows-crash.dmp", c.windows_dump->place(), c.windows_dump->size)) return e;
   }
   // The summary, last.
   json info = json::object();

@@ -22,6 +22,8 @@ struct CrashInfo {
   std::optional<FileTime> time;       // report.json's modification time
   bool in_session = false;            // written during the last game session
   std::optional<FoundFile> minidump;  // the memory snapshot chosen for it
+  fs::path root = {};                 // the trusted folder it was found under (place_of)
+  Place place() const { return place_of(root, folder); }
   bool operator==(const CrashInfo&) const = default;
 };
 

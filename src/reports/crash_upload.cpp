@@ -21,9 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The most of a marker that is read: "rejected" and the server's words.
+constexpr std::uint64_t MARKER_BOUND = 64 * platform::KIB;
+
 // A marker is pending when it cannot be read or reads exactly "rejected".
-bool marker_pending(const fs::path& report_dir) {
-  auto marker = read_crash_file(report_dir / own::CRASH_SENT_MARKER);
+bool marker_pending(const Place& report_dir) {
+  auto marker = read_crash_file(report_dir / own::CRASH_SENT_MARKER, MARKER_BOUND);
   return !marker || *marker == "rejected";
 }
 
@@ -32,17 +35,27 @@ bool marker_pending(const fs::path& report_dir) {
 // holds its name is replaced, never written through, and a link on the way (the natives or
 // logs folder, the reports folder, the report's own folder) is refused. Failing to write it
 // only means the report is sent once more.
-void write_marker(const fs::path& install_dir, const fs::path& report_dir, std::string_view content) {
-  std::vector<fs::path> roots{install_dir};
-  if (auto data = launcher_data_dir()) roots.push_back(*data);
-  for (const fs::path& root : roots) {
-    // The report's folder was named by joining onto its root, so the root is a prefix of it.
-    const fs::path relative = report_dir.lexically_relative(root);
-    if (relative.empty() || !platform::is_tree_relative(relative)) continue;
-    Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(root);
-    if (tree) (void)tree->write_file(relative / own::CRASH_SENT_MARKER, content);
-    return;
+void write_marker(const Place& report_dir, std::string_view content) {
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(report_dir.root);
+  if (tree) (void)tree->write_file(report_dir.relative / own::CRASH_SENT_MARKER, content);
+}
+
+// The reports waiting to be sent, each below the folder it was found under, ordered by the
+// report folder's own name, bytes compared; a stable sort keeps the install's folder first
+// among equal names. A report folder, or its report.json, that is a link is no report.
+std::vector<Place> pending_reports(const fs::path& install_dir) {
+  std::vector<Place> found;
+  for (const Place& dir : crash_report_places(install_dir)) {
+    for (const platform::FolderEntry& e : list_place(dir)) {
+      if (e.kind != platform::EntryKind::Folder) continue;
+      const Place report = dir / e.name;
+      if (!is_regular_file_there(report / "report.json")) continue;
+      if (marker_pending(report)) found.push_back(report);
+    }
   }
+  auto key = [](const Place& p) { return path_text(p.relative.filename()); };
+  std::stable_sort(found.begin(), found.end(), [&](const Place& a, const Place& b) { return key(a) < key(b); });
+  return found;
 }
 
 }  // namespace
@@ -53,9 +66,16 @@ std::string answer_body_text(platform::HttpResponse& answer) {
   return *body;
 }
 
+std::vector<Place> crash_report_places(const fs::path& install_dir) {
+  std::vector<Place> dirs{
+      Place(install_dir, fs::path(own::NATIVES_FOLDER) / own::MOD_LOGS_FOLDER / own::CRASH_REPORTS_FOLDER)};
+  if (auto data = launcher_data_dir()) dirs.push_back(Place(*data, own::CRASH_REPORTS_FOLDER));
+  return dirs;
+}
+
 std::vector<fs::path> crash_report_dirs(const fs::path& install_dir) {
-  std::vector<fs::path> dirs{install_crash_reports_dir(install_dir)};
-  if (auto data = launcher_data_dir()) dirs.push_back(*data / own::CRASH_REPORTS_FOLDER);
+  std::vector<fs::path> dirs;
+  for (const Place& p : crash_report_places(install_dir)) dirs.push_back(p.path());
   return dirs;
 }
 
@@ -65,27 +85,11 @@ fs::path install_crash_reports_dir(const fs::path& install_dir) {
 
 std::vector<fs::path> list_crash_reports(const fs::path& install_dir) {
   std::vector<fs::path> found;
-  for (const fs::path& dir : crash_report_dirs(install_dir)) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      // A report.json that is (or links to) a FIFO, a device or a folder is no report.
-      if (!is_regular_file_target(it->path() / "report.json")) continue;
-      if (marker_pending(it->path())) found.push_back(it->path());
-    }
-  }
-  // By the report folder's own name, bytes compared; a stable sort keeps the install's
-  // folder first among equal names.
-  auto key = [](const fs::path& p) { return p.has_filename() ? path_text(p.filename()) : std::string(); };
-  std::stable_sort(found.begin(), found.end(), [&](const fs::path& a, const fs::path& b) {
-    const bool an = a.has_filename(), bn = b.has_filename();
-    if (an != bn) return !an;
-    return key(a) < key(b);
-  });
+  for (const Place& p : pending_reports(install_dir)) found.push_back(p.path());
   return found;
 }
 
-Result<std::string> crash_report_zip(const fs::path& report_dir, bool include_snapshot) {
+Result<std::string> crash_report_zip(const Place& report_dir, bool include_snapshot) {
   ZipWriter zip = ZipWriter::in_memory();
   for (const char* name : {"report.json", "unhandled.txt"}) {
     if (auto bytes = read_crash_file(report_dir / name)) {
@@ -117,7 +121,7 @@ Result<std::uint32_t> upload_crash_reports(const fs::path& install_dir, const st
   settings.global_timeout = timings.upload_timeout;
   platform::HttpClient client(std::move(settings));
   std::uint32_t sent = 0;
-  for (const fs::path& report : list_crash_reports(install_dir)) {
+  for (const Place& report : pending_reports(install_dir)) {
     auto archive = crash_report_zip(report, include_snapshot);
     if (!archive) return err(archive.error());
     if (archive->size() > CRASH_ZIP_SNAPSHOT_LIMIT) {
@@ -137,11 +141,10 @@ Result<std::uint32_t> upload_crash_reports(const fs::path& install_dir, const st
       }
     }
     if (status >= 200 && status <= 299) {
-      write_marker(install_dir, report, "");
+      write_marker(report, "");
       ++sent;
     } else if (status == 400 || status == 413) {
-      write_marker(install_dir, report,
-                   fmt::format("rejected: HTTP {}{}", status, server_error_text(answer_body_text(*answer))));
+      write_marker(report, fmt::format("rejected: HTTP {}{}", status, server_error_text(answer_body_text(*answer))));
     } else {
       return err(fmt::format("crash upload: HTTP {}", status));
     }

@@ -12,7 +12,7 @@
 #include "core/paths.h"
 #include "platform/env.h"
 #include "platform/fs_ops.h"
-#include "platform/shared_file.h"
+#include "platform/owned_tree.h"
 #include "reports/zip_writer.h"
 
 namespace orv {
@@ -42,41 +42,73 @@ constexpr std::array<LogRow, 11> kModLogs = {{
 constexpr std::size_t kCopyBuffer = 8192;
 
 // At most `most` bytes from where the file stands; fewer when it ends first.
-Result<std::string> read_up_to(platform::SharedReadFile& file, std::uint64_t most) {
+Result<std::string, FileError> read_up_to(platform::TreeFile& file, std::uint64_t most) {
   std::string bytes;
   std::array<char, 65536> buffer;
   while (bytes.size() < most) {
     const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), most - bytes.size()));
-    auto n = file.read(std::span<char>(buffer.data(), ask));
-    if (!n) return err(n.error());
+    Result<std::size_t, FileError> n = file.read(buffer.data(), ask);
+    if (!n) return n.error();
     if (*n == 0) break;
     bytes.append(buffer.data(), *n);
   }
   return bytes;
 }
 
-}  // namespace
-
-std::optional<fs::path> me3_logs_dir() {
-  auto local = platform::get_env("LOCALAPPDATA");
-  if (!local) return std::nullopt;
-  return u8path(*local) / "quellbrook" / "me3" / "data" / "logs";
+// The entry at `place` itself, never what a link there leads to.
+std::optional<platform::EntryInfo> entry_of(const Place& place) {
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(place.root);
+  if (!tree) return std::nullopt;
+  Result<std::optional<platform::EntryInfo>, FileError> info = tree->entry(place.relative);
+  if (!info) return std::nullopt;
+  return *info;
 }
 
-std::vector<LogFile> collect_mod_logs(const fs::path& natives, const std::optional<fs::path>& me3_log_dir,
+}  // namespace
+
+Place place_of(const fs::path& root, const fs::path& path) {
+  if (!root.empty()) {
+    fs::path relative = path.lexically_relative(root);
+    if (platform::is_tree_relative(relative)) return Place(root, std::move(relative));
+  }
+  return Place(path);
+}
+
+Result<platform::TreeFile, FileError> open_place(const Place& place) {
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(place.root);
+  if (!tree) return tree.error();
+  return tree->open_read(place.relative);
+}
+
+std::vector<platform::FolderEntry> list_place(const Place& place) {
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(place.root);
+  if (!tree) return {};
+  Result<std::vector<platform::FolderEntry>, FileError> listed = tree->list(place.relative);
+  if (!listed) return {};
+  return std::move(listed.value());
+}
+
+std::optional<Place> me3_logs_dir() {
+  auto local = platform::get_env("LOCALAPPDATA");
+  if (!local) return std::nullopt;
+  return Place(u8path(*local), fs::path("quellbrook") / "me3" / "data" / "logs");
+}
+
+std::vector<LogFile> collect_mod_logs(const Place& natives, const std::optional<Place>& me3_log_dir,
                                       const InstallState& state) {
   std::vector<LogFile> out;
   for (const LogRow& row : kModLogs) {
-    const fs::path folder = std::string_view(row.folder) == "logs" ? natives / own::MOD_LOGS_FOLDER : natives;
+    const Place folder = std::string_view(row.folder) == "logs" ? natives / own::MOD_LOGS_FOLDER : natives;
     if (auto log = keep_nonempty_file(folder / row.file, row.entry)) out.push_back(std::move(*log));
   }
   if (me3_log_dir) {
-    std::vector<fs::path> folders;
+    std::vector<Place> folders;
     if (state.profile) {
       // The profile's name comes from the release: its stem must name a folder inside
-      // Mod Engine 3's logs (a ".." would reach the folder above).
+      // Mod Engine 3's logs (a ".." would reach the folder above), reached from there.
+      const fs::path logs = me3_log_dir->path();
       if (auto stem = file_stem_string(u8path(*state.profile)); stem && !stem->empty())
-        if (auto folder = join_inside(*me3_log_dir, *stem)) folders.push_back(std::move(*folder));
+        if (auto folder = join_inside(logs, *stem)) folders.push_back(*me3_log_dir / folder->lexically_relative(logs));
     }
     folders.push_back(*me3_log_dir / CUSTOM_SAVE_PROFILE_STEM);
     if (auto newest = newest_log_file(folders)) {
@@ -86,17 +118,15 @@ std::vector<LogFile> collect_mod_logs(const fs::path& natives, const std::option
   return out;
 }
 
-std::optional<fs::path> newest_log_file(const std::vector<fs::path>& folders) {
-  std::optional<fs::path> best;
+std::optional<Place> newest_log_file(const std::vector<Place>& folders) {
+  std::optional<Place> best;
   std::uint64_t best_time = 0;
-  for (const fs::path& folder : folders) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      const fs::path& p = it->path();
+  for (const Place& folder : folders) {
+    for (const platform::FolderEntry& e : list_place(folder)) {
       // Byte for byte: an upper-case LOG does not count, nor does name.log.1.
-      if (p.extension().native() != fs::path(".log").native()) continue;
-      const std::uint64_t t = platform::file_write_time(p).value_or(0);
+      if (e.kind != platform::EntryKind::File || e.name.extension().native() != fs::path(".log").native()) continue;
+      const Place p = folder / e.name;
+      const std::uint64_t t = file_modified_time(p).value_or(0);
       if (!best || t >= best_time) {
         best = p;
         best_time = t;
@@ -106,20 +136,19 @@ std::optional<fs::path> newest_log_file(const std::vector<fs::path>& folders) {
   return best;
 }
 
-std::optional<fs::path> newest_crash_report(const std::vector<fs::path>& crash_dirs) {
-  std::optional<fs::path> best;
+std::optional<Place> newest_crash_report(const std::vector<Place>& crash_dirs) {
+  std::optional<Place> best;
   std::optional<FileTime> best_key;
-  for (const fs::path& dir : crash_dirs) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      const fs::path report = it->path() / "report.json";
-      std::error_code e2;
-      if (!fs::is_regular_file(fs::symlink_status(report, e2)) || e2) continue;
-      const std::optional<FileTime> key = file_modified_time(report);
-      const bool wins = !best || !best_key || (key && *key >= *best_key);
+  for (const Place& dir : crash_dirs) {
+    for (const platform::FolderEntry& e : list_place(dir)) {
+      if (e.kind != platform::EntryKind::Folder) continue;  // a link to a folder is no report of ours
+      const Place report = dir / e.name / "report.json";
+      std::optional<platform::EntryInfo> info = entry_of(report);
+      if (!info || info->kind != platform::EntryKind::File) continue;
+      const std::optional<FileTime> key = info->write_time;
+      const bool wins = !best || !best_key || *key >= *best_key;
       if (wins) {
-        best = it->path();
+        best = dir / e.name;
         best_key = key;
       }
     }
@@ -127,18 +156,18 @@ std::optional<fs::path> newest_crash_report(const std::vector<fs::path>& crash_d
   return best;
 }
 
-std::optional<std::pair<fs::path, FileTime>> newest_game_crash_dump() {
+std::optional<std::pair<Place, FileTime>> newest_game_crash_dump() {
   auto local = platform::get_env("LOCALAPPDATA");
   if (!local) return std::nullopt;
-  std::optional<fs::path> best;
+  const Place dumps(u8path(*local), "CrashDumps");
+  std::optional<Place> best;
   std::optional<FileTime> best_key;
-  std::error_code ec;
-  fs::directory_iterator it(u8path(*local) / "CrashDumps", ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    if (!is_game_crash_dump(it->path().filename())) continue;
-    const std::optional<FileTime> key = file_modified_time(it->path());
+  for (const platform::FolderEntry& e : list_place(dumps)) {
+    if (e.kind != platform::EntryKind::File || !is_game_crash_dump(e.name)) continue;
+    const Place p = dumps / e.name;
+    const std::optional<FileTime> key = file_modified_time(p);
     if (!best || !best_key || (key && *key >= *best_key)) {
-      best = it->path();
+      best = p;
       best_key = key;
     }
   }
@@ -156,7 +185,11 @@ std::optional<std::string> file_stem_string(const fs::path& path) {
   return path_text_lossy(path.stem());
 }
 
-std::optional<FileTime> file_modified_time(const fs::path& path) { return platform::file_write_time(path); }
+std::optional<FileTime> file_modified_time(const Place& place) {
+  std::optional<platform::EntryInfo> info = entry_of(place);
+  if (!info) return std::nullopt;
+  return info->write_time;
+}
 
 nlohmann::json log_file_info(std::optional<FileTime> time) {
   return log_file_info(time, platform::system_time_precise());
@@ -170,39 +203,33 @@ nlohmann::json log_file_info(std::optional<FileTime> time, FileTime now) {
   return info;
 }
 
-std::optional<FoundFile> keep_nonempty_file_path(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(path, ec);
-  if (ec || !fs::is_regular_file(st)) return std::nullopt;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec || size == 0) return std::nullopt;
-  return FoundFile{path, static_cast<std::uint64_t>(size)};
+std::optional<FoundFile> keep_nonempty_file_path(const Place& place) {
+  std::optional<platform::EntryInfo> info = entry_of(place);
+  if (!info || info->kind != platform::EntryKind::File || info->size == 0) return std::nullopt;
+  return FoundFile{place.path(), info->size, place.root};
 }
 
-std::optional<LogFile> keep_nonempty_file(const fs::path& path, const std::string& name) {
-  auto found = keep_nonempty_file_path(path);
+std::optional<LogFile> keep_nonempty_file(const Place& place, const std::string& name) {
+  auto found = keep_nonempty_file_path(place);
   if (!found) return std::nullopt;
-  return LogFile{found->path, name, found->size};
+  return LogFile{found->path, name, found->size, found->root};
 }
 
-bool is_regular_file_target(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(fs::status(path, ec)) && !ec;
+bool is_regular_file_there(const Place& place) {
+  std::optional<platform::EntryInfo> info = entry_of(place);
+  return info && info->kind == platform::EntryKind::File;
 }
 
-std::optional<std::string> read_crash_file(const fs::path& path, std::uint64_t limit) {
-  if (!is_regular_file_target(path)) return std::nullopt;
-  std::error_code ec;
-  if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > limit) return std::nullopt;
-  auto file = platform::SharedReadFile::open(path);
-  if (!file) return std::nullopt;
-  Result<std::string> bytes = read_up_to(*file, limit + 1);  // one byte more tells a file that grew past it
-  if (!bytes || bytes->size() > limit) return std::nullopt;
+std::optional<std::string> read_crash_file(const Place& place, std::uint64_t limit) {
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(place.root);
+  if (!tree) return std::nullopt;
+  Result<std::string, FileError> bytes = tree->read_file(place.relative, limit);
+  if (!bytes) return std::nullopt;
   return std::move(bytes.value());
 }
 
-Result<Tail> read_tail(const fs::path& path, std::uint64_t limit) {
-  Result<TailBytes> tail = read_tail_bytes(path, limit);
+Result<Tail> read_tail(const Place& place, std::uint64_t limit) {
+  Result<TailBytes> tail = read_tail_bytes(place, limit);
   if (!tail) return err(tail.error());
   std::string text = valid_utf8(tail->bytes);
   if (tail->cut) {
@@ -211,30 +238,32 @@ Result<Tail> read_tail(const fs::path& path, std::uint64_t limit) {
   return Tail{std::move(text), tail->cut};
 }
 
-Result<TailBytes> read_tail_bytes(const fs::path& path, std::uint64_t limit) {
-  auto file = platform::SharedReadFile::open(path);
-  if (!file) return err(path_text(path) + ": " + file.error());
+Result<TailBytes> read_tail_bytes(const Place& place, std::uint64_t limit) {
+  Result<platform::TreeFile, FileError> file = open_place(place);
+  if (!file) return err(file.error().text());
   auto length = file->size();
-  if (!length) return err(length.error());
+  if (!length) return err(length.error().text());
   const bool cut = limit < *length;
   if (cut) {
-    if (auto e = file->seek(*length - limit)) return err(*e);
+    if (MaybeFileError e = file->seek(static_cast<std::int64_t>(*length - limit), 0)) return err(e->text());
   }
   // A log still being written grows while it is read: only the bytes it held when its
   // length was taken are read, never more than the limit.
-  Result<std::string> bytes = read_up_to(*file, cut ? limit : *length);
-  if (!bytes) return err(bytes.error());
+  Result<std::string, FileError> bytes = read_up_to(*file, cut ? limit : *length);
+  if (!bytes) return err(bytes.error().text());
   return TailBytes{std::move(*bytes), cut ? *length - limit : 0, cut};
 }
 
-MaybeError zip_add_file(ZipWriter& zip, const std::string& name, const fs::path& path, std::uint64_t size) {
-  auto file = platform::SharedReadFile::open(path);
-  if (!file) return path_text(path) + ": " + file.error();
+MaybeError zip_add_file(ZipWriter& zip, const std::string& name, const Place& place, std::uint64_t size) {
+  Result<platform::TreeFile, FileError> file = open_place(place);
+  if (!file) return file.error().text();
+  const fs::path path = place.path();
   if (auto e = zip.begin_entry(name, ZipMethod::Deflate, size > 4'294'967'294ull)) return path_text(path) + ": " + *e;
   std::array<char, kCopyBuffer> buffer;
   for (;;) {
-    auto n = file->read(buffer);  // interrupted reads are retried inside
-    if (!n) return path_text(path) + ": " + n.error();
+    Result<std::size_t, FileError> n =
+        file->read(buffer.data(), buffer.size());  // interrupted reads are retried inside
+    if (!n) return n.error().text();
     if (*n == 0) return std::nullopt;
     if (auto e = zip.write(std::string_view(buffer.data(), *n))) return path_text(path) + ": " + *e;
   }

@@ -16,13 +16,13 @@
 namespace orv {
 
 Result<LogsArchive> build_logs_zip(const std::filesystem::path& install_dir, const InstallState& state) {
-  const std::vector<LogFile> logs = collect_mod_logs(install_dir / own::NATIVES_FOLDER, me3_logs_dir(), state);
+  const std::vector<LogFile> logs = collect_mod_logs(Place(install_dir, own::NATIVES_FOLDER), me3_logs_dir(), state);
   const Scrubber scrubber = build_scrubber(install_dir);
   for (std::uint64_t tail = LOGS_FIRST_TAIL;; tail /= 2) {
     ZipWriter zip = ZipWriter::in_memory();
     std::vector<std::string> cut, included;
     for (const LogFile& log : logs) {
-      auto bytes = read_tail_bytes(log.path, tail);
+      auto bytes = read_tail_bytes(log.place(), tail);
       if (!bytes) continue;  // vanished, locked or unreadable: left out
       // Entry names are scrubbed as every text of the archive is (the names in info.json with it).
       const std::string name = scrub(scrubber, log.name);

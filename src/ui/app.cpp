@@ -249,7 +249,7 @@ std::optional<std::filesystem::path> LauncherApp::me3_profile_path() const {
 
 std::string LauncherApp::mod_save_name() const {
   std::optional<std::string> savefile;
-  if (const auto profile = me3_profile_path()) savefile = read_profile_savefile(*profile);
+  if (const auto profile = me3_profile_path()) savefile = read_profile_savefile(config.install_dir, *profile);
   return profile_save_name(savefile.value_or(DEFAULT_MOD_SAVE));
 }
 

@@ -26,6 +26,7 @@ void LauncherApp::play(GuiContext& ctx) {
   PlayRequest request;
   request.demo = demo;
   request.profile = me3_profile_path();
+  request.install_dir = config.install_dir;
   request.session_active = game.session.has_value();
   request.state = state;
   request.me3 = installed_me3();

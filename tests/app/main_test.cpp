@@ -14,6 +14,7 @@
 #include "platform/self.h"
 #include "support/build_paths.h"
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 // The launcher executable itself, run as a child process.
 namespace orv {
@@ -136,10 +137,10 @@ TEST(Entry, TheMovedAsideCopyFinishesAStoppedSelfUpdateAtItsNextStart) {
   const fs::path moved_aside = old_exe_names(exe)[0];
   fs::copy_file(test::launcher_exe(), moved_aside);
   fs::copy_file(test::launcher_exe(), launcher_download_name(exe));
-  const Result<std::string> digest = sha256_file(launcher_download_name(exe));
-  ASSERT_TRUE(digest) << digest.error();
   auto launcher_folder = platform::OwnedTree::open(folder);
   ASSERT_TRUE(launcher_folder) << launcher_folder.error();
+  const Result<std::string> digest = sha256_file(*launcher_folder, launcher_download_name(exe).filename());
+  ASSERT_TRUE(digest) << digest.error();
   ASSERT_FALSE(launcher_folder->write_file(launcher_download_record(exe).filename(), *digest));
 
   for (const fs::path& program : {moved_aside, exe}) {
@@ -152,7 +153,7 @@ TEST(Entry, TheMovedAsideCopyFinishesAStoppedSelfUpdateAtItsNextStart) {
     EXPECT_FALSE(fs::exists(launcher_download_name(exe)));
     EXPECT_FALSE(fs::exists(launcher_download_record(exe)));
   }
-  const Result<std::string> placed = sha256_file(exe);
+  const Result<std::string> placed = sha256_file(*launcher_folder, exe.filename());
   EXPECT_EQ(placed.ok() ? *placed : placed.error(), *digest);
 }
 

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,8 +45,10 @@
 #include "support/build_paths.h"
 #include "support/env_guard.h"
 #include "support/outside_job.h"
+#include "support/planted_link.h"
 #include "support/temp_dir.h"
 #include "support/test_server.h"
+#include "support/zip_read.h"
 
 namespace orv {
 namespace {
@@ -74,6 +79,7 @@ class Site {
   Site() {
     itest::Release release(dir_ / "orvandel", "1.1.0");
     release.add_file("core", "mod/a.dll", "the new release's");
+    release.add_file("core", "mod/settings.ini", "the new default", true);
     release.add_archive("extra", {{"mod/extra/e.txt", "unpacked from an archive"}});
     release.list_file("extra", "mod/extra/e.txt", "unpacked from an archive");
     const std::string new_launcher = "a newer launcher";
@@ -90,6 +96,13 @@ class Site {
   }
   std::string manifest_url() const { return server_->url("/orvandel/manifest.json"); }
   std::string me3_url() const { return server_->url("/me3.zip"); }
+  // Everything the launcher has posted to the server so far, to the crash, logs and report routes.
+  std::vector<std::string> posted() const {
+    std::vector<std::string> out;
+    for (const char* route : {"/orvandel/crash", "/orvandel/logs", "/orvandel/report"})
+      for (const test::RecordedUpload& u : server_->uploads(route)) out.push_back(u.body);
+    return out;
+  }
   const std::string& me3_sha() const { return me3_sha_; }
 
  private:
@@ -135,14 +148,19 @@ class World {
     state.move_prompted = true;
     InstalledComponent core;
     core.version = "1.0.0";
-    core.files = {{"mod/a.dll", itest::sha256_hex("the old release's")}};
+    core.files = {{"mod/a.dll", itest::sha256_hex("the old release's")},
+                  {"mod/settings.ini", itest::sha256_hex("the old default")}};
     state.components["core"] = core;
     write_bytes(install / "mod" / "a.dll", "the old release's");
+    write_bytes(install / "mod" / "settings.ini", "the old default");
     write_bytes(install / "orvandel.me3", "profileVersion = \"v1\"\nsavefile = \"NR0000.orv\"\n");
     write_bytes(install / "natives" / "orvandel-logs" / "orvandel-events.log", "a line\n");
     write_bytes(install / own::SAVE_BACKUPS_FOLDER / "old.sl2", "backup");
     for (const fs::path& crash : {install / "natives" / "orvandel-logs" / "crash-reports", data / "crash-reports"})
       write_bytes(crash / REPORT / "report.json", "{\"kind\":\"exception\"}");
+    // The install's report is the newest, which a bug report takes.
+    const fs::path older = data / "crash-reports" / REPORT / "report.json";
+    fs::last_write_time(older, fs::last_write_time(older) - std::chrono::hours(1));
     EXPECT_EQ(save_install_state(state, install), std::nullopt);
 
     write_bytes(saves / "NR0000.sl2", to_text(test::sound_save(ACCOUNT, 7)));
@@ -252,7 +270,7 @@ const std::map<std::string, Exerciser>& exercisers() {
       {"launch files",
        [](World& w) {
          std::string out = said(write_seed_switches(w.install, {4}));
-         out += "; " + said(write_profile_savefile(w.install / "orvandel.me3", "NR0001.orv"));
+         out += "; " + said(write_profile_savefile(w.install, w.install / "orvandel.me3", "NR0001.orv"));
          (void)me3_launch_options(w.tmp / "me3.exe", std::nullopt, w.install / "orvandel.me3",
                                   w.data / own::ME3_OUTPUT_LOG);
          return out;
@@ -516,6 +534,345 @@ TEST(OwnNamesTable, TheWritersOwnPathsAreListed) {
     path = replaced(path, "{report}", REPORT);
     path = replaced(path, "{pid}", "7");
     EXPECT_EQ(c.built, c.folder / u8path(path));
+  }
+}
+
+// ------------------------------------------------------------------------------ reads
+
+// Every place the launcher reads below a folder it trusts, with something else planted there:
+// a link to a file outside, a link to a folder outside (each holding what the launcher would
+// take for its own, with a marker in it), a named pipe that nobody writes, and a link to a
+// device that never ends. Each run that reads the place must end within its time, not by
+// a crash, and no byte of what lies outside may reach the server, an archive, the launcher's
+// own folders or what it prints.
+
+constexpr const char* MARKER = "OUTSIDE-BYTES-5e1f";
+
+enum class Planting { FileLink, FolderLink, Pipe, Endless };
+
+std::string planting_name(Planting p) {
+  switch (p) {
+    case Planting::FileLink: return "a link to a file outside";
+    case Planting::FolderLink: return "a link to a folder outside";
+    case Planting::Pipe: return "a named pipe";
+    case Planting::Endless: return "a link to /dev/zero";
+  }
+  return "?";
+}
+
+// The runs that read places (beside the writers' exercisers, which read too).
+const std::map<std::string, Exerciser>& readers() {
+  static const std::map<std::string, Exerciser> table = {
+      {"check saves", [](World& w) { return said(w.run({"--check-saves"})); }},
+      {"logs zip",
+       [](World& w) {
+         return said(w.run({"--logs-zip", path_text(w.tmp / "logs.zip")}));
+       }},
+      {"send logs", [](World& w) { return said(w.run({"--send-logs"})); }},
+      {"report zip",
+       [](World& w) {
+         return said(w.run({"--report-zip", path_text(w.tmp / "report.zip"), "--with", "crash"}));
+       }},
+      {"send report",
+       [](World& w) {
+         return said(w.run({"--send-report", "--with", "crash"}));
+       }},
+  };
+  return table;
+}
+
+const Exerciser& reader(const std::string& name) {
+  if (auto r = readers().find(name); r != readers().end()) return r->second;
+  return exercisers().at(name);
+}
+
+// A place read, by the folder it lies in, what an outside copy holds, and who reads it.
+struct ReadPlace {
+  const char* name;
+  std::function<fs::path(const World&)> root;
+  std::string path;  // below the root, parts joined by '/'
+  std::vector<std::string> readers;
+  // What a file link's target holds: what the readers would take for theirs, with the marker.
+  std::function<std::string(const World&)> outside_file;
+  // What a folder link's target holds (names below it), for a folder the readers list.
+  std::map<std::string, std::string> outside_folder = {};
+  // What shows in a reader's output when it took the outside file for its own.
+  std::string tell = MARKER;
+};
+
+std::string marked(const std::string& text) { return replaced(text, "{marker}", MARKER); }
+std::function<std::string(const World&)> holding(const std::string& text) {
+  return [t = marked(text)](const World&) { return t; };
+}
+
+const std::vector<ReadPlace>& read_places() {
+  auto install = [](const World& w) { return w.install; };
+  auto launcher = [](const World& w) { return w.launcher_dir; };
+  auto data = [](const World& w) { return w.data; };
+  auto save = [](const World& w) { return w.saves; };
+  auto local = [](const World& w) { return w.local; };
+  const std::string report = "{\"kind\":\"exception\",\"note\":\"{marker}\"}";
+  // The crash upload sends every report; a bug report takes the newest, the install's.
+  const std::vector<std::string> crash_readers = {"crash upload", "send report", "report zip"};
+  const std::vector<std::string> uploads = {"crash upload"};
+  static const std::vector<ReadPlace> table = {
+      {"install state",
+       install,
+       ".orvandel/state.json",
+       {"check saves", "update", "logs zip"},
+       holding("{\"release\":\"{marker}\",\"profile\":\"{marker}.me3\",\"components\":{}}")},
+      {"settings",
+       launcher,
+       "orvandel-launcher.toml",
+       {"start", "move"},
+       holding("manifest_url = 'http://127.0.0.1:9/{marker}/manifest.json'\n")},
+      {"move record",
+       launcher,
+       "orvandel-launcher.move",
+       {"start"},
+       holding("{\"from\":\"/{marker}\",\"to\":\"/{marker}-2\",\"copy\":true,\"target_existed\":false,"
+               "\"target_had_state\":false,\"texts_rewritten\":false,\"entries\":[]}")},
+      {"Dropbox's info.json",
+       local,
+       "Dropbox/info.json",
+       {"start"},
+       [](const World& w) {
+         return "{\"personal\":{\"path\":" + nlohmann::json(path_text(w.tmp.path())).dump() + ",\"x\":\"" + MARKER +
+                "\"}}";
+       },
+       {},
+       "Dropbox"},
+      {"a configuration file the update hashes", install, "mod/settings.ini", {"update"}, holding("{marker}")},
+      {"the vanilla save",
+       save,
+       "NR0000.sl2",
+       {"prepare saves", "check saves"},
+       [](const World&) {
+         const std::vector<std::uint8_t> b = test::sound_save(ACCOUNT, 9);
+         return std::string(b.begin(), b.end());
+       }},
+      {"the mod save",
+       save,
+       "NR0000.orv",
+       {"prepare saves", "check saves"},
+       [](const World&) {
+         const std::vector<std::uint8_t> b = test::sound_save(ACCOUNT, 9);
+         return std::string(b.begin(), b.end());
+       }},
+      {"the profile",
+       install,
+       "orvandel.me3",
+       {"check saves", "launch files"},
+       holding("profileVersion = \"v1\"\nsavefile = \"{marker}.orv\"\n")},
+      {"the install's crash reports",
+       install,
+       "natives/orvandel-logs/crash-reports",
+       crash_readers,
+       holding(report),
+       {{"c2/report.json", marked(report)}}},
+      {"a report's folder",
+       install,
+       "natives/orvandel-logs/crash-reports/c1",
+       crash_readers,
+       holding(report),
+       {{"report.json", marked(report)}, {"unhandled.txt", MARKER}}},
+      {"a report's report.json",
+       install,
+       "natives/orvandel-logs/crash-reports/c1/report.json",
+       crash_readers,
+       holding(report),
+       {{"x", MARKER}}},
+      {"a report's unhandled.txt",
+       install,
+       "natives/orvandel-logs/crash-reports/c1/unhandled.txt",
+       crash_readers,
+       holding("{marker}"),
+       {{"x", MARKER}}},
+      {"the data folder's crash reports",
+       data,
+       "crash-reports",
+       uploads,
+       holding(report),
+       {{"c2/report.json", marked(report)}}},
+      {"a report's folder in the data folder",
+       data,
+       "crash-reports/c1",
+       uploads,
+       holding(report),
+       {{"report.json", marked(report)}}},
+      {"a report.json in the data folder",
+       data,
+       "crash-reports/c1/report.json",
+       uploads,
+       holding(report),
+       {{"x", MARKER}}},
+      {"the mod's logs",
+       install,
+       "natives/orvandel-logs",
+       {"logs zip", "send logs", "report zip"},
+       holding("{marker}\n"),
+       {{"orvandel-events.log", MARKER}}},
+      {"the events log",
+       install,
+       "natives/orvandel-logs/orvandel-events.log",
+       {"logs zip", "send logs", "report zip"},
+       holding("{marker}\n"),
+       {{"x", MARKER}}},
+  };
+  return table;
+}
+
+// Puts the planting at `at`, moving what was there out of the way: a link's target lies in
+// `outside` and holds what `place` says.
+void plant_read(Planting planting, const fs::path& at, const fs::path& outside, const ReadPlace& place,
+                const World& w) {
+  std::error_code ec;
+  fs::remove_all(at, ec);
+  fs::create_directories(at.parent_path());
+  switch (planting) {
+    case Planting::FileLink: {
+      const fs::path target = outside / ("file-" + path_text(at.filename()));
+      write_bytes(target, place.outside_file(w));
+      fs::create_symlink(target, at);
+      break;
+    }
+    case Planting::FolderLink: {
+      const fs::path target = outside / ("folder-" + path_text(at.filename()));
+      fs::create_directories(target);
+      for (const auto& [name, bytes] : place.outside_folder) write_bytes(target / u8path(name), bytes);
+      fs::create_directory_symlink(target, at);
+      break;
+    }
+    case Planting::Pipe: ASSERT_TRUE(test::plant_fifo(at)); break;
+    case Planting::Endless: ASSERT_FALSE(test::plant_endless_link(at)); break;
+  }
+}
+
+// Where bytes of `needle` show up among `haystacks` (and the entries of any of them that is a
+// ZIP archive); empty when nowhere.
+std::string found_in(const std::vector<std::pair<std::string, std::string>>& haystacks, const std::string& needle,
+                     const fs::path& scratch) {
+  for (const auto& [name, bytes] : haystacks) {
+    if (bytes.find(needle) != std::string::npos) return name;
+    if (!bytes.starts_with("PK")) continue;
+    if (auto entries = test::read_zip_bytes(bytes, scratch))
+      for (const test::ZipEntry& e : *entries)
+        if (e.data.find(needle) != std::string::npos) return name + " (" + e.name + ")";
+  }
+  return {};
+}
+
+// Every regular file below the world's own folders (not what lies outside) but the launcher's
+// copies, by its path; a link, a pipe or a device is not read.
+std::vector<std::pair<std::string, std::string>> world_files(const World& w) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(w.tmp.path(), ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->path() == w.outside) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    // The launcher's own copies are passed over: nothing planted outside is a thousandth of them.
+    if (fs::is_regular_file(it->symlink_status()) && it->file_size() < (std::uintmax_t{4} << 20))
+      out.emplace_back(path_text(it->path()), read_bytes(it->path()));
+  }
+  return out;
+}
+
+// Runs `reader` with a time limit; an in-process reader left waiting on a pipe is let go by
+// writing to it. The output, or none after the limit.
+std::optional<std::string> run_within(const Exerciser& reader, World& w, const fs::path& pipe,
+                                      std::chrono::seconds limit) {
+  auto done = std::make_shared<std::promise<std::string>>();
+  std::future<std::string> out = done->get_future();
+  std::thread([&reader, &w, done] { done->set_value(reader.run(w)); }).detach();
+  if (out.wait_for(limit) == std::future_status::ready) return out.get();
+  // A reader blocked on opening the pipe goes on, and meets its end.
+  if (!pipe.empty()) std::ofstream release(pipe);
+  out.wait();
+  return std::nullopt;
+}
+
+class OwnNamesRead : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(OwnNamesRead, NothingElsePlantedThereIsReadOrWaitedFor) {
+  if (test::windows_build()) GTEST_SKIP() << "Wine makes no links or named pipes";
+  const ReadPlace& place = read_places().at(GetParam());
+  for (const std::string& name : place.readers) {
+    const Exerciser& run = reader(name);
+    for (Planting planting : {Planting::FileLink, Planting::FolderLink, Planting::Pipe, Planting::Endless}) {
+      World w(SiteOnce::get());
+      run.prepare(w);
+      const fs::path at = place.root(w) / u8path(place.path);
+      SCOPED_TRACE(name + ", " + planting_name(planting) + " at " + path_text(at));
+      plant_read(planting, at, w.outside, place, w);
+      const auto outside_before = full_tree(w.outside);
+      const std::size_t posted_before = w.site().posted().size();
+      const auto start = std::chrono::steady_clock::now();
+      const std::optional<std::string> out =
+          run_within(run, w, planting == Planting::Pipe ? at : fs::path(), std::chrono::seconds(45));
+      ASSERT_TRUE(out) << "still reading after 45 s";
+      if (std::getenv("OWN_NAMES_DEBUG"))
+        std::cerr << "[" << name << " / " << planting_name(planting) << " @ " << place.path << "] " << *out << "\n";
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+      // A run of the launcher ends as a mode does (0 or 1), never by a signal or an abort.
+      if (out->starts_with("exit ")) {
+        EXPECT_TRUE(out->starts_with("exit 0:") || out->starts_with("exit 1:")) << *out;
+      }
+      EXPECT_EQ(full_tree(w.outside), outside_before);
+      if (planting == Planting::FileLink || planting == Planting::FolderLink) {
+        EXPECT_EQ(out->find(place.tell), std::string::npos) << *out;
+        std::vector<std::pair<std::string, std::string>> seen = world_files(w);
+        const std::vector<std::string> posted = w.site().posted();
+        for (std::size_t i = posted_before; i < posted.size(); ++i) seen.emplace_back("a post", posted[i]);
+        const fs::path scratch = w.outside.parent_path() / "scratch.zip";
+        EXPECT_EQ(found_in(seen, planting == Planting::FileLink ? place.outside_file(w) : MARKER, scratch), "");
+        std::error_code ec;
+        fs::remove(scratch, ec);
+      }
+    }
+  }
+}
+
+std::string read_row_name(const ::testing::TestParamInfo<std::size_t>& info) {
+  std::string out;
+  for (char c : std::string(read_places().at(info.param).name))
+    out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return out;
+}
+
+std::vector<std::size_t> every_read_place() {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < read_places().size(); ++i) out.push_back(i);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, OwnNamesRead, ::testing::ValuesIn(every_read_place()), read_row_name);
+
+// Each reader, in a world with nothing planted, reads what the table plants over: a row whose
+// reader never reached the place would show nothing.
+TEST(OwnNamesReaders, EachReadsItsPlacesWithoutAPlanting) {
+  if (test::windows_build()) GTEST_SKIP() << "the table's plantings are Linux's";
+  for (const auto& [name, exerciser] : readers()) {
+    SCOPED_TRACE(name);
+    World w(SiteOnce::get());
+    exerciser.prepare(w);
+    const std::size_t posted_before = w.site().posted().size();
+    const std::string out = exerciser.run(w);
+    EXPECT_TRUE(out.starts_with("exit 0:")) << out;
+    if (name == "send logs" || name == "send report") {
+      EXPECT_EQ(w.site().posted().size(), posted_before + 1);
+    }
+    // The archives hold what the table plants over: the crash's texts, the events log.
+    auto holds = [&](const char* archive, const char* entry) {
+      const std::optional<std::vector<test::ZipEntry>> entries = test::read_zip_file(w.tmp / archive);
+      ASSERT_TRUE(entries) << archive;
+      const std::vector<std::string> names = test::zip_names(*entries);
+      EXPECT_NE(std::find(names.begin(), names.end(), entry), names.end()) << archive;
+    };
+    if (name == "report zip") holds("report.zip", "crash/report.json");
+    if (name == "logs zip") holds("logs.zip", "orvandel-events.log");
   }
 }
 

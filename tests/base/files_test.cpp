@@ -1,35 +1,42 @@
 #include "base/files.h"
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
 #include <gtest/gtest.h>
 
 #include "base/utf8.h"
+#include "platform/fs_ops.h"
+#include "platform/owned_tree.h"
 #include "support/build_paths.h"
 #include "support/temp_dir.h"
 
 namespace orv {
 namespace {
 
+// A whole read through the gateway names the file and gives the system's words.
 TEST(ReadFile, AFailureNamesTheFileAndTheSystemsWords) {
   test::TempDir dir;
   fs::create_directories(dir / "folder");
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(dir.path());
+  ASSERT_TRUE(tree);
   struct Case {
-    fs::path path;
-    std::string reason;
+    const char* name;
+    std::error_code code;
   };
-  // Windows does not open a folder as a file at all.
-  const std::string folder_reason = test::windows_build() ? "could not open for reading"
-                                                          : error_text(std::make_error_code(std::errc::is_a_directory));
+  // Windows opens a folder as no file at all.
+  const std::error_code folder_code(test::windows_build() ? 267 : EISDIR, std::system_category());
+  // ENOENT and ERROR_FILE_NOT_FOUND are both 2.
   for (const Case& c :
-       {Case{dir / "missing.toml", error_text(std::make_error_code(std::errc::no_such_file_or_directory))},
-        Case{dir / "folder", folder_reason}}) {
-    Result<std::string, FileError> read = read_file(c.path);
-    ASSERT_FALSE(read) << path_text(c.path);
-    EXPECT_EQ(read.error().path, c.path);
-    EXPECT_EQ(read.error().reason, c.reason);
-    EXPECT_EQ(read.error().text(), path_text(c.path) + ": " + read.error().reason);
+       {Case{"missing.toml", std::error_code(2, std::system_category())}, Case{"folder", folder_code}}) {
+    SCOPED_TRACE(c.name);
+    Result<std::string, FileError> read = tree->read_file(c.name, 1024);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().path, dir / c.name);
+    EXPECT_EQ(read.error().code, c.code);
+    EXPECT_EQ(read.error().reason, platform::os_error_text(c.code));
+    EXPECT_EQ(read.error().text(), path_text(dir / c.name) + ": " + read.error().reason);
   }
 }
 
@@ -37,7 +44,9 @@ TEST(ReadFile, ReadsTheWholeFile) {
   test::TempDir dir;
   const std::string bytes("a\0b\r\nc", 6);
   { std::ofstream(dir / "f.bin", std::ios::binary) << bytes; }
-  Result<std::string, FileError> read = read_file(dir / "f.bin");
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(dir.path());
+  ASSERT_TRUE(tree);
+  Result<std::string, FileError> read = tree->read_file("f.bin", bytes.size());
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(*read, bytes);
 }

@@ -11,6 +11,7 @@
 #include "core/toml_edit.h"
 #include "platform/env.h"
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 namespace orv {
 

@@ -7,6 +7,7 @@
 #include "base/files.h"
 #include "core/embedded.h"
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 namespace orv {
 

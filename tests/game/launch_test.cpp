@@ -292,7 +292,7 @@ TEST_F(Launch, RiskySavefileGetsTheCustomSaveProfile) {
   bool close = false;
   outcome(r, close);
   fs::path custom = install / "orvandel-custom-save.me3";
-  EXPECT_EQ(read_profile_savefile(custom), "NR0000.orv");
+  EXPECT_EQ(read_profile_savefile(install, custom), "NR0000.orv");
   EXPECT_EQ(lines_of(slurp(env.dir() / "me3-args.txt")).back(), path_text(custom));
 
   // A profile without savefile launches as it is, and the old custom copy goes.
@@ -319,7 +319,7 @@ TEST_F(Launch, SaveOverrideIsBackedUpOnce) {
   for (auto& e : fs::directory_iterator(account))
     backups += path_text(e.path().filename()).rfind("NR0000.sl2.pre-orvandel-", 0) == 0;
   EXPECT_EQ(backups, 1);
-  EXPECT_EQ(read_profile_savefile(install / "orvandel-custom-save.me3"), "NR0000.sl2");
+  EXPECT_EQ(read_profile_savefile(install, install / "orvandel-custom-save.me3"), "NR0000.sl2");
 
   env.log_in(0);
   fs::create_directories(env.account("76561198000000001"));
@@ -341,6 +341,7 @@ TEST_F(Launch, WithoutMe3) {
 TEST_F(Launch, PlayChecksInOrder) {
   PlayRequest p;
   p.profile = profile;
+  p.install_dir = install;
   p.me3 = lookup();
   auto ready = [] { return SteamState::of(SteamStateKind::Ready); };
   EXPECT_EQ(play(PlayRequest{true, profile, false, {}, lookup()}, ready).step, PlayStep::Nothing);

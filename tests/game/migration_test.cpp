@@ -1,7 +1,9 @@
 #include "game/migration.h"
 
+#include <cerrno>
 #include <chrono>
 #include <map>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "game/save_folders.h"
 #include "game/save_ops.h"
 #include "game/saves.h"
+#include "platform/fs_ops.h"
 
 namespace orv {
 namespace {
@@ -342,10 +345,9 @@ TEST_F(Migration, ASaveThatIsALinkIsNotCopiedFrom) {
   if (ec) GTEST_SKIP() << "no links here";
   auto r = migrate_folder(a, "NR0000.orv");
   EXPECT_FALSE(r.note);
-  EXPECT_EQ(r.error.value_or("").rfind(
-                "copying " + path_text(a / "NR0000.depth6") + " to " + path_text(a / "NR0000.orv") + ": ", 0),
-            0u)
-      << r.error.value_or("moved");
+  // Read through the save folder, the link is no save at all.
+  EXPECT_EQ(r.error.value_or(""), "NR0000.depth6 can't be moved to NR0000.orv: it can't be read: " +
+                                      platform::os_error_text(std::error_code(ELOOP, std::system_category())));
   EXPECT_FALSE(fs::exists(fs::symlink_status(a / "NR0000.orv")));
   EXPECT_EQ(get(elsewhere), save(2));
 }

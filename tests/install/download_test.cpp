@@ -367,14 +367,16 @@ TEST(Sha256File, DigestsOfFilesOnDisk) {
       {pattern(1024 * 1024), digest_of(pattern(1024 * 1024))},
   };
   int n = 0;
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(dir.path());
+  ASSERT_TRUE(tree);
   for (const auto& c : cases) {
-    fs::path p = dir.path() / ("f" + std::to_string(n++));
-    write(p, c.content);
-    auto got = sha256_file(p);
+    const fs::path name = "f" + std::to_string(n++);
+    write(dir.path() / name, c.content);
+    auto got = sha256_file(*tree, name);
     ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_EQ(*got, c.digest);
   }
-  auto missing = sha256_file(dir.path() / "missing");
+  auto missing = sha256_file(*tree, "missing");
   ASSERT_FALSE(missing.ok());
   EXPECT_FALSE(missing.error().empty());
 }

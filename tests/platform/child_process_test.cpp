@@ -10,6 +10,7 @@
 #include "platform/processes.h"
 #include "support/build_paths.h"
 #include "support/temp_dir.h"
+#include "support/whole_file.h"
 
 namespace orv::platform {
 namespace {

@@ -2,6 +2,8 @@
 // through a link; files are written created new under a temporary name and renamed into place.
 #include "platform/owned_tree.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -13,6 +15,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 #include "install/install_helpers.h"
@@ -334,6 +338,15 @@ TEST(OwnedTree, ALinkOnTheWayRefusesEveryChange) {
       {"create_file", [&] { return !tree.create_file(in_link / "new.txt"); }},
       {"create_new", [&] { return !tree.create_new(in_link / "new.txt"); }},
       {"open_read", [&] { return !tree.open_read(in_link / "file.txt"); }},
+      {"read_file", [&] { return !tree.read_file(in_link / "file.txt", 1024); }},
+      {"read_pieces",
+       [&] {
+         bool handed = false;
+         const MaybeFileError e =
+             tree.read_pieces(in_link / "file.txt", 4, [&](const char*, std::size_t) { handed = true; });
+         return e.has_value() && !handed;
+       }},
+      {"list", [&] { return !tree.list(in_link); }},
       {"make_folders", [&] { return tree.make_folders(in_link / "made").has_value(); }},
       {"subtree", [&] { return !tree.subtree(in_link); }},
       {"entry", [&] { return !tree.entry(in_link / "file.txt"); }},
@@ -619,6 +632,177 @@ TEST(OwnedTree, ReadsAndSeeksAnOpenedFile) {
   // A folder is not a file to read.
   fs::create_directories(tmp / "root" / "d");
   EXPECT_FALSE(tree.open_read("d"));
+}
+
+// What is not a regular file is never read, and the refusal names it: a named pipe would hold
+// the reader up for as long as nobody writes to it, a device such as /dev/zero never ends.
+TEST(OwnedTree, ReadsRefuseWhatIsNotARegularFileAndNameIt) {
+  if (test::windows_build()) GTEST_SKIP() << "no named pipes or links in a folder under Wine";
+  test::TempDir tmp;
+  write_bytes(tmp / "outside.txt", "outside");
+  fs::create_directories(tmp / "root" / "folder");
+#ifndef _WIN32
+  ASSERT_EQ(::mkfifo((tmp / "root" / "pipe").c_str(), 0600), 0);
+#endif
+  ASSERT_TRUE(plant_file_link("/dev/zero", tmp / "root" / "zero"));
+  ASSERT_TRUE(plant_file_link(tmp / "outside.txt", tmp / "root" / "link"));
+  OwnedTree tree = open_tree(tmp / "root");
+  struct Case {
+    const char* name;
+    std::string reason;  // how the refusal begins
+  };
+  const Case cases[] = {
+      {"pipe", "a named pipe, not a regular file"},
+      {"zero", platform::os_error_text(std::error_code(ELOOP, std::system_category()))},
+      {"link", platform::os_error_text(std::error_code(ELOOP, std::system_category()))},
+      {"folder", platform::os_error_text(std::error_code(EISDIR, std::system_category()))},
+  };
+  struct Reader {
+    const char* name;
+    std::function<std::optional<FileError>(const fs::path&)> read;
+  };
+  const Reader readers[] = {
+      {"open_read",
+       [&](const fs::path& p) -> std::optional<FileError> {
+         auto f = tree.open_read(p);
+         if (f) return std::nullopt;
+         return f.error();
+       }},
+      {"read_file",
+       [&](const fs::path& p) -> std::optional<FileError> {
+         auto f = tree.read_file(p, platform::MIB);
+         if (f) return std::nullopt;
+         return f.error();
+       }},
+      {"read_pieces",
+       [&](const fs::path& p) {
+         return tree.read_pieces(p, 4096, [](const char*, std::size_t) { ADD_FAILURE() << "a piece was read"; });
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const Reader& r : readers) {
+      SCOPED_TRACE(std::string(c.name) + " by " + r.name);
+      const auto start = std::chrono::steady_clock::now();
+      const std::optional<FileError> e = r.read(c.name);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+      ASSERT_TRUE(e.has_value());
+      EXPECT_EQ(e->path, tmp / "root" / c.name);
+      EXPECT_TRUE(e->reason.starts_with(c.reason)) << e->reason;
+    }
+  }
+  // A device opened as itself, in a tree on its own folder, is refused as well.
+  Result<std::string, FileError> zero = open_tree("/dev").read_file("zero", platform::MIB);
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().text(), "/dev/zero: a device, not a regular file; it was not read");
+}
+
+TEST(OwnedTree, AWholeReadHoldsToItsBound) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "1k", std::string(1024, 'x'));
+  write_bytes(tmp / "root" / "empty", "");
+  OwnedTree tree = open_tree(tmp / "root");
+  Result<std::string, FileError> whole = tree.read_file("1k", platform::KIB);
+  ASSERT_TRUE(whole) << whole.error();
+  EXPECT_EQ(*whole, std::string(1024, 'x'));
+  Result<std::string, FileError> empty = tree.read_file("empty", 0);
+  ASSERT_TRUE(empty) << empty.error();
+  EXPECT_EQ(*empty, "");
+  Result<std::string, FileError> over = tree.read_file("1k", 1023);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().text(),
+            path_text(tmp / "root" / "1k") + ": larger than the 1023 bytes such a file may hold; it was not read");
+  EXPECT_EQ(tree.read_file("1k", 512).error().reason,
+            "larger than the 512 bytes such a file may hold; it was not read");
+  Result<std::string, FileError> missing = tree.read_file("missing", platform::KIB);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().path, tmp / "root" / "missing");
+  EXPECT_EQ(missing.error().code, std::errc::no_such_file_or_directory);
+}
+
+TEST(OwnedTree, ReadsAFileInPiecesAndAtAnyOffset) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "d" / "f.bin", "0123456789");
+  OwnedTree tree = open_tree(tmp / "root");
+  std::vector<std::string> pieces;
+  ASSERT_FALSE(
+      tree.read_pieces(fs::path("d") / "f.bin", 4, [&](const char* p, std::size_t n) { pieces.emplace_back(p, n); }));
+  EXPECT_EQ(pieces, (std::vector<std::string>{"0123", "4567", "89"}));
+  Result<platform::TreeFile, FileError> file = tree.open_read(fs::path("d") / "f.bin");
+  ASSERT_TRUE(file);
+  char buf[4] = {};
+  // A positioned read takes no notice of where the file stands.
+  ASSERT_FALSE(file->seek(1, 0));
+  ASSERT_EQ(file->read_at(6, buf, sizeof buf).value(), 4u);
+  EXPECT_EQ(std::string(buf, 4), "6789");
+  EXPECT_EQ(file->read_at(8, buf, sizeof buf).value(), 2u);
+  EXPECT_EQ(std::string(buf, 2), "89");
+  EXPECT_EQ(file->read_at(10, buf, sizeof buf).value(), 0u);
+  ASSERT_EQ(file->read_at(0, buf, sizeof buf).value(), 4u);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+
+  // Threads reading one open file at their own offsets each get their own bytes (the save
+  // check reads its entries so).
+  std::string bytes(1 << 18, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + (i >> 8));
+  write_bytes(tmp / "root" / "data.bin", bytes);
+  Result<platform::TreeFile, FileError> data = tree.open_read("data.bin");
+  ASSERT_TRUE(data);
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      std::vector<char> got(4093);
+      for (int round = 0; round < 100; ++round) {
+        const std::uint64_t at = (static_cast<std::uint64_t>(round) * 5003 + t * 60000) % (bytes.size() - got.size());
+        auto n = data->read_at(at, got.data(), got.size());
+        if (!n || *n != got.size() || std::memcmp(got.data(), bytes.data() + at, got.size()) != 0) ++wrong[t];
+      }
+    });
+  }
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+TEST(OwnedTree, ListsAFolderWithoutEnteringLinks) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "a.txt", "a");
+  write_bytes(tmp / "root" / "sub" / "b.txt", "b");
+  write_bytes(tmp / "outside" / "secret.txt", "outside");
+  OwnedTree tree = open_tree(tmp / "root");
+  const bool links = plant_folder_link(tmp / "outside", tmp / "root" / "link");
+  auto listed = [](const Result<std::vector<platform::FolderEntry>, FileError>& r) {
+    std::vector<std::string> out;
+    for (const platform::FolderEntry& e : r.value())
+      out.push_back(path_text(e.name) + (e.kind == EntryKind::Folder ? "/" : e.kind == EntryKind::Link ? "@" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(listed(tree.list()),
+            links ? (std::vector<std::string>{"a.txt", "link@", "sub/"}) : (std::vector<std::string>{"a.txt", "sub/"}));
+  EXPECT_EQ(listed(tree.list("sub")), std::vector<std::string>{"b.txt"});
+  Result<OwnedTree, FileError> sub = tree.subtree("sub");
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(listed(sub->list()), std::vector<std::string>{"b.txt"});
+  if (links) {
+    Result<std::vector<platform::FolderEntry>, FileError> through = tree.list("link");
+    ASSERT_FALSE(through);
+    EXPECT_EQ(through.error().path, tmp / "root" / "link");
+  }
+  Result<std::vector<platform::FolderEntry>, FileError> missing = tree.list("missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().path, tmp / "root" / "missing");
+  EXPECT_FALSE(tree.list("a.txt"));
+}
+
+TEST(OwnedTree, AnEntryGivesItsLastWrite) {
+  test::TempDir tmp;
+  write_bytes(tmp / "root" / "f.txt", "x");
+  OwnedTree tree = open_tree(tmp / "root");
+  constexpr std::uint64_t TIME = 133000000000000000ULL;  // 2022
+  ASSERT_FALSE(tree.set_write_time("f.txt", TIME));
+  Result<std::optional<platform::EntryInfo>, FileError> info = tree.entry("f.txt");
+  ASSERT_TRUE(info && info->has_value());
+  EXPECT_EQ(info->value().write_time, TIME);
 }
 
 // A folder swapped for a link after a tree was opened on it never leads a change outside.

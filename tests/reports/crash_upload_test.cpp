@@ -90,9 +90,9 @@ TEST_F(CrashUpload, SentReportsAreMarkedAndArrivedWhole) {
   EXPECT_EQ(posts().size(), 2u);
 }
 
-// A crash file that is, or links to, a FIFO or a device is never read (a report.json like
-// that is no report), a link to a regular file is followed, and a file over the read limit
-// is left out.
+// A crash file that is a FIFO, a device or a link (to whatever it leads) is never read, and a
+// report whose report.json is one is no report: it is neither sent nor marked sent. A file
+// over the read limit is left out.
 TEST_F(CrashUpload, OnlyRegularFilesWithinTheLimitAreRead) {
   if (test::windows_build()) GTEST_SKIP() << "FIFOs and device files are Linux's";
   const fs::path fifo = dir / "fifo";
@@ -108,14 +108,16 @@ TEST_F(CrashUpload, OnlyRegularFilesWithinTheLimitAreRead) {
   put_file(dir / "b.json", "{\"kind\":\"linked\"}");
   fs::remove(b / "report.json");
   fs::create_symlink(dir / "b.json", b / "report.json");
-  fs::remove(b / "unhandled.txt");
-  fs::create_symlink(fifo, b / "unhandled.txt");
-  ASSERT_EQ(list_crash_reports(install()), (std::vector<fs::path>{a, b}));
+  fs::path c = report(install_crash_dir(), "c");
+  fs::remove(c / "unhandled.txt");
+  ASSERT_TRUE(test::make_fifo(c / "unhandled.txt"));
+  ASSERT_EQ(list_crash_reports(install()), (std::vector<fs::path>{a, c}));
 
   auto pass = std::async(std::launch::async, [&] { return upload(true); });
   if (pass.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-    ADD_FAILURE() << "the upload waits on the FIFO";
+    ADD_FAILURE() << "the upload waits on a FIFO";
     std::ofstream release(fifo);  // lets a reader stuck on it go on
+    std::ofstream release_c(c / "unhandled.txt");
   }
   auto sent = pass.get();
   ASSERT_TRUE(sent) << sent.error();
@@ -123,10 +125,9 @@ TEST_F(CrashUpload, OnlyRegularFilesWithinTheLimitAreRead) {
   auto got = posts();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(entry_names(got[0].body), (std::vector<std::string>{"report.json"}));
-  auto entries = test::read_zip_bytes(got[1].body, dir / "b.zip");
-  ASSERT_TRUE(entries);
-  ASSERT_EQ(test::zip_names(*entries), (std::vector<std::string>{"report.json"}));
-  EXPECT_EQ((*entries)[0].data, "{\"kind\":\"linked\"}");
+  EXPECT_EQ(entry_names(got[1].body), (std::vector<std::string>{"report.json"}));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(b / ".sent")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(install_crash_dir() / "fifo" / ".sent")));
 }
 
 // A marker left as a link (symbolic or hard) to a file elsewhere is replaced by a file of

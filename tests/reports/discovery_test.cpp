@@ -62,6 +62,12 @@ TEST(Discovery, ModLogsInTableOrderKeepingNonEmptyFiles) {
   EXPECT_EQ(names, (std::vector<std::string>{"orvandel-events.log", "orvandel-poise.jsonl", "seed-run-log.jsonl"}));
 }
 
+// Where a found place is, as a path.
+std::optional<fs::path> path_of(const std::optional<Place>& place) {
+  if (!place) return std::nullopt;
+  return place->path();
+}
+
 TEST(Discovery, NewestLogRules) {
   test::TempDir dir;
   const std::uint64_t now = platform::system_time_now();
@@ -73,9 +79,9 @@ TEST(Discovery, NewestLogRules) {
   test::age_file(dir / "a" / "NEW.LOG", -1, now);
   test::age_file(dir / "a" / "newer.log.1", -1, now);
   test::age_file(dir / "b" / "empty.log", -10, now);
-  EXPECT_EQ(newest_log_file({dir / "a", dir / "missing"}), dir / "a" / "old.log");
+  EXPECT_EQ(path_of(newest_log_file({dir / "a", dir / "missing"})), dir / "a" / "old.log");
   // The newest is empty: no fall-back to an older one.
-  EXPECT_EQ(newest_log_file({dir / "a", dir / "b"}), dir / "b" / "empty.log");
+  EXPECT_EQ(path_of(newest_log_file({dir / "a", dir / "b"})), dir / "b" / "empty.log");
   EXPECT_EQ(keep_nonempty_file(dir / "b" / "empty.log", "me3.log"), std::nullopt);
   EXPECT_EQ(newest_log_file({dir / "missing"}), std::nullopt);
 }
@@ -89,9 +95,9 @@ TEST(Discovery, NewestCrashReport) {
   fs::create_directories(dir / "one" / "r4" / "report.json");  // a folder, not a report
   test::age_file(dir / "one" / "r1" / "report.json", -5, now);
   test::age_file(dir / "two" / "r2" / "report.json", -5, now);
-  EXPECT_EQ(newest_crash_report({dir / "one", dir / "two"}), dir / "two" / "r2");
+  EXPECT_EQ(path_of(newest_crash_report({dir / "one", dir / "two"})), dir / "two" / "r2");
   test::age_file(dir / "one" / "r1" / "report.json", -1, now);
-  EXPECT_EQ(newest_crash_report({dir / "one", dir / "two"}), dir / "one" / "r1");
+  EXPECT_EQ(path_of(newest_crash_report({dir / "one", dir / "two"})), dir / "one" / "r1");
   EXPECT_EQ(newest_crash_report({dir / "none"}), std::nullopt);
 }
 
@@ -115,7 +121,8 @@ TEST(Discovery, NoLocalAppDataMeansNoMe3LogsAndNoDump) {
   EXPECT_EQ(me3_logs_dir(), std::nullopt);
   EXPECT_EQ(newest_game_crash_dump(), std::nullopt);
   env.set("LOCALAPPDATA", "/x");
-  EXPECT_EQ(me3_logs_dir(), u8path("/x") / "quellbrook" / "me3" / "data" / "logs");
+  EXPECT_EQ(path_of(me3_logs_dir()), u8path("/x") / "quellbrook" / "me3" / "data" / "logs");
+  EXPECT_EQ(me3_logs_dir()->root, u8path("/x"));
 }
 
 TEST(Discovery, FileInfoRecord) {

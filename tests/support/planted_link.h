@@ -1,11 +1,17 @@
 #pragma once
 // What a link planted under one of the launcher's fixed names leads to: a file and a folder
-// with a file in it, both outside the folder the code works in, and whether either changed.
+// with a file in it, both outside the folder the code works in, and whether either changed;
+// and what else a reader may meet where a file of its own belongs: a named pipe, a link to a
+// device that never ends.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace orv::test {
 
@@ -52,5 +58,28 @@ class Outside {
   fs::path file_;
   fs::path folder_;
 };
+
+// Makes a named pipe at `at` that nobody writes to (a reader that waits for it waits for
+// ever); false where the system makes none (Windows).
+inline bool plant_fifo(const fs::path& at) {
+#ifdef _WIN32
+  (void)at;
+  return false;
+#else
+  std::error_code ec;
+  fs::create_directories(at.parent_path(), ec);
+  return ::mkfifo(at.c_str(), 0600) == 0;
+#endif
+}
+
+// Makes `at` a link to a device that gives bytes for ever (/dev/zero); the error where there is
+// none or no links are made.
+inline std::error_code plant_endless_link(const fs::path& at) {
+  std::error_code ec;
+  if (!fs::exists("/dev/zero", ec)) return std::make_error_code(std::errc::no_such_device);
+  fs::create_directories(at.parent_path(), ec);
+  fs::create_symlink("/dev/zero", at, ec);
+  return ec;
+}
 
 }  // namespace orv::test

@@ -1,5 +1,7 @@
 #include "support/test_server.h"
 
+#include "support/whole_file.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <wincrypt.h>

@@ -41,6 +41,20 @@ int unlink_name(int dir, const std::string& name, int flags, const fs::path& pat
   return ::unlinkat(dir, name.c_str(), flags);
 }
 
+// What open_read says of an entry that is neither a regular file nor a folder.
+FileError not_a_file(const fs::path& path, mode_t mode) {
+  const char* what = S_ISFIFO(mode) ? "a named pipe" : S_ISSOCK(mode) ? "a socket" : "a device";
+  return FileError{path, std::string(what) + ", not a regular file; it was not read",
+                   std::make_error_code(std::errc::invalid_argument)};
+}
+
+// A stat time in 100-nanosecond steps since 1601-01-01 UTC.
+std::uint64_t file_time_of(const struct timespec& t) {
+  constexpr std::int64_t UNIX_EPOCH_IN_1601 = 116444736000000000LL;
+  const std::int64_t steps = static_cast<std::int64_t>(t.tv_sec) * 10000000 + t.tv_nsec / 100 + UNIX_EPOCH_IN_1601;
+  return steps < 0 ? 0 : static_cast<std::uint64_t>(steps);
+}
+
 // The parts of a relative path, empty ones (a doubled or trailing separator) left out.
 std::vector<std::string> parts_of(const fs::path& relative) {
   std::vector<std::string> parts;
@@ -253,6 +267,14 @@ std::uint64_t TreeFile::tell() const {
   return at < 0 ? 0 : static_cast<std::uint64_t>(at);
 }
 
+Result<std::size_t, FileError> TreeFile::read_at(std::uint64_t offset, char* data, std::size_t size) const {
+  for (;;) {
+    const ssize_t n = ::pread(impl_->file.get(), data, size, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return error_at(impl_->path, errno);
+  }
+}
+
 Result<std::uint64_t, FileError> TreeFile::size() const {
   struct stat st {};
   if (::fstat(impl_->file.get(), &st) != 0) return error_at(impl_->path, errno);
@@ -384,6 +406,7 @@ Result<std::optional<EntryInfo>, FileError> OwnedTree::entry(const fs::path& rel
   }
   EntryInfo info;
   info.size = static_cast<std::uint64_t>(st.st_size);
+  info.write_time = file_time_of(st.st_mtim);
   if (S_ISLNK(st.st_mode)) {
     info.kind = EntryKind::Link;
   } else if (S_ISDIR(st.st_mode)) {
@@ -447,9 +470,46 @@ Result<TreeFile, FileError> OwnedTree::open_read(const fs::path& relative) const
   f->file = Fd(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return error_at(f->path, errno);
-  if (!S_ISREG(st.st_mode)) return error_at(f->path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (S_ISDIR(st.st_mode)) return error_at(f->path, EISDIR);
+  if (!S_ISREG(st.st_mode)) return not_a_file(f->path, st.st_mode);
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return error_at(f->path, errno);
   return TreeFile(std::move(f));
+}
+
+Result<std::vector<FolderEntry>, FileError> OwnedTree::list(const fs::path& relative) const {
+  Result<Folder, WalkError> folder =
+      relative.empty() ? walk_parts(impl_->fd.get(), impl_->root, {}, 0, false) : impl_->folder(relative, false);
+  if (!folder) return folder.error().error();
+  const int dup_fd = ::fcntl(folder->fd.get(), F_DUPFD_CLOEXEC, 0);
+  if (dup_fd < 0) return error_at(folder->path, errno);
+  DIR* dir = ::fdopendir(dup_fd);
+  if (!dir) {
+    const int e = errno;
+    ::close(dup_fd);
+    return error_at(folder->path, e);
+  }
+  std::vector<FolderEntry> out;
+  errno = 0;
+  while (const dirent* d = ::readdir(dir)) {
+    const std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = d->d_type;
+    if (type == DT_UNKNOWN) {  // some file systems leave it to a stat
+      struct stat st {};
+      if (::fstatat(folder->fd.get(), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+    }
+    const EntryKind kind = type == DT_REG   ? EntryKind::File
+                           : type == DT_DIR ? EntryKind::Folder
+                           : type == DT_LNK ? EntryKind::Link
+                                            : EntryKind::Other;
+    out.push_back({fs::path(std::string(name)), kind});
+    errno = 0;
+  }
+  const int e = errno;
+  ::closedir(dir);
+  if (e != 0) return error_at(folder->path, e);
+  return out;
 }
 
 MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Replace replace, InUse in_use) const {

@@ -107,7 +107,11 @@ std::optional<VdfNode> load_registry() {
   for (const auto& p : vdf_candidates()) {
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) continue;
-    auto text = read_file(p);
+    // Steam's folders are trusted as named (~/.steam/steam is a link of Steam's own); the file
+    // itself is read as a file of at most a few MiB.
+    Result<OwnedTree, FileError> folder = OwnedTree::open(p.parent_path());
+    if (!folder) return std::nullopt;
+    auto text = folder->read_file(p.filename(), 16 * MIB);
     if (!text) return std::nullopt;
     VdfNode root;
     VdfParser(*text).parse_into(root, true);

@@ -425,6 +425,21 @@ std::uint64_t TreeFile::tell() const {
   return static_cast<std::uint64_t>(at.QuadPart);
 }
 
+Result<std::size_t, FileError> TreeFile::read_at(std::uint64_t offset, char* data, std::size_t size) const {
+  // A synchronous handle reads at the offset an OVERLAPPED record gives; the system keeps
+  // reads of one handle from different threads apart.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  if (!::ReadFile(impl_->file.get(), data, chunk, &got, &at)) {
+    if (::GetLastError() == ERROR_HANDLE_EOF) return std::size_t{0};
+    return last_error_at(impl_->path);
+  }
+  return static_cast<std::size_t>(got);
+}
+
 Result<std::uint64_t, FileError> TreeFile::size() const {
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(impl_->file.get(), &size)) return last_error_at(impl_->path);
@@ -544,6 +559,8 @@ Result<std::optional<EntryInfo>, FileError> OwnedTree::entry(const fs::path& rel
   }
   EntryInfo info;
   info.kind = win::entry_kind(path, data.dwFileAttributes);
+  info.write_time =
+      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
   if (info.kind != EntryKind::Folder)
     info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return std::optional<EntryInfo>(info);
@@ -608,6 +625,10 @@ Result<TreeFile, FileError> OwnedTree::open_read(const fs::path& relative) const
   if (!handle_info(itself.get(), info)) return last_error_at(f->path);
   if (info.kind == EntryKind::Link) return error_at(f->path, LINK_ON_THE_WAY);
   if (info.kind == EntryKind::Folder) return error_at(f->path, ERROR_DIRECTORY);
+  // A name the system takes for a device (CON, NUL, COM1, a pipe's) opens the device.
+  if (::GetFileType(itself.get()) != FILE_TYPE_DISK)
+    return FileError{f->path, "a device, not a file on a disk; it was not read",
+                     std::make_error_code(std::errc::invalid_argument)};
   if (!(info.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     f->file = std::move(itself);
     return TreeFile(std::move(f));
@@ -625,6 +646,40 @@ Result<TreeFile, FileError> OwnedTree::open_read(const fs::path& relative) const
     return error_at(f->path, LINK_ON_THE_WAY);
   f->file = std::move(through);
   return TreeFile(std::move(f));
+}
+
+Result<std::vector<FolderEntry>, FileError> OwnedTree::list(const fs::path& relative) const {
+  // The folder is held while it is listed, as every folder on the way to it.
+  Held held;
+  if (relative.empty()) {
+    const std::vector<fs::path> all = impl_->parts(fs::path());
+    if (std::optional<WalkError> e = impl_->hold(all, all.size(), false, held)) return e->error();
+  } else {
+    Result<Held, WalkError> folder = impl_->folder(relative, false);
+    if (!folder) return folder.error().error();
+    held = std::move(*folder);
+  }
+  const fs::path& folder = held.path;
+  const std::wstring pattern = (folder / L"*").wstring();
+  WIN32_FIND_DATAW data{};
+  HANDLE h = ::FindFirstFileExW(win::system_path(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  std::vector<FolderEntry> out;
+  if (h == INVALID_HANDLE_VALUE) {
+    // An empty folder lists nothing at all.
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return out;
+    return last_error_at(folder);
+  }
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    // The listing holds a reparse point's tag itself (dwReserved0).
+    out.push_back({fs::path(std::wstring(name)), windows_entry_kind(data.dwFileAttributes, data.dwReserved0)});
+  } while (::FindNextFileW(h, &data));
+  const DWORD code = ::GetLastError();
+  ::FindClose(h);
+  if (code != ERROR_NO_MORE_FILES) return error_at(folder, code);
+  return out;
 }
 
 MaybeFileError OwnedTree::rename(const fs::path& from, const fs::path& to, Replace replace, InUse in_use) const {

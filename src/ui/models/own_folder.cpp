@@ -5,6 +5,7 @@
 #include "core/config.h"
 #include "core/paths.h"
 #include "install/relocate_plan.h"
+#include "platform/owned_tree.h"
 
 namespace orv::ui {
 
@@ -47,14 +48,12 @@ std::optional<std::uint64_t> own_folder_offer_for(const InstallState& state, con
 }
 
 std::optional<std::vector<std::string>> folder_names(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return std::nullopt;
+  Result<platform::OwnedTree, FileError> tree = platform::OwnedTree::open(folder);
+  if (!tree) return std::nullopt;
+  Result<std::vector<platform::FolderEntry>, FileError> listed = tree->list();
+  if (!listed) return std::nullopt;
   std::vector<std::string> names;
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    names.push_back(path_text(it->path().filename()));
-  }
+  for (const platform::FolderEntry& e : *listed) names.push_back(path_text(e.name));
   return names;
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/files.h"
 #include "platform/fonts.h"
 #include "ui/render/png.h"
 #include "ui/render/renderer.h"
@@ -81,8 +80,8 @@ Face make_face(std::string bytes, int index = 0) {
 // The first of the role's files that holds a face (the atlas copies what it is given).
 std::optional<Face> read_first(FontSource source, platform::FontRole role) {
   for (const auto& p : source(role)) {
-    Result<std::string, FileError> bytes = read_file(p);  // never throws, also for a folder in the font's place
-    if (bytes && face_opens(*bytes, 0)) return make_face(std::move(bytes.value()));
+    std::optional<std::string> bytes = platform::read_font_file(p);
+    if (bytes && face_opens(*bytes, 0)) return make_face(std::move(*bytes));
   }
   return std::nullopt;
 }
@@ -149,14 +148,14 @@ void merge_system_faces(Fonts& f) {
       if (rest.empty()) break;
       if (std::find(tried.begin(), tried.end(), file) != tried.end()) continue;
       tried.push_back(file);
-      Result<std::string, FileError> bytes = read_file(file.path);
+      std::optional<std::string> bytes = platform::read_font_file(file.path);
       if (!bytes || !face_opens(*bytes, file.index)) continue;
       const std::vector<char32_t> drawn = face_draws(*bytes, file.index, rest);
       if (drawn.empty()) continue;
       std::vector<char32_t> left;
       std::set_difference(rest.begin(), rest.end(), drawn.begin(), drawn.end(), std::back_inserter(left));
       rest = std::move(left);
-      f.merged.push_back(make_face(std::move(bytes.value()), file.index));
+      f.merged.push_back(make_face(std::move(*bytes), file.index));
       f.merged.back().merged = true;
       f.merged_files.push_back(file);
       merged_any = true;

@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "platform/fonts.h"
+#include "support/whole_file.h"
 #include "ui/theme/font_faces.h"
 #include "ui/theme/glyph_set.h"
 #include "ui/theme/text_layout.h"

@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "base/utf8.h"
+#include "support/whole_file.h"
 #include "ui/theme/embedded_fonts.h"
 
 namespace orv::ui {
